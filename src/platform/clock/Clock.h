@@ -1,0 +1,51 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+// UTC and local wall clock behind one interface, so that tests and --now can set it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimePoint UtcNow() const = 0;
+    // Local time = UTC + this offset.
+    virtual std::chrono::seconds LocalOffset() const = 0;
+    TimePoint LocalNow() const { return UtcNow() + LocalOffset(); }
+};
+
+class SystemClock : public Clock {
+public:
+    TimePoint UtcNow() const override { return std::chrono::system_clock::now(); }
+    std::chrono::seconds LocalOffset() const override;
+};
+
+// A clock that stands still until advanced: for tests and headless runs.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(TimePoint start, std::chrono::seconds localOffset = std::chrono::seconds(0))
+        : _now(start), _offset(localOffset) {}
+    TimePoint UtcNow() const override { return _now; }
+    std::chrono::seconds LocalOffset() const override { return _offset; }
+    void Set(TimePoint t) { _now = t; }
+    void Advance(std::chrono::duration<double> d) {
+        _now += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
+    }
+
+private:
+    TimePoint _now;
+    std::chrono::seconds _offset;
+};
+
+// Date-times as the game stores them: "yyyy-MM-dd HH:mm:ss", UTC, no zone mark,
+// the same text under every locale.
+std::string FormatDateTime(TimePoint t);
+std::optional<TimePoint> ParseDateTime(const std::string& text);
+// Command-line form: "2026-12-23T09:00:00Z" (also accepts the stored form and no 'Z').
+std::optional<TimePoint> ParseIsoUtc(const std::string& text);
+
+}  // namespace platform
