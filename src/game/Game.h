@@ -1,0 +1,264 @@
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <vector>
+
+#include "engine/Element.h"
+#include "engine/Sequence.h"
+#include "game/ScreenMetrics.h"
+#include "engine/Random.h"
+#include "platform/clock/Clock.h"
+
+#include "engine/Audio.h"
+
+namespace engine { class FrameLoop; }
+class Reel;
+class Number;
+class Blink;
+
+// The game controller: owns the slot machine's state, its tables and its start-up.
+// Its work is split by subsystem over several files (GameState.cpp, GameOutcome.cpp, …).
+class Game {
+public:
+    // ---- constants -------------------------------------------------------------
+    static constexpr int64_t CREDITS = 1000;
+    static constexpr int HOURLY_REWARD = 150;
+    static constexpr int DAILY_REWARD = 500;
+    static constexpr int AD_REWARD = 120;
+    static constexpr int REEL_COUNT = 3;
+    static constexpr int MULTIPLE1 = 3;
+    static constexpr int MULTIPLE2 = 2;
+    static constexpr int MAXBET = 9;
+    static constexpr const char* PROJECT_NAME = "VORTALUX";
+    static constexpr const char* PROJECT_VERSION = "1.2.1";
+
+    static constexpr int REEL_LENGTH = 22;
+    static constexpr int PAYLINE_COUNT = 20;
+    static constexpr int FREE_GAMES_PER_AWARD = 12;
+    static constexpr int MAX_FREE_GAMES = 100;
+    // Stops 13…17 bring a wild (triple diamond at 14, double diamond at 16) into view.
+    static constexpr int WILD_STOP_FIRST = 13;
+    static constexpr int WILD_STOP_LAST = 17;
+
+    // Symbol codes.
+    enum Symbol : int {
+        BLANK = 0, TRIPLE_DIAMOND = 1, DOUBLE_DIAMOND = 2, RED_SEVEN = 3, PURPLE_SEVEN = 4,
+        TRIPLE_BAR = 5, DOUBLE_BAR = 6, SINGLE_BAR = 7, CHERRY = 8, SCATTER = 9
+    };
+
+    using Strip = std::array<int, REEL_LENGTH>;
+    static constexpr std::array<Strip, REEL_COUNT> REEL_STRIPS = {{
+        {7, 0, 9, 0, 5, 0, 4, 0, 7, 0, 8, 0, 6, 0, 1, 0, 2, 0, 3, 0, 7, 0},
+        {3, 0, 6, 0, 9, 0, 5, 0, 5, 0, 8, 0, 4, 0, 1, 0, 2, 0, 7, 0, 5, 0},
+        {7, 0, 4, 0, 9, 0, 5, 0, 6, 0, 3, 0, 7, 0, 1, 0, 2, 0, 8, 0, 7, 0},
+    }};
+    // Row codes per reel (0 lower, 1 centre, 2 upper) of lines 1…20.
+    static constexpr std::array<std::array<int, REEL_COUNT>, PAYLINE_COUNT> PAYLINE_TABLE = {{
+        {1, 1, 1}, {2, 2, 2}, {0, 0, 0}, {2, 1, 0}, {0, 1, 2}, {0, 1, 0}, {1, 0, 1},
+        {1, 2, 1}, {2, 1, 2}, {2, 1, 1}, {0, 1, 1}, {1, 2, 2}, {1, 0, 0}, {2, 2, 1},
+        {0, 0, 1}, {1, 1, 2}, {1, 1, 0}, {2, 0, 2}, {0, 2, 0}, {2, 2, 0},
+    }};
+
+    // Achievement ids in win-type order (index = win type − 1).
+    std::array<std::string, 9> achievementID;
+
+    // ---- game state ------------------------------------------------------------
+    int64_t _credit = 0;
+    int _bet = 0;
+    int _payline = 0;
+    int _win = 0;
+    int _scatter = 0;
+    int _freeWin = 0;
+    int _freeLeft = 0;
+    int _freeTotal = 0;
+    int _playCount = 0;
+    int _luckyTimer = 0;
+    std::array<Strip, REEL_COUNT> REEL{};
+    std::array<std::array<int, REEL_COUNT>, PAYLINE_COUNT> PAYLINE{};
+    std::array<int, REEL_COUNT> _reelIndex{};
+    std::array<std::array<int, 3>, REEL_COUNT> _reelItem{};  // [reel][row code]
+    std::array<int, REEL_COUNT> _reelStatus{};
+    std::array<std::array<int, REEL_COUNT>, PAYLINE_COUNT> _winPosition{};
+    std::array<int, PAYLINE_COUNT> _winType{};
+    std::array<int, PAYLINE_COUNT> _winPayline{};
+    std::array<int, REEL_COUNT> _scatterPosition{};
+    bool isSpinning = false;
+    bool isRunningEffect = false;
+    bool isSound = true;
+    bool isReview = false;
+    bool isGetReward = false;
+    platform::TimePoint hourly{};
+    platform::TimePoint daily{};
+    engine::ElementRef freegamesObject;
+    engine::ElementRef gameView, freeView, coverView;
+
+    // ---- screen (GameView.cpp) -----------------------------------------------------
+    static constexpr const char* NUMBER_FONT = "Fonts/Digital-7MonoA";
+    static constexpr const char* COMMON_FONT = "Fonts/Exo2-Bold";
+    static constexpr const char* TITLE_FONT = "Fonts/Titania-Regular";
+    static constexpr const char* BOLD_FONT = "Fonts/Exo2-ExtraBold";
+
+    engine::Vec2 SAFE_SIZE, SAFE_POSITION, WIN_SIZE;
+    float BANNER_HEIGHT = 100.0f;
+    std::vector<Reel*> _reels;
+    std::vector<engine::Image*> _lights;
+    std::vector<engine::Image*> _paylines;
+    std::vector<engine::ElementRef> _paylineElements;  // the elements that carry _paylines
+    Number* creditNumber_main = nullptr;
+    Number* winNumber = nullptr;
+    Number* creditNumber_free = nullptr;
+    engine::Label* betNumber = nullptr;
+    engine::Label* lineNumber = nullptr;
+    std::array<engine::ElementRef, 5> buttons;
+    Blink* freeCreditBlink = nullptr;
+
+    // ---- sound ------------------------------------------------------------------------
+    engine::AudioPlayer* audioSource = nullptr;
+    engine::AudioPlayer* reelSource = nullptr;
+    engine::AudioClipPtr buttonSound, stopSound, winSound, freegamesSound, creditSound;
+    std::array<engine::AudioClipPtr, 4> reelSound{};
+    void PlaySound(const engine::AudioClipPtr& clip, float delay);
+
+    // ---- handlers of the main screen; those of later screens log until they exist ----
+    virtual void StartSpin();
+    virtual void OnBetOne();
+    virtual void OnPayline();
+    virtual void OnLeaderBoard();
+    virtual void ShowSetting();
+    virtual void ShowFreeCredits();
+    void OnFreeCredit();
+
+    // ---- spin cycle and settlement (GameSpin.cpp) ------------------------------------
+    void SpinReels();
+    void OnReelBroken(int gap, int tag);
+    void OnReelStopped(int tag);
+    void StopSpin();
+    void UpdateResult();
+    void OnSpinCounted();  // the end-of-spin continuation
+    virtual void SendNotifications();
+    virtual void ShowReview(bool show);
+    virtual bool IsSignedIn() const;
+    virtual void ReportSpin();
+
+    // ---- win effects (GameEffects.cpp) ---------------------------------------------------
+    engine::Sequence ShowLightEffect(int stage);
+    engine::Sequence ShowCoins(engine::ElementRef view, int total, int stage);
+    engine::Sequence HighlightPayline(int lines);
+    engine::Sequence RunPaylineEffect(int line, int passedWithoutWin = 0);
+    // Coins for a win of at least twice the total bet: 30 to 100.
+    static int CoinCount(int win) { return std::min(win / 5, 70) + 30; }
+
+    // ---- free games (GameFreeGames.cpp) --------------------------------------------------
+    engine::Sequence StartFreeGames(int free_new);
+    void ShowFreeAlert(int free_new);
+    virtual void KeepScreenAwake(bool awake);
+
+    // How the platform keeps the screen from sleeping (set by the app; absent headless).
+    std::function<void(bool)> _keepAwake;
+
+    // Starts a timed sequence of the controller on its frame loop.
+    void Run(engine::Sequence sequence);
+
+    // ---- life ------------------------------------------------------------------
+    // The random generator and clock outlive the game; loop may be null (no screen:
+    // the math tool and unit tests).
+    Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop = nullptr);
+    virtual ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // At creation, before Start: screen metrics, frame pacing, banner estimate, audio.
+    void Awake(const ScreenInfo& screen);
+    // The start-up before the first frame: state from the store, tables, reels, screen, services.
+    void Start();
+
+    // R(a, b): uniform integer a <= R < b from the game's one generator.
+    int R(int a, int b) { return _random.R(a, b); }
+    engine::Random& random() { return _random; }
+    const platform::Clock& clock() const { return _clock; }
+
+    // ---- spin outcome and win evaluation (GameOutcome.cpp) -------------------------
+    void GetItems();
+    void GetWin();
+    bool GetScatter();
+    // The outcome step of a spin, reading the stored "ScatterCount" and "PlayCount".
+    void RunOutcomeStep();
+    // The same rules with the two counters given: what the math tool drives.
+    void DrawOutcome(int scatterCount, int playCount);
+
+    // The state arithmetic of a spin, shared by the spin cycle and the math tool.
+    int64_t TotalBet() const { return int64_t(_bet) * _payline; }
+    // Pays for the spin (nothing in a free game) and counts it: free wins and games of an
+    // ended series are cleared, the cost taken, _playCount advanced, _win and _scatter cleared.
+    void PayForSpin();
+    // The settlement's arithmetic: the win is paid and a free game is used up.
+    void SettleSpin();
+    // After a spin that showed three scatters: 12 more free games, at most 100 in a series.
+    // Returns the number of games added.
+    int AwardFreeGames();
+
+    // ---- outcome internals ----------------------------------------------------------
+    // Pieces of the outcome step that the math tool and the tests drive directly. The
+    // game itself never sets the hooks, so its draws are exactly those of DrawOutcome.
+    static constexpr int NORMAL_THRESHOLD = 35;  // wild re-draw when a draw 0…99 exceeds it
+    static constexpr int LUCKY_THRESHOLD = 65;   // the same during a lucky streak
+    // Strip index of the scatter on each reel; the first-scatter rule stops within one of it.
+    static constexpr std::array<int, REEL_COUNT> SCATTER_STOP = {2, 4, 4};
+    static constexpr bool IsWildStop(int stop) { return stop >= WILD_STOP_FIRST && stop <= WILD_STOP_LAST; }
+
+    // The machine's tables without the rest of the start-up (no store, no screen).
+    void UseMachineTables() { BuildTables(); }
+
+    // Where the outcome step takes its draws from; null = the game's generator.
+    class DrawSource {
+    public:
+        virtual ~DrawSource() = default;
+        virtual int Draw(int a, int b) = 0;  // a <= result < b
+    };
+    DrawSource* _drawSource = nullptr;
+    // A lucky threshold held fixed (NORMAL_THRESHOLD or LUCKY_THRESHOLD); below 0 the
+    // lucky-streak rule decides, as in the game.
+    int _forcedThreshold = -1;
+    // Set by DrawOutcome: the first outcome's win was above the cap and the spin was drawn again.
+    bool _winCapRedrawn = false;
+
+    // Evaluates the stops in _reelIndex (GetItems, GetWin, GetScatter) and doubles the win
+    // in a free game or when three scatters show.
+    void EvaluateOutcome();
+    // The win cap's test on the (doubled) _win: above five times the total bet.
+    bool OverWinCap() const { return int64_t(_win) > 5 * TotalBet(); }
+
+private:
+    int Draw(int a, int b) { return _drawSource ? _drawSource->Draw(a, b) : _random.R(a, b); }
+    int LuckyThreshold();
+    // ---- end of outcome internals ---------------------------------------------------
+
+protected:
+    // ---- start-up steps (GameState.cpp) ---------------------------------------------
+    void LoadState();            // steps 1–4
+    void BuildTables();          // step 5
+    void RestoreReelPositions(); // step 6
+    void ResetSpinResults();     // step 7
+    void CountStart();           // step 10
+    // Steps that belong to the screen and the services; each is one place in the start-up.
+    virtual void FindViewContainers();   // step 8
+    virtual void InitGameView();         // step 9
+    virtual void FetchCrossPromotion();  // step 10, from the seventh start on
+    virtual void SignInGamesService();   // step 11
+    virtual void ScheduleReminders();    // step 12
+    virtual void InitVideoAds();         // step 13
+    virtual void ResumeFreeGames();      // step 14
+
+    virtual void StartAdService();            // at creation
+    virtual void RegisterNotificationChannel();  // at creation
+
+    std::unique_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
+    engine::Random& _random;
+    const platform::Clock& _clock;
+    engine::FrameLoop* _loop;
+};

@@ -1,0 +1,135 @@
+// State, tables and start-up of the game controller.
+#include <chrono>
+
+#include "game/Game.h"
+#include "game/GPGSIds.h"
+#include "game/Logger.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "game/Utilities.h"
+
+using namespace std::chrono_literals;
+
+Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop)
+    : _random(random), _clock(clock), _loop(loop) {
+    achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
+                     GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
+                     GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,
+                     GPGSIds::achievement_double_bar,     GPGSIds::achievement_single_bar,
+                     GPGSIds::achievement_cherry};
+}
+
+void Game::Start() {
+    LoadState();
+    BuildTables();
+    RestoreReelPositions();
+    ResetSpinResults();
+    FindViewContainers();
+    freegamesObject.Reset();
+    InitGameView();
+    CountStart();
+    SignInGamesService();
+    ScheduleReminders();
+    InitVideoAds();
+    if (_freeTotal > 0) ResumeFreeGames();
+}
+
+namespace {
+
+bool ReadBool(const char* key, bool fallback) {
+    const std::string text = SecurityPlayerPrefs::GetString(key, Utilities::BoolText(fallback));
+    if (auto value = Utilities::ParseBool(text)) return *value;
+    Logger::Log(std::string("stored \"") + key + "\" is not a bool, using " + Utilities::BoolText(fallback), "start-up");
+    return fallback;
+}
+
+// Reads a stored date-time, takes the default when it is missing or unreadable, and
+// writes the value back at once so that the first start fixes it.
+platform::TimePoint ReadAndFixDateTime(const char* key, platform::TimePoint fallback) {
+    const std::string text = SecurityPlayerPrefs::GetString(key, "");
+    platform::TimePoint value = fallback;
+    if (!text.empty()) {
+        if (auto parsed = platform::ParseDateTime(text)) {
+            value = *parsed;
+        } else {
+            Logger::Log(std::string("stored \"") + key + "\" is not a date-time, using the default", "start-up");
+        }
+    }
+    SecurityPlayerPrefs::SetString(key, platform::FormatDateTime(value));
+    return value;
+}
+
+}  // namespace
+
+void Game::LoadState() {
+    // 1. switches
+    isSound = ReadBool("isSound", true);
+    isReview = ReadBool((std::string("isReview") + PROJECT_VERSION).c_str(), false);
+
+    // 2. gift times
+    const auto now = _clock.UtcNow();
+    hourly = ReadAndFixDateTime("hourly", now + 5min);
+    daily = ReadAndFixDateTime("daily", now + 1h);
+
+    // 3. credits: a 64-bit entry, else an older 32-bit one, else a new player's
+    _credit = SecurityPlayerPrefs::GetLong("Credit", SecurityPlayerPrefs::GetInt("Credit", int32_t(CREDITS)));
+
+    // 4. bet, lines, free games, counters
+    _bet = SecurityPlayerPrefs::GetInt("Bet", 3);
+    if (_bet < 1) {
+        Logger::Log("stored \"Bet\" below 1, using 1", "start-up");
+        _bet = 1;
+    }
+    _payline = SecurityPlayerPrefs::GetInt("Payline", 20);
+    if (_payline < 1 || _payline > PAYLINE_COUNT) {
+        // It indexes the payline table: bring it into range rather than read past it.
+        int fixed = _payline < 1 ? 1 : PAYLINE_COUNT;
+        Logger::Log("stored \"Payline\" " + std::to_string(_payline) + " out of range, using " + std::to_string(fixed),
+                    "start-up");
+        _payline = fixed;
+    }
+    _win = 0;
+    _scatter = 0;
+    _freeTotal = SecurityPlayerPrefs::GetInt("FreeTotal", 0);
+    _freeLeft = SecurityPlayerPrefs::GetInt("FreeLeft", 0);
+    _luckyTimer = 0;
+    _playCount = SecurityPlayerPrefs::GetInt("PlayCount", 0);
+    isSpinning = false;
+    isRunningEffect = false;
+    isGetReward = false;
+}
+
+void Game::BuildTables() {
+    REEL = REEL_STRIPS;
+    PAYLINE = PAYLINE_TABLE;
+}
+
+void Game::RestoreReelPositions() {
+    const std::string text = SecurityPlayerPrefs::GetString("Reel", "2|4|4");
+    if (auto stops = Utilities::ParseReel(text, REEL_LENGTH)) {
+        _reelIndex = *stops;
+    } else {
+        Logger::Log("stored \"Reel\" \"" + text + "\" is not three stops 0…21, using 2|4|4", "start-up");
+        _reelIndex = {2, 4, 4};
+    }
+}
+
+void Game::ResetSpinResults() {
+    _reelStatus = {};
+    _reelItem = {};
+    _winPosition = {};
+    _winType = {};
+    _winPayline = {};
+    _scatterPosition = {};
+}
+
+void Game::CountStart() {
+    const int opens = SecurityPlayerPrefs::GetInt("OpenCount", 0);
+    if (opens > 5) FetchCrossPromotion();
+    SecurityPlayerPrefs::SetInt("OpenCount", opens + 1);
+}
+
+// The steps below are built with the main screen and the platform services.
+void Game::FetchCrossPromotion() { Logger::Log("cross-promotion banner: not built yet", "start-up"); }
+void Game::SignInGamesService() { Logger::Log("games-service sign-in: not built yet", "start-up"); }
+void Game::ScheduleReminders() { Logger::Log("reminder notifications: not built yet", "start-up"); }
+void Game::InitVideoAds() { Logger::Log("video ads: not built yet", "start-up"); }

@@ -1,0 +1,11 @@
+#include "game/Logger.h"
+
+#include "engine/Log.h"
+
+void Logger::Log(const std::string& message) {
+    if constexpr (isDebugBuild) engine::LogLine(message);
+}
+
+void Logger::Log(const std::string& message, const std::string& context) {
+    if constexpr (isDebugBuild) engine::LogLine(context + ": " + message);
+}

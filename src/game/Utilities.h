@@ -1,0 +1,18 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Small text conversions shared by the game.
+class Utilities {
+public:
+    // "True"/"False" in any case; nullopt for anything else.
+    static std::optional<bool> ParseBool(const std::string& text);
+    static const char* BoolText(bool value) { return value ? "True" : "False"; }
+    // Three decimal integers joined by "|", each in [0, limit).
+    static std::optional<std::array<int, 3>> ParseReel(const std::string& text, int limit);
+    static std::string ReelText(const std::array<int, 3>& stops);
+    // Decimal with digit groups of three ("N0"), e.g. 12345 → "12,345".
+    static std::string GroupDigits(int64_t value, char separator = ',');
+};

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/Random.h"
+#include "game/Game.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "platform/clock/Clock.h"
+#include "platform/store/SettingsStore.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records the start-up steps that belong to the screen and the services.
+class RecordingGame : public Game {
+public:
+    using Game::Game;
+    std::vector<std::string> steps;
+
+protected:
+    void FindViewContainers() override { steps.push_back("views"); }
+    void InitGameView() override { steps.push_back("screen"); }
+    void FetchCrossPromotion() override { steps.push_back("promotion"); }
+    void SignInGamesService() override { steps.push_back("sign-in"); }
+    void ScheduleReminders() override { steps.push_back("reminders"); }
+    void InitVideoAds() override { steps.push_back("video ads"); }
+    void ResumeFreeGames() override { steps.push_back("resume free games"); }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { SecurityPlayerPrefs::SetStore(&store); }
+    void TearDown() override { SecurityPlayerPrefs::SetStore(nullptr); }
+
+    RecordingGame& StartGame() {
+        game = std::make_unique<RecordingGame>(random, clock, nullptr);
+        game->Start();
+        return *game;
+    }
+
+    platform::MemorySettingsStore store;
+    engine::Random random{1};
+    platform::FakeClock clock{*platform::ParseIsoUtc("2026-12-23T09:00:00Z")};
+    std::unique_ptr<RecordingGame> game;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, FirstStartTakesTheNewPlayersDefaultsAndStoresGiftTimesAndOpenCount) {
+    Game& g = StartGame();
+    EXPECT_EQ(g._credit, 1000);
+    EXPECT_EQ(g._bet, 3);
+    EXPECT_EQ(g._payline, 20);
+    EXPECT_EQ(g._freeTotal, 0);
+    EXPECT_EQ(g._freeLeft, 0);
+    EXPECT_EQ(g._playCount, 0);
+    EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4}));
+    EXPECT_TRUE(g.isSound);
+    EXPECT_FALSE(g.isReview);
+    EXPECT_EQ(g.hourly, clock.UtcNow() + 5min);
+    EXPECT_EQ(g.daily, clock.UtcNow() + 1h);
+
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 09:05:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-23 10:00:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 1);
+    // Exactly those three entries: nothing else is written by a first start.
+    EXPECT_EQ(store.Entries().size(), 3u);
+
+    // The tables are in place, and the default stops show the scatter on every centre row.
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(g.REEL[size_t(r)][size_t(g._reelIndex[size_t(r)])], Game::SCATTER);
+    EXPECT_EQ(g.PAYLINE[19], (std::array<int, 3>{2, 2, 0}));
+}
+
+TEST_F(StartupTest, StepsRunInTheirOrderAndUnfinishedFreeGamesAreOfferedLast) {
+    SecurityPlayerPrefs::SetInt("OpenCount", 6);  // the seventh start fetches the promotion
+    SecurityPlayerPrefs::SetInt("FreeTotal", 12);
+    SecurityPlayerPrefs::SetInt("FreeLeft", 7);
+    auto& g = StartGame();
+    EXPECT_EQ(g.steps, (std::vector<std::string>{"views", "screen", "promotion", "sign-in", "reminders",
+                                                 "video ads", "resume free games"}));
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 7);
+}
+
+TEST_F(StartupTest, OpenCountCountsOnAndThePromotionWaitsForTheSeventhStart) {
+    for (int start = 1; start <= 7; ++start) {
+        auto& g = StartGame();
+        const bool fetched = std::find(g.steps.begin(), g.steps.end(), "promotion") != g.steps.end();
+        EXPECT_EQ(fetched, start == 7) << "start " << start;
+        EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), start);
+        const bool resumed = std::find(g.steps.begin(), g.steps.end(), "resume free games") != g.steps.end();
+        EXPECT_FALSE(resumed);
+    }
+}
+
+TEST_F(StartupTest, CreditsComeFromA64BitEntryElseAn32BitOne) {
+    SecurityPlayerPrefs::SetInt("Credit", 4321);
+    EXPECT_EQ(StartGame()._credit, 4321);
+    SecurityPlayerPrefs::SetLong("Credit", 5000000000LL);
+    EXPECT_EQ(StartGame()._credit, 5000000000LL);
+}
+
+TEST_F(StartupTest, StoredGiftTimesAreKeptAndWrittenBackInTheSameForm) {
+    SecurityPlayerPrefs::SetString("hourly", "2026-12-24 18:30:00");
+    auto& g = StartGame();
+    EXPECT_EQ(platform::FormatDateTime(g.hourly), "2026-12-24 18:30:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-24 18:30:00");
+}
+
+TEST_F(StartupTest, UnreadableStoredTextsTakeTheirDefaults) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        std::function<void(const Game&)> check;
+    };
+    const auto now = clock.UtcNow();
+    const std::vector<Case> cases = {
+        {"isSound", "yes", [](const Game& g) { EXPECT_TRUE(g.isSound); }},
+        {"isSound", "FALSE", [](const Game& g) { EXPECT_FALSE(g.isSound); }},
+        {"isReview1.2.1", "true", [](const Game& g) { EXPECT_TRUE(g.isReview); }},
+        {"isReview1.2.1", "1", [](const Game& g) { EXPECT_FALSE(g.isReview); }},
+        {"hourly", "23.12.2026 09:05:00", [now](const Game& g) { EXPECT_EQ(g.hourly, now + 5min); }},
+        {"daily", "not a date", [now](const Game& g) { EXPECT_EQ(g.daily, now + 1h); }},
+        {"Reel", "1|2", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "1|2|22", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "-1|0|0", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "a|b|c", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "1|2|3|4", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "0|21|7", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{0, 21, 7})); }},
+        {"Payline", "0", [](const Game& g) { EXPECT_EQ(g._payline, 1); }},
+        {"Payline", "25", [](const Game& g) { EXPECT_EQ(g._payline, 20); }},
+        {"Payline", "7", [](const Game& g) { EXPECT_EQ(g._payline, 7); }},
+        {"Bet", "0", [](const Game& g) { EXPECT_EQ(g._bet, 1); }},
+        {"Bet", "-4", [](const Game& g) { EXPECT_EQ(g._bet, 1); }},
+        {"Bet", "12", [](const Game& g) { EXPECT_EQ(g._bet, 12); }},  // kept: the bet button wraps it
+        {"Bet", "three", [](const Game& g) { EXPECT_EQ(g._bet, 3); }},
+    };
+    for (const auto& c : cases) {
+        SecurityPlayerPrefs::DeleteAll();
+        SecurityPlayerPrefs::SetString(c.key, c.stored);
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        c.check(StartGame());
+    }
+}
+
+TEST_F(StartupTest, AnUnreadableGiftTimeIsReplacedInTheStoreSoTheNextStartAgrees) {
+    SecurityPlayerPrefs::SetString("daily", "garbage");
+    auto& first = StartGame();
+    const auto daily = first.daily;
+    clock.Advance(10min);
+    EXPECT_EQ(StartGame().daily, daily);
+}
