@@ -1,0 +1,228 @@
+#include "app/App.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include <SDL.h>
+
+#include "engine/Audio.h"
+#include "engine/Display.h"
+#include "engine/FrameLoop.h"
+#include "engine/Input.h"
+#include "engine/Renderer.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SceneDump.h"
+#include "app/Script.h"
+#include "game/Game.h"
+#include "game/GameHost.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "game/StoredKeys.h"
+#include "platform/clock/Clock.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/store/SqliteSettingsStore.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_quit = 0;
+
+// Keeps the screen from sleeping during free games; gives it back afterwards.
+void SetScreenSaver(bool enabled) {
+    if (enabled) SDL_EnableScreenSaver(); else SDL_DisableScreenSaver();
+}
+void OnSignal(int) { g_quit = 1; }
+
+}  // namespace
+
+App::App(Options options) : _options(std::move(options)) {}
+App::~App() { SecurityPlayerPrefs::SetStore(nullptr); }
+
+bool App::OpenStore() {
+    auto log = [](const std::string& line) { engine::LogLine("store: " + line); };
+    SecurityPlayerPrefs::SetLog(log);
+    _store = platform::SqliteSettingsStore::Open(_options.dataDir, log);
+    if (!_store) {
+        engine::LogLine("store: cannot open a database in " + _options.dataDir.string() +
+                        "; playing from memory, progress will not be kept");
+        _store = std::make_unique<platform::MemorySettingsStore>();
+    }
+    SecurityPlayerPrefs::SetStore(_store.get());
+    return true;
+}
+
+int App::Run() {
+    OpenStore();
+    return _options.dumpStore ? DumpStore() : Play();
+}
+
+int App::DumpStore() {
+    // Stored names are digests: name the game's own keys, show the rest by digest.
+    std::string out = "{\n";
+    bool first = true;
+    for (const auto& [storedName, content] : _store->Entries()) {
+        std::string key;
+        for (const char* k : kStoredKeys)
+            if (SecurityPlayerPrefs::MakeHash(std::string(k) + SecurityPlayerPrefs::SaltForKey()) == storedName) key = k;
+        const std::string value = SecurityPlayerPrefs::DecodeContent(content);
+        out += first ? "" : ",\n";
+        first = false;
+        out += "  \"" + engine::JsonEscape(key.empty() ? storedName : key) + "\": ";
+        out += key.empty() && value.empty() ? "null" : "\"" + engine::JsonEscape(value) + "\"";
+    }
+    out += first ? "}\n" : "\n}\n";
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+namespace {
+
+// The window shows the simulated screen scaled to fit a 450 × 800 portrait window.
+engine::PixelSize WindowSizeFor(int w, int h) {
+    const double scale = std::min(450.0 / w, 800.0 / h);
+    return {std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5))};
+}
+
+// Design units shown by a target of pixelSize: the whole WIN_SIZE fits in, any extra
+// room shows more around it.
+engine::Vec2 WorldSizeFor(engine::Vec2 pixelSize, engine::Vec2 winSize) {
+    const float scale = std::min(pixelSize.x / winSize.x, pixelSize.y / winSize.y);
+    return pixelSize / scale;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int App::Play() {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    const auto started = std::chrono::steady_clock::now();
+
+    Script script;
+    if (_options.script) {
+        std::string error;
+        if (!Script::Load(*_options.script, script, error)) {
+            std::fprintf(stderr, "vortalux: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    ScreenInfo screen;
+    screen.width = float(_options.screenWidth);
+    screen.height = float(_options.screenHeight);
+    screen.dpi = _options.dpi;
+    screen.safeX = 0;
+    screen.safeY = 0;
+    screen.safeWidth = screen.width;
+    screen.safeHeight = screen.height;
+    if (_options.safeArea) {
+        const auto& a = *_options.safeArea;
+        screen.safeX = float(a[0]);
+        screen.safeY = float(a[1]);
+        screen.safeWidth = float(a[2]);
+        screen.safeHeight = float(a[3]);
+    }
+
+    const bool headless = _options.headless;
+    std::unique_ptr<engine::Display> display;
+    if (headless) {
+        engine::Audio::OpenSilent("headless run");
+        display = engine::Display::OpenHeadless(_options.screenWidth, _options.screenHeight);
+    } else {
+        const auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
+        display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);
+        if (!display) {
+            std::fprintf(stderr, "vortalux: cannot open a window (no display?); try --headless\n");
+            return 1;
+        }
+        engine::Audio::Open();
+    }
+    if (!display) engine::LogLine("no drawing target: running without pictures");
+
+    platform::TimePoint startTime = std::chrono::system_clock::now();
+    if (_options.now) startTime = *platform::ParseIsoUtc(*_options.now);
+    const uint64_t seed = _options.seed.value_or(
+        uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+
+    GameHost host(seed, startTime, screen, platform::SystemClock().LocalOffset());
+    engine::FrameLoop& loop = host.loop();
+    engine::Audio::SetClock([&loop] { return loop.time(); });
+    std::unique_ptr<engine::Renderer> renderer;
+    if (display) renderer = std::make_unique<engine::Renderer>(*display);
+    engine::Input input;
+    bool quit = false;
+
+    auto worldSize = [&] {
+        const engine::Vec2 px = display ? display->PixelSizeF() : engine::Vec2{screen.width, screen.height};
+        return WorldSizeFor(px, host.metrics().WIN_SIZE);
+    };
+    host.game()._keepAwake = [](bool awake) { SetScreenSaver(!awake); };
+
+    loop.onInput = [&] {
+        if (!display) return;
+        engine::DisplayEvents events = display->PollEvents();
+        if (events.quit) quit = true;
+        input.Handle(*host.root(), events, display->PixelSizeF(), worldSize());
+        for (const std::string& key : events.keys) {
+            if (key == "Escape") quit = true;
+            else if (key == "Space" || key == "Return" || key == "Keypad Enter") engine::Input::Tap(*host.root(), "Spin Button");
+            else if (key == "B") engine::Input::Tap(*host.root(), "Bet Button");
+            else if (key == "L") engine::Input::Tap(*host.root(), "Payline Button");
+        }
+    };
+    loop.onDraw = [&] {
+        if (renderer) renderer->Draw(*host.root(), worldSize());
+    };
+    loop.onEndFrame.push_back([this] { _store->Commit(); });
+    loop.onEndFrame.push_back([] { engine::Audio::Update(); });
+
+    host.Start();
+
+    const Script::Hooks hooks{
+        [&](const std::string& name) { return engine::Input::Tap(*host.root(), name); },
+        [&](const std::string& file) { return display && display->Screenshot(file); },
+        [&](const std::string& file) { return WriteFile(file, engine::DumpTree(*host.root())); },
+        [](const std::string& message) { std::fprintf(stderr, "vortalux: %s\n", message.c_str()); },
+    };
+
+    // Headless without a script runs one frame unless told; a script runs to its end.
+    bool scripted = _options.script.has_value();
+    const long frameLimit = _options.frames.value_or(headless && !scripted ? 1 : -1);
+    auto lastFrame = std::chrono::steady_clock::now();
+    for (long f = 0; (frameLimit < 0 || f < frameLimit) && !quit && !g_quit; ++f) {
+        double dt = engine::FrameLoop::kHeadlessFrame;
+        if (!headless) {
+            // 60 frames per second in a window: sleep out the rest of the frame.
+            const auto next = lastFrame + std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const auto now = std::chrono::steady_clock::now();
+            dt = std::min(0.1, std::chrono::duration<double>(now - lastFrame).count());
+            lastFrame = now;
+        }
+        if (scripted && !script.BeforeFrame(dt, hooks)) {
+            if (script.Quit() || headless) break;
+            scripted = false;  // a window stays open once its script has run
+        }
+        host.Step(dt);
+        if (f == 0) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            engine::LogLine("first frame after " + std::to_string(ms) + " ms");
+        }
+    }
+
+    if (_options.screenshot && !(display && display->Screenshot(*_options.screenshot)))
+        std::fprintf(stderr, "vortalux: could not write screenshot %s\n", _options.screenshot->c_str());
+    if (_options.dumpScene && !WriteFile(*_options.dumpScene, engine::DumpTree(*host.root())))
+        std::fprintf(stderr, "vortalux: could not write %s\n", _options.dumpScene->c_str());
+    _store->Commit();
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "platform/clock/Clock.h"
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && p == text.data() + text.size();
+}
+
+bool ParseScreen(const std::string& text, Options& o) {
+    const size_t x = text.find('x');
+    const size_t at = text.find('@');
+    if (x == std::string::npos) return false;
+    int w, h;
+    if (!ParseNumber(text.substr(0, x), w)) return false;
+    if (!ParseNumber(text.substr(x + 1, at == std::string::npos ? std::string::npos : at - x - 1), h)) return false;
+    float dpi = 0;
+    if (at != std::string::npos) {
+        const std::string d = text.substr(at + 1);
+        char* end = nullptr;
+        dpi = std::strtof(d.c_str(), &end);
+        if (d.empty() || *end != '\0' || !(dpi >= 0) || dpi > 10000) return false;
+    }
+    if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+    o.screenWidth = w;
+    o.screenHeight = h;
+    o.dpi = dpi;
+    return true;
+}
+
+bool ParseSafeArea(const std::string& text, std::array<int, 4>& area) {
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t comma = text.find(',', start);
+        if ((i < 3) == (comma == std::string::npos)) return false;
+        if (!ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), area[size_t(i)]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vortalux";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "vortalux";
+    return std::filesystem::path(".vortalux");
+}
+
+const char* UsageText() {
+    return "usage: vortalux [options]\n"
+           "\n"
+           "  --data-dir DIR     folder of the saved game (default $XDG_DATA_HOME/vortalux,\n"
+           "                     else ~/.local/share/vortalux)\n"
+           "  --seed N           seed of the game's random generator (default: from the clock)\n"
+           "  --now ISO-UTC      start the clock at this UTC time, e.g. 2026-12-23T09:00:00Z\n"
+           "  --headless         run without a window, drawing off screen\n"
+           "  --screen WxH[@DPI] the phone to play on, in pixels (default 640x1136, 0 dpi);\n"
+           "                     the window shows it scaled\n"
+           "  --safe-area X,Y,W,H  the part of that screen free of notches, in pixels; X,Y is\n"
+           "                     its lower-left corner, from the screen's lower-left corner\n"
+           "                     (default: the whole screen)\n"
+           "  --script FILE      play a script: one command a line, wait SECONDS, frames N,\n"
+           "                     tap NAME, screenshot FILE, dump FILE, quit\n"
+           "  --screenshot FILE.png  save the last frame as PNG at exit\n"
+           "  --dump-scene FILE.json write the element tree as JSON at exit\n"
+           "  --frames N         stop after N frames (headless frames are exactly 1/60 s;\n"
+           "                     headless without a script: default 1)\n"
+           "  --dump-store       print every stored entry with its decoded value as JSON, then exit\n"
+           "  --version          print the version and exit\n"
+           "  --help             print this text and exit\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    o.dataDir = DefaultDataDir();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--data-dir") {
+            if (!value(v)) return r;
+            if (v.empty()) { r.error = "--data-dir needs a folder"; return r; }
+            o.dataDir = v;
+        } else if (a == "--seed") {
+            if (!value(v)) return r;
+            uint64_t seed;
+            if (!ParseNumber(v, seed)) { r.error = "--seed needs a non-negative integer, got \"" + v + "\""; return r; }
+            o.seed = seed;
+        } else if (a == "--now") {
+            if (!value(v)) return r;
+            if (!platform::ParseIsoUtc(v)) { r.error = "--now needs a UTC time like 2026-12-23T09:00:00Z, got \"" + v + "\""; return r; }
+            o.now = v;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return r;
+            long n;
+            if (!ParseNumber(v, n) || n < 0) { r.error = "--frames needs a count of 0 or more, got \"" + v + "\""; return r; }
+            o.frames = n;
+        } else if (a == "--screen") {
+            if (!value(v)) return r;
+            if (!ParseScreen(v, o)) { r.error = "--screen needs WxH or WxH@DPI in pixels, e.g. 1080x2400@420, got \"" + v + "\""; return r; }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return r;
+            std::array<int, 4> area;
+            if (!ParseSafeArea(v, area)) { r.error = "--safe-area needs X,Y,W,H in pixels, got \"" + v + "\""; return r; }
+            o.safeArea = area;
+        } else if (a == "--script") {
+            if (!value(v)) return r;
+            o.script = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return r;
+            o.screenshot = v;
+        } else if (a == "--dump-scene") {
+            if (!value(v)) return r;
+            o.dumpScene = v;
+        } else if (a == "--dump-store") {
+            o.dumpStore = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else {
+            r.error = "unknown option \"" + a + "\" (see --help)";
+            return r;
+        }
+    }
+    if (o.safeArea) {
+        const auto& a = *o.safeArea;
+        if (a[0] < 0 || a[1] < 0 || a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > o.screenWidth || a[1] + a[3] > o.screenHeight) {
+            r.error = "--safe-area must lie inside the " + std::to_string(o.screenWidth) + "x" +
+                      std::to_string(o.screenHeight) + " screen";
+            return r;
+        }
+    }
+    return r;
+}

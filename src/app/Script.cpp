@@ -1,0 +1,88 @@
+#include "app/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+bool Script::Load(const std::string& path, Script& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = FromText(ss.str());
+    return true;
+}
+
+Script Script::FromText(const std::string& text) {
+    Script s;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) s._lines.push_back(line);
+    return s;
+}
+
+bool Script::BeforeFrame(double dt, const Hooks& hooks) {
+    if (_quit) return false;
+    while (_framesLeft == 0 && _next < _lines.size()) {
+        const size_t number = _next + 1;
+        const std::string line = Trim(_lines[_next++]);
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.find_first_of(" \t");
+        const std::string command = line.substr(0, space);
+        const std::string arg = space == std::string::npos ? "" : Trim(line.substr(space));
+        auto bad = [&](const std::string& why) {
+            if (hooks.report) hooks.report("script line " + std::to_string(number) + ": " + why);
+        };
+        if (command == "wait") {
+            char* end = nullptr;
+            double seconds = std::strtod(arg.c_str(), &end);
+            if (arg.empty() || *end != '\0' || !(seconds >= 0)) {
+                bad("wait needs seconds, got \"" + arg + "\"");
+                continue;
+            }
+            _framesLeft = long(std::ceil(seconds / dt - 1e-9));
+        } else if (command == "frames") {
+            long n = 0;
+            auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0) {
+                bad("frames needs a count, got \"" + arg + "\"");
+                continue;
+            }
+            _framesLeft = n;
+        } else if (command == "tap") {
+            if (arg.empty()) bad("tap needs an element name");
+            else if (!hooks.tap || !hooks.tap(arg)) bad("no active button \"" + arg + "\"");
+        } else if (command == "screenshot") {
+            if (arg.empty()) bad("screenshot needs a file");
+            else if (!hooks.screenshot || !hooks.screenshot(arg)) bad("could not write screenshot " + arg);
+        } else if (command == "dump") {
+            if (arg.empty()) bad("dump needs a file");
+            else if (!hooks.dump || !hooks.dump(arg)) bad("could not write " + arg);
+        } else if (command == "quit") {
+            _quit = true;
+            return false;
+        } else {
+            bad("unknown command \"" + command + "\"");
+        }
+    }
+    if (_framesLeft > 0) {
+        --_framesLeft;
+        return true;
+    }
+    return false;  // the last line has run
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// A play script: one command a line, run between frames.
+//   wait SECONDS | frames N | tap NAME | screenshot FILE | dump FILE | quit
+// Blank lines and lines starting with '#' are skipped. A bad line is reported with its
+// number and the run goes on.
+class Script {
+public:
+    struct Hooks {
+        std::function<bool(const std::string& name)> tap;  // false: no such active button
+        std::function<bool(const std::string& file)> screenshot;
+        std::function<bool(const std::string& file)> dump;
+        std::function<void(const std::string& message)> report;
+    };
+
+    static bool Load(const std::string& path, Script& out, std::string& error);
+    static Script FromText(const std::string& text);
+
+    // Runs the commands due before the next frame of dt seconds. Returns false once
+    // the script has ended (quit or its last line).
+    bool BeforeFrame(double dt, const Hooks& hooks);
+    bool Quit() const { return _quit; }
+    bool Finished() const { return _next >= _lines.size() && _framesLeft == 0; }
+
+private:
+    std::vector<std::string> _lines;
+    size_t _next = 0;
+    long _framesLeft = 0;
+    bool _quit = false;
+};
