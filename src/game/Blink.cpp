@@ -1,0 +1,141 @@
+#include "game/Blink.h"
+
+#include <algorithm>
+
+#include "engine/FrameLoop.h"
+#include "engine/Math.h"
+#include "engine/Resources.h"
+#include "engine/Sequence.h"
+#include "game/Logger.h"
+#include "game/UI.h"
+
+// ---- Blink -------------------------------------------------------------------------
+
+void Blink::Start() {}
+
+bool Blink::HostShown() const {
+    auto* host = element();
+    return host && host->activeInHierarchy() && host->image && host->image->enabled;
+}
+
+void Blink::StartBlink(const std::string& sprite) {
+    if (!HostShown() || isBlinking) return;
+    auto c = UI::CreateImage("cover", sprite, {0, 0}, engine::Color{1, 1, 1, 0});
+    c->image->raycastTarget = false;  // the button beneath keeps its taps
+    UI::Attach(c, element(), {0, 0});
+    cover = c;
+    isBlinking = true;
+    if (!_hooked && element()->button) {
+        // Chain onto the host button's press events, keeping whatever was there.
+        auto& b = *element()->button;
+        auto pressed = b.onPressed;
+        auto released = b.onReleased;
+        b.onPressed = [this, pressed] { if (pressed) pressed(); OnPressed(); };
+        b.onReleased = [this, released] { if (released) released(); OnReleased(); };
+        _hooked = true;
+    }
+}
+
+void Blink::PauseBlink() {
+    if (isPaused || !isBlinking) return;
+    if (auto* c = cover.Get(); c && c->image) c->image->color.a = 0;
+    isPaused = true;
+}
+
+void Blink::ResumeBlick() {
+    if (HostShown()) isPaused = false;
+}
+
+void Blink::OnPressed() {
+    Logger::Log(element()->name());
+    PauseBlink();
+}
+
+void Blink::OnReleased() {
+    Logger::Log("MouseOver");
+    ResumeBlick();
+}
+
+void Blink::Update(float) {
+    if (!isBlinking || isPaused) return;
+    if (auto* c = cover.Get(); c && c->image)
+        c->image->color = {1, 1, 1, engine::Tri(2.0f * float(engine::FrameLoop::Time()))};
+}
+
+// ---- SpriteAnimation ------------------------------------------------------------------
+
+SpriteAnimation::SpriteAnimation() = default;
+
+engine::Image* SpriteAnimation::Output() {
+    if (!outputImage) {
+        auto* e = element();
+        if (!e->image) e->image.emplace();
+        outputImage = &*e->image;
+    }
+    return outputImage;
+}
+
+void SpriteAnimation::SetSprites(const std::string& location, float fps) {
+    frames = engine::Resources::ListPictures(location);
+    if (!frames.empty()) {
+        auto* img = Output();
+        img->picture = frames[0];
+        img->size = UI::NaturalSize(frames[0]);
+        img->naturalSize = img->size;
+    }
+    FPS = fps;
+    isStopped = true;
+}
+
+void SpriteAnimation::Play(float framerate, bool reset) {
+    if (reset) currentFrame = 0;
+    Output()->enabled = true;
+    if (frames.size() >= 2) isStopped = false;
+    FPS = framerate;
+}
+
+void SpriteAnimation::Stop(bool enable) {
+    isStopped = true;
+    Output()->enabled = enable;
+}
+
+void SpriteAnimation::StartBlink(float speed, float min) {
+    isBlinking = true;
+    blinkingSpeed = speed;
+    blinkingMinAlpha = std::clamp(min, 0.0f, 1.0f);
+    FPS = (1.0f / speed) * 0.5f;
+}
+
+void SpriteAnimation::PauseBlink(float delay, float alpha) {
+    struct Pause {
+        static engine::Sequence Run(SpriteAnimation* self, float d, float a) {
+            co_await engine::Wait(d);
+            self->isBlinking = false;
+            self->Output()->color.a = a;
+        }
+    };
+    if (auto* s = engine::Scheduler::Current()) s->Start(Pause::Run(this, delay, alpha), element()->Self());
+}
+
+void SpriteAnimation::FixedUpdate(float dt) {
+    if (isStopped || frames.empty()) return;
+    const int m = std::max(1, int(1.0f / dt / FPS));
+    timer = (timer + 1) % m;
+    if (timer > 0) return;
+    if (currentFrame >= int(frames.size())) {
+        if (isLooping) {
+            currentFrame = 0;
+        } else {
+            isStopped = true;
+            return;
+        }
+    }
+    Output()->picture = frames[size_t(currentFrame)];
+    if (!isStopped) ++currentFrame;
+}
+
+void SpriteAnimation::Update(float) {
+    if (!isBlinking) return;
+    const float t = float(engine::FrameLoop::Time());
+    Output()->color.a = blinkingMinAlpha + engine::Tri(2.0f * t * blinkingSpeed / (1.0f - blinkingMinAlpha));
+}

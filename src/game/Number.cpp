@@ -1,0 +1,47 @@
+#include "game/Number.h"
+
+#include "game/Utilities.h"
+
+void Number::Start() {}
+
+engine::Label* Number::Text() {
+    auto* e = element();
+    return e && e->label ? &*e->label : nullptr;
+}
+
+void Number::Show() {
+    if (auto* t = Text()) t->text = Utilities::GroupDigits(_current);
+}
+
+void Number::SetNumber(int64_t number) {
+    _current = number;
+    _number = number;
+    Show();
+}
+
+void Number::SetNumberWithAnimation(int64_t number, std::function<void()> callback, std::function<void()> audio) {
+    _number = number;
+    if (_current < number) {
+        _callback = std::move(callback);
+        _audio = std::move(audio);
+        return;
+    }
+    _current = number;
+    Show();
+    if (callback) callback();
+}
+
+int64_t Number::StepFor(int64_t r) {
+    int64_t step = r > 10000 ? 4321 : r > 1000 ? 321 : r > 100 ? 31 : r > 10 ? 7 : 1;
+    return step < r ? step : r;
+}
+
+void Number::Update(float) {
+    timer = (timer + 1) % 6;
+    if (timer != 0) return;
+    if (_current >= _number) return;
+    _current += StepFor(_number - _current);
+    Show();
+    if (_audio) _audio();
+    if (_number == _current && _callback) _callback();
+}
