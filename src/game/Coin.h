@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/Element.h"
+#include "engine/Random.h"
+
+// One falling, turning coin of a win's coin shower.
+class Coin : public engine::Component {
+public:
+    explicit Coin(engine::Random& random) : _random(random) {}
+    // Places the coin above the top of view and gives it its random motion.
+    void Drop(engine::Element* view, float height, float width);
+    void Start() override;
+    void Update(float dt) override;
+
+    float _height = 0;
+    float _speed = 0;
+    float _rotation = 0;
+
+private:
+    engine::Random& _random;
+};

@@ -1,0 +1,125 @@
+// The cycle of one spin: from the spin button to the payout and what follows it.
+#include "engine/Audio.h"
+#include "engine/FrameLoop.h"
+#include "game/Game.h"
+#include "game/Logger.h"
+#include "game/Number.h"
+#include "game/Reel.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "game/Utilities.h"
+
+void Game::Run(engine::Sequence sequence) {
+    if (_loop) {
+        _loop->scheduler().Start(std::move(sequence));
+    } else if (auto* s = engine::Scheduler::Current()) {
+        s->Start(std::move(sequence));
+    }
+}
+
+void Game::StartSpin() {
+    if (isSpinning) return;
+    if (_freeTotal == 0 && _credit < TotalBet()) {
+        PlaySound(buttonSound, 0);
+        ShowFreeCredits();
+        if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+        isGetReward = false;
+        return;
+    }
+    if (_playCount % 10 == 0) SendNotifications();
+    PlaySound(buttonSound, 0);
+    isSpinning = true;
+    isRunningEffect = false;  // ends a win presentation still running from the last spin
+    PayForSpin();
+    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+    if (winNumber) winNumber->SetNumber(_freeWin);
+    RunOutcomeStep();
+    SpinReels();
+}
+
+void Game::SpinReels() {
+    if (isSound && reelSource) {
+        reelSource->clip = reelSound[size_t(R(0, 4))];
+        reelSource->Play();
+    }
+    for (size_t i = 0; i < _reels.size(); ++i) {
+        _reels[i]->SpinReel(float(i) * 0.2f);
+        _reelStatus[i] = 1;
+    }
+    if (_reels.empty()) {
+        // No screen: the reels land at once.
+        for (auto& s : _reelStatus) s = 0;
+        StopSpin();
+        return;
+    }
+    _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _reelIndex[0]);
+}
+
+void Game::OnReelBroken(int gap, int tag) {
+    if (tag > 1 || size_t(tag + 1) >= _reels.size()) return;
+    const int d = R(5, 10);
+    _reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME, _reelIndex[size_t(tag + 1)]);
+}
+
+void Game::OnReelStopped(int tag) {
+    PlaySound(stopSound, 0);
+    _reelStatus[size_t(tag)] = 0;
+    for (int s : _reelStatus)
+        if (s == 1) return;
+    if (isSound && reelSource) reelSource->Stop();
+    StopSpin();
+}
+
+void Game::StopSpin() {
+    if (_win > 0) {
+        PlaySound(winSound, 0);
+        isRunningEffect = true;
+        Run(ShowLightEffect(0));
+        Run(RunPaylineEffect(0));
+        if (_win >= 2 * TotalBet()) Run(ShowCoins(gameView, CoinCount(_win), 0));
+    }
+    UpdateResult();
+}
+
+void Game::UpdateResult() {
+    SettleSpin();
+    // The settlement's entries are written in this one frame, so they reach the store in
+    // one transaction: a stop at any moment leaves all of them or none.
+    SecurityPlayerPrefs::SetInt("FreeLeft", _freeLeft);
+    SecurityPlayerPrefs::SetInt("FreeTotal", _freeTotal);
+    SecurityPlayerPrefs::SetLong("Credit", _credit);
+    const int64_t winAll = SecurityPlayerPrefs::GetLong("WinAll", SecurityPlayerPrefs::GetInt("WinAll", 0));
+    SecurityPlayerPrefs::SetLong("WinAll", winAll + _win);
+    SecurityPlayerPrefs::SetInt("PlayCount", SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1);
+    SecurityPlayerPrefs::SetString("Reel", Utilities::ReelText(_reelIndex));
+
+    if (_win > 0 && IsSignedIn()) ReportSpin();
+
+    if (winNumber) winNumber->SetNumberWithAnimation(_freeTotal > 0 ? _freeWin : _win);
+    if (creditNumber_main) {
+        creditNumber_main->SetNumberWithAnimation(_credit, [this] { OnSpinCounted(); });
+    } else {
+        OnSpinCounted();
+    }
+}
+
+void Game::OnSpinCounted() {
+    isSpinning = false;
+    for (auto* reel : _reels) reel->StopEffect(0);
+    int added = 0;
+    if (_scatter > 0) {
+        added = AwardFreeGames();
+        SecurityPlayerPrefs::SetInt("FreeTotal", _freeTotal);
+        SecurityPlayerPrefs::SetInt("FreeLeft", _freeLeft);
+    }
+    if (_freeTotal > 0) {
+        Run(StartFreeGames(added));
+        return;
+    }
+    if (_win >= TotalBet() && !isReview && R(0, 100) < 5 && _playCount > 50) ShowReview(true);
+}
+
+// Services built later: they log and do nothing yet.
+void Game::SendNotifications() { Logger::Log("reminder notifications: not built yet", "SendNotifications"); }
+void Game::ShowReview(bool) { Logger::Log("review prompt: not built yet", "ShowReview"); }
+bool Game::IsSignedIn() const { return false; }
+void Game::ReportSpin() { Logger::Log("games-service reports: not built yet", "ReportSpin"); }
