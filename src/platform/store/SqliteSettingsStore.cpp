@@ -1,0 +1,407 @@
+#include "platform/store/SqliteSettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <system_error>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waiting for a lock is allowed when opening and closing; a commit during play never waits
+// (it would stall the frame) and simply tries again at the next frame.
+constexpr int OPEN_BUSY_TIMEOUT_MS = 2000;
+constexpr int CLOSE_BUSY_TIMEOUT_MS = 1000;
+
+constexpr const char* SQL_JOURNAL_MODE = "PRAGMA journal_mode=WAL";
+constexpr const char* SQL_SYNCHRONOUS = "PRAGMA synchronous=NORMAL";
+constexpr const char* SQL_QUICK_CHECK = "PRAGMA quick_check";
+constexpr const char* SQL_HAS_TABLE = "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'";
+constexpr const char* SQL_CREATE =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
+    "WITHOUT ROWID";
+constexpr const char* SQL_SELECT = "SELECT key, value FROM prefs";
+constexpr const char* SQL_BEGIN = "BEGIN IMMEDIATE";
+constexpr const char* SQL_COMMIT = "COMMIT";
+constexpr const char* SQL_ROLLBACK = "ROLLBACK";
+constexpr const char* SQL_UPSERT =
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* SQL_DELETE = "DELETE FROM prefs WHERE key = ?1";
+constexpr const char* SQL_CLEAR = "DELETE FROM prefs";
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+struct CloseConnection {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+// Result codes that mean "this file is not a database we can read", as opposed to "we can't
+// get at it right now" (locked, I/O error, out of memory, can't open).
+bool IsUnreadable(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Message(sqlite3* db, int rc) {
+    std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return text + " (" + std::to_string(rc) + ")";
+}
+
+// Runs a prepared statement once and makes it ready for the next run.
+int Run(sqlite3* db, sqlite3_stmt* statement, std::string* why = nullptr) {
+    int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW && why != nullptr) *why = Message(db, rc);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc;
+}
+
+bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+    // SQLITE_STATIC: the strings outlive the step that uses them.
+    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8) == SQLITE_OK;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+std::string UtcStamp() {
+    // system_clock, not time(): glibc's time() reads a coarse clock that can lag a second
+    // behind at a second's turn.
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return std::string(text, n);
+}
+
+constexpr const char* SIDE_FILES[] = {"-wal", "-shm", "-journal"};
+
+// A path that can't be examined counts as there, so that nothing is ever renamed over it.
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+// Renames the database and its side files to "<name>.corrupt-<stamp>[-n]" (+ the side file's
+// suffix, so the set still opens together). Never deletes anything; on failure says why.
+bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
+    const std::string base = path.string() + ".corrupt-" + UtcStamp();
+    std::string target = base;
+    for (int n = 2;; ++n) {
+        bool taken = Exists(target);
+        for (const char* side : SIDE_FILES) taken = taken || Exists(target + side);
+        if (!taken) break;
+        target = base + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    if (Exists(path)) {
+        fs::rename(path, target, ec);
+        if (ec) {
+            why = "could not rename " + path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    for (const char* side : SIDE_FILES) {
+        const std::string from = path.string() + side;
+        if (!Exists(from)) continue;
+        fs::rename(from, target + side, ec);
+        if (ec) {
+            // A stale journal beside a fresh database could be played into it: stop here.
+            why = "could not rename " + from + ": " + ec.message();
+            return false;
+        }
+    }
+    movedTo = target;
+    return true;
+}
+
+// Why the file at `path` (with its side files) is plainly not a database of ours, judged
+// from the file system and the header alone; nullopt when SQLite should have a look.
+std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);  // through a symlink
+    auto strayJournal = [&]() -> std::optional<std::string> {
+        for (const char* side : SIDE_FILES) {
+            std::error_code e;
+            const fs::path file = path.string() + side;
+            if (std::string(side) != "-shm" && Exists(file) &&
+                (!fs::is_regular_file(file, e) || fs::file_size(file, e) != 0))
+                return "a " + std::string(side + 1) + " file without its database";
+        }
+        return std::nullopt;
+    };
+    if (status.type() == fs::file_type::not_found) return strayJournal();
+    if (ec) return std::nullopt;  // can't tell; SQLite will say
+    if (status.type() != fs::file_type::regular) return "not a regular file";
+    const auto size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    if (size == 0) return strayJournal();
+    static constexpr char kMagic[] = "SQLite format 3";  // + its NUL: 16 bytes
+    char header[sizeof kMagic] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(header, sizeof header)) return "too short for a database header";
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "no database header";
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct SqliteSettingsStore::Database {
+    Connection connection;  // first member: closed after the statements are finalized
+    Statement begin, commit, rollback, upsert, erase, clear;
+    sqlite3* db() const { return connection.get(); }
+};
+
+namespace {
+
+enum class OpenStatus { Ok, Unreadable, Failed };
+
+struct OpenAttempt {
+    OpenStatus status = OpenStatus::Failed;
+    std::string why;
+    std::vector<std::string> notes;  // worth a log line, not fatal
+};
+
+// Opens and checks the file, prepares every statement and reads the table.
+OpenAttempt TryOpen(const fs::path& path, std::unique_ptr<SqliteSettingsStore::Database>& out,
+                    std::map<std::string, std::string>& entries) {
+    OpenAttempt attempt;
+    auto fail = [&attempt](OpenStatus status, std::string why) {
+        attempt.status = status;
+        attempt.why = std::move(why);
+        return attempt;
+    };
+    auto classify = [](int rc) {
+        return IsUnreadable(rc) ? OpenStatus::Unreadable : OpenStatus::Failed;
+    };
+    // Where the table is known to be there, SQLITE_ERROR means a "prefs" of another shape
+    // (other columns, no key constraint, a view or an index of that name): not ours.
+    auto classifySchema = [&classify](int rc) {
+        return (rc & 0xff) == SQLITE_ERROR ? OpenStatus::Unreadable : classify(rc);
+    };
+
+    auto db = std::make_unique<SqliteSettingsStore::Database>();
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.string().c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    db->connection.reset(raw);
+    if (rc != SQLITE_OK) return fail(OpenStatus::Failed, Message(raw, rc));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
+
+    auto prepare = [&](const char* sql, Statement& statement) {
+        sqlite3_stmt* s = nullptr;
+        int r = sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        statement.reset(s);
+        return r;
+    };
+    auto prepareOurs = [&](const char* sql, Statement& s) {
+        int r = prepare(sql, s);
+        if (r == SQLITE_OK) return true;
+        attempt.status = classifySchema(r);
+        attempt.why = Message(raw, r);
+        return false;
+    };
+
+    // 1. Read-only checks first: a file that turns out not to be ours is moved aside exactly
+    // as it was found. The check reads the header and every page, so it also finds damage
+    // the table scan would not see (free pages, the key index), which would make later
+    // commits fail for good.
+    Statement statement;
+    rc = prepare(SQL_QUICK_CHECK, statement);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW) {
+        std::string result = ColumnText(statement.get(), 0);
+        if (result != "ok") return fail(OpenStatus::Unreadable, "integrity check: " + result);
+    } else if (rc != SQLITE_DONE) {
+        return fail(classify(rc), Message(raw, rc));
+    }
+    statement.reset();
+
+    rc = prepare(SQL_HAS_TABLE, statement);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(classify(rc), Message(raw, rc));
+    const bool hasTable = rc == SQLITE_ROW;
+    statement.reset();
+    if (hasTable) {
+        Statement probe;
+        if (!prepareOurs(SQL_SELECT, probe) || !prepareOurs(SQL_UPSERT, probe)) return attempt;
+    }
+
+    // 2. Ours (or new): settings of the connection and the table.
+    rc = prepare(SQL_JOURNAL_MODE, statement);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_ROW) {
+            std::string mode = ColumnText(statement.get(), 0);
+            if (mode != "wal")
+                attempt.notes.push_back("write-ahead log not available; journal mode " + mode);
+            rc = SQLITE_OK;
+        }
+    }
+    if (IsUnreadable(rc)) return fail(OpenStatus::Unreadable, Message(raw, rc));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        attempt.notes.push_back("could not switch to the write-ahead log: " + Message(raw, rc));
+    statement.reset();
+
+    rc = prepare(SQL_SYNCHRONOUS, statement);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+    if (IsUnreadable(rc)) return fail(OpenStatus::Unreadable, Message(raw, rc));
+    statement.reset();
+
+    if (!hasTable) {
+        rc = prepare(SQL_CREATE, statement);
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_DONE) return fail(classify(rc), Message(raw, rc));
+        statement.reset();
+    }
+
+    // 3. Every statement the store will run, then the content.
+    if (!prepareOurs(SQL_SELECT, statement) || !prepareOurs(SQL_BEGIN, db->begin) ||
+        !prepareOurs(SQL_COMMIT, db->commit) || !prepareOurs(SQL_ROLLBACK, db->rollback) ||
+        !prepareOurs(SQL_UPSERT, db->upsert) || !prepareOurs(SQL_DELETE, db->erase) ||
+        !prepareOurs(SQL_CLEAR, db->clear))
+        return attempt;
+
+    entries.clear();
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+        entries[ColumnText(statement.get(), 0)] = ColumnText(statement.get(), 1);
+    if (rc != SQLITE_DONE) {
+        entries.clear();
+        return fail(classify(rc), Message(raw, rc));
+    }
+    statement.reset();
+
+    sqlite3_busy_timeout(raw, 0);
+    out = std::move(db);
+    attempt.status = OpenStatus::Ok;
+    return attempt;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& dataDir,
+                                                               LogFunction log) {
+    auto say = [&log](const std::string& line) {
+        try {
+            if (log) log(line);
+        } catch (...) {
+        }
+    };
+    try {
+        std::error_code ec;
+        fs::create_directories(dataDir, ec);
+        if (ec) say("settings: could not create the data folder " + dataDir.string() + ": " +
+                    ec.message());
+        const fs::path path = dataDir / FILE_NAME;
+
+        std::unique_ptr<Database> db;
+        std::map<std::string, std::string> entries;
+        // SQLite itself deletes a "-wal" it finds beside an empty or missing database and
+        // replays one beside anything else, so what is plainly not ours is moved aside
+        // before SQLite sees it.
+        OpenAttempt attempt;
+        if (auto why = CheckBeforeOpening(path)) {
+            attempt.status = OpenStatus::Unreadable;
+            attempt.why = *why;
+        } else {
+            attempt = TryOpen(path, db, entries);
+        }
+        if (attempt.status == OpenStatus::Unreadable) {
+            db.reset();
+            std::string movedTo, why;
+            if (!MoveAside(path, movedTo, why)) {
+                say("settings: " + path.string() + " is not a readable database (" +
+                    attempt.why + ") and could not be moved aside: " + why +
+                    "; settings are kept in memory only");
+                return nullptr;
+            }
+            say("settings: " + path.string() + " is not a readable database (" + attempt.why +
+                "); moved aside to " + movedTo + "; starting with empty settings");
+            entries.clear();
+            attempt = TryOpen(path, db, entries);
+        }
+        if (attempt.status != OpenStatus::Ok) {
+            say("settings: could not open " + path.string() + " (" + attempt.why +
+                "); settings are kept in memory only");
+            return nullptr;
+        }
+        for (const std::string& note : attempt.notes) say("settings: " + note);
+
+        std::unique_ptr<SqliteSettingsStore> store(
+            new SqliteSettingsStore(std::move(db), path, std::move(log)));
+        store->LoadEntries(std::move(entries));
+        return store;
+    } catch (const std::exception& e) {
+        say(std::string("settings: could not open the store: ") + e.what());
+    } catch (...) {
+        say("settings: could not open the store");
+    }
+    return nullptr;
+}
+
+SqliteSettingsStore::SqliteSettingsStore(std::unique_ptr<Database> db, fs::path path,
+                                         LogFunction log)
+    : CachedSettingsStore(std::move(log)), _db(std::move(db)), _path(std::move(path)) {}
+
+SqliteSettingsStore::~SqliteSettingsStore() {
+    try {
+        if (HasPendingChanges()) {
+            sqlite3_busy_timeout(_db->db(), CLOSE_BUSY_TIMEOUT_MS);
+            if (!Commit())
+                Log("settings: closing with " + std::to_string(PendingChangeCount()) +
+                    " change(s) that could not be stored; they are lost");
+        }
+    } catch (...) {
+    }
+}
+
+bool SqliteSettingsStore::WriteChanges(const Changes& changes, std::string& why) {
+    sqlite3* db = _db->db();
+    auto failed = [&]() {
+        if (sqlite3_get_autocommit(db) == 0) Run(db, _db->rollback.get());
+        return false;
+    };
+    if (Run(db, _db->begin.get(), &why) != SQLITE_DONE) return failed();
+    if (changes.clearAll && Run(db, _db->clear.get(), &why) != SQLITE_DONE) return failed();
+    for (const std::string& key : changes.keys) {
+        auto it = changes.entries.find(key);
+        sqlite3_stmt* statement = it != changes.entries.end() ? _db->upsert.get() : _db->erase.get();
+        if (!BindText(statement, 1, key) ||
+            (it != changes.entries.end() && !BindText(statement, 2, it->second))) {
+            why = Message(db, sqlite3_errcode(db));
+            sqlite3_clear_bindings(statement);
+            return failed();
+        }
+        if (Run(db, statement, &why) != SQLITE_DONE) return failed();
+    }
+    if (Run(db, _db->commit.get(), &why) != SQLITE_DONE) return failed();
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// Stored settings in SQLite: the file "prefs.sqlite3" in the data folder, one table
+// prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL), write-ahead log.
+//
+// The whole table is read into memory when the store is opened; reads never touch the file.
+// Commit() writes the changes since the last successful commit in one transaction
+// (BEGIN IMMEDIATE ... COMMIT). It never waits for a lock: when another connection holds the
+// database, the disk is full or the file can't be written, the changes stay pending, the
+// failure is logged once and the next Commit() tries again.
+//
+// Durability: synchronous=NORMAL. In WAL mode every commit is atomic and survives a crash of
+// the game; only a power cut or OS crash can undo the last few commits (never corrupting the
+// file). FULL would add an fsync to every frame that writes, which on phone flash can cost
+// milliseconds per spin; losing the last spin to a power cut is the better trade.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/store/SettingsStore.h"
+
+namespace platform {
+
+class SqliteSettingsStore final : public CachedSettingsStore {
+public:
+    static constexpr const char* FILE_NAME = "prefs.sqlite3";
+
+    // Creates `dataDir` if needed and opens its prefs.sqlite3. A file that is not a readable
+    // database of ours is moved aside, never deleted — renamed to
+    // "prefs.sqlite3.corrupt-<UTC yyyymmddThhmmssZ>" with its "-wal", "-shm" and "-journal"
+    // files renamed alongside (".corrupt-<stamp>-wal", ...) — and the store starts empty.
+    // nullptr (with a log line) only when no database can be opened at all, e.g. the folder
+    // can't be created or the file stays locked by another program; the caller then keeps its
+    // settings in memory.
+    static std::unique_ptr<SqliteSettingsStore> Open(const std::filesystem::path& dataDir,
+                                                     LogFunction log);
+
+    // Commits what is pending (waiting up to a second for a lock); logs what could not be
+    // stored.
+    ~SqliteSettingsStore() override;
+
+    SqliteSettingsStore(const SqliteSettingsStore&) = delete;
+    SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
+
+    const std::filesystem::path& Path() const { return _path; }
+
+    struct Database;  // the connection and its prepared statements (SQLite stays in the .cpp)
+
+protected:
+    bool WriteChanges(const Changes& changes, std::string& why) override;
+
+private:
+    SqliteSettingsStore(std::unique_ptr<Database> db, std::filesystem::path path, LogFunction log);
+
+    std::unique_ptr<Database> _db;
+    std::filesystem::path _path;
+};
+
+}  // namespace platform
