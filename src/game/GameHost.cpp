@@ -1,8 +1,9 @@
 #include "game/GameHost.h"
 
-GameHost::GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen, std::chrono::seconds localOffset)
+GameHost::GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen, std::chrono::seconds localOffset,
+                   MakeGame make)
     : _clock(start, localOffset), _random(seed), _screen(screen), _metrics(ScreenMetrics::Compute(screen)) {
-    _game = std::make_unique<Game>(_random, _clock, &_loop);
+    _game = make ? make(_random, _clock, &_loop) : std::make_unique<Game>(_random, _clock, &_loop);
 }
 
 GameHost::~GameHost() {

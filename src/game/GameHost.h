@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "engine/FrameLoop.h"
@@ -12,8 +13,9 @@
 // frames. Used by the program and by scenario tests alike.
 class GameHost {
 public:
+    using MakeGame = std::function<std::unique_ptr<Game>(engine::Random&, const platform::Clock&, engine::FrameLoop*)>;
     GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen,
-             std::chrono::seconds localOffset = std::chrono::seconds(0));
+             std::chrono::seconds localOffset = std::chrono::seconds(0), MakeGame make = nullptr);
     ~GameHost();
 
     // Builds the scene and runs the controller's start-up (before the first frame).

@@ -91,6 +91,11 @@ void Game::UpdateResult() {
     SecurityPlayerPrefs::SetLong("WinAll", winAll + _win);
     SecurityPlayerPrefs::SetInt("PlayCount", SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1);
     SecurityPlayerPrefs::SetString("Reel", Utilities::ReelText(_reelIndex));
+    Logger::Log("spin " + std::to_string(SecurityPlayerPrefs::GetInt("PlayCount", 0)) + " settled: win " +
+                    std::to_string(_win) + ", credit " + std::to_string(_credit) + ", winall " +
+                    std::to_string(winAll + _win) + ", reel " + Utilities::ReelText(_reelIndex) + ", free " +
+                    std::to_string(_freeLeft) + "/" + std::to_string(_freeTotal),
+                "settlement");
 
     if (_win > 0 && IsSignedIn()) ReportSpin();
 

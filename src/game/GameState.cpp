@@ -1,4 +1,5 @@
 // State, tables and start-up of the game controller.
+#include <algorithm>
 #include <chrono>
 
 #include "game/Game.h"
@@ -91,6 +92,16 @@ void Game::LoadState() {
     _scatter = 0;
     _freeTotal = SecurityPlayerPrefs::GetInt("FreeTotal", 0);
     _freeLeft = SecurityPlayerPrefs::GetInt("FreeLeft", 0);
+    // A series holds 0…100 games and never has more left than it holds.
+    const int total = std::clamp(_freeTotal, 0, MAX_FREE_GAMES);
+    const int left = std::clamp(_freeLeft, 0, total);
+    if (total != _freeTotal || left != _freeLeft) {
+        Logger::Log("stored free games " + std::to_string(_freeLeft) + " of " + std::to_string(_freeTotal) +
+                        " out of range, using " + std::to_string(left) + " of " + std::to_string(total),
+                    "start-up");
+        _freeTotal = total;
+        _freeLeft = left;
+    }
     _luckyTimer = 0;
     _playCount = SecurityPlayerPrefs::GetInt("PlayCount", 0);
     isSpinning = false;

@@ -1,0 +1,86 @@
+#pragma once
+// A headless, seeded game on a memory store, driven through its element tree.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Input.h"
+#include "game/Game.h"
+#include "game/GameHost.h"
+#include "game/Reel.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "platform/clock/Clock.h"
+#include "platform/store/SettingsStore.h"
+
+// Counts the calls into screens and services that the spin cycle asks for.
+class ObservedGame : public Game {
+public:
+    using Game::Game;
+    int freeCredits = 0, notifications = 0, reviews = 0;
+    void ShowFreeCredits() override { ++freeCredits; }
+    void SendNotifications() override { ++notifications; }
+    void ShowReview(bool) override { ++reviews; }
+};
+
+class SpinFixture : public ::testing::Test {
+protected:
+    void TearDown() override {
+        host.reset();
+        SecurityPlayerPrefs::SetStore(nullptr);
+    }
+
+    // Starts a game whose store holds what prepare writes.
+    void StartGame(uint64_t seed, const std::function<void()>& prepare = nullptr) {
+        SecurityPlayerPrefs::SetStore(&store);
+        if (prepare) prepare();
+        host = std::make_unique<GameHost>(
+            seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{}, std::chrono::seconds(0),
+            [](engine::Random& r, const platform::Clock& c, engine::FrameLoop* l) {
+                return std::make_unique<ObservedGame>(r, c, l);
+            });
+        host->Start();
+        game = static_cast<ObservedGame*>(&host->game());
+    }
+
+    // A seed whose first spin (bet 3, 20 lines, 1000 credits) satisfies wanted.
+    static uint64_t FindSeed(const std::function<bool(const Game&)>& wanted, int playCount = 0,
+                             int scatterCount = 0) {
+        platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
+        for (uint64_t seed = 1; seed < 100000; ++seed) {
+            engine::Random random(seed);
+            Game g(random, clock, nullptr);
+            g.REEL = Game::REEL_STRIPS;
+            g.PAYLINE = Game::PAYLINE_TABLE;
+            g._credit = 1000;
+            g._bet = 3;
+            g._payline = 20;
+            g._playCount = playCount;
+            g.PayForSpin();
+            g.DrawOutcome(scatterCount, playCount);
+            if (wanted(g)) return seed;
+        }
+        ADD_FAILURE() << "no seed found";
+        return 1;
+    }
+
+    bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
+    engine::Element* Find(const std::string& name) { return host->root()->Find(name); }
+    std::string Text(const std::string& name) {
+        auto* e = Find(name);
+        return e && e->label ? e->label->text : "<none>";
+    }
+    // Steps frames until done() holds; false when it did not within maxSeconds.
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30) {
+        for (long i = 0; i < long(maxSeconds * 60); ++i) {
+            if (done()) return true;
+            host->Step();
+        }
+        return done();
+    }
+
+    platform::MemorySettingsStore store;
+    std::unique_ptr<GameHost> host;
+    ObservedGame* game = nullptr;
+};
