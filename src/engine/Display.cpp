@@ -1,0 +1,239 @@
+#include "engine/Display.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+}  // namespace
+
+std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int widthPx, int heightPx,
+                                             bool resizable) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        LogLine(std::string("display: no window can be opened: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<Display> d(new Display());
+    d->_videoStarted = true;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    d->_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, widthPx), std::max(1, heightPx), flags);
+    if (!d->_window) {
+        LogLine(std::string("display: cannot create the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    d->_renderer = SDL_CreateRenderer(d->_window, -1,
+                                      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!d->_renderer) {
+        LogLine(std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        d->_renderer = SDL_CreateRenderer(d->_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
+    if (!d->_renderer) {
+        LogLine(std::string("display: cannot create a renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
+    d->MakeTarget();
+    return d;
+}
+
+std::unique_ptr<Display> Display::OpenHeadless(int widthPx, int heightPx) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    std::unique_ptr<Display> d(new Display());
+    d->_size = {std::max(1, widthPx), std::max(1, heightPx)};
+    d->_surface = SDL_CreateRGBSurfaceWithFormat(0, d->_size.w, d->_size.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!d->_surface) {
+        LogLine(std::string("display: cannot make an off-screen surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_FillRect(d->_surface, nullptr, SDL_MapRGBA(d->_surface->format, 0, 0, 0, 255));
+    d->_renderer = SDL_CreateSoftwareRenderer(d->_surface);
+    if (!d->_renderer) {
+        LogLine(std::string("display: cannot make a software renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
+    return d;
+}
+
+Display::~Display() {
+    _alive.reset();
+    if (_target) SDL_DestroyTexture(_target);
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+    if (_surface) SDL_FreeSurface(_surface);
+    if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool Display::MakeTarget() {
+    if (!_window) return true;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(_renderer, &w, &h) != 0) SDL_GetWindowSize(_window, &w, &h);
+    _size = {std::max(1, w), std::max(1, h)};
+    if (_target) SDL_DestroyTexture(_target);
+    _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _size.w, _size.h);
+    if (!_target) {
+        LogLine(std::string("display: no off-screen frame (") + SDL_GetError() +
+                "); screenshots only work while a frame is being drawn");
+        return false;
+    }
+    return true;
+}
+
+PixelSize Display::Size() const { return _size; }
+
+DisplayEvents Display::PollEvents() {
+    DisplayEvents out;
+    if (!_window) return out;
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    const float sx = float(_size.w) / float(std::max(1, ww));
+    const float sy = float(_size.h) / float(std::max(1, wh));
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                out.quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    const PixelSize before = _size;
+                    MakeTarget();
+                    if (!(before == _size)) out.resized = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    out.quit = true;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                MakeTarget();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                MakeTarget();
+                ++_generation;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    _mouseDown = true;
+                    out.pointer.push_back({PointerEvent::Kind::Down, float(e.button.x) * sx, float(e.button.y) * sy});
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && _mouseDown) {
+                    _mouseDown = false;
+                    out.pointer.push_back({PointerEvent::Kind::Up, float(e.button.x) * sx, float(e.button.y) * sy});
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID && _mouseDown)
+                    out.pointer.push_back({PointerEvent::Kind::Move, float(e.motion.x) * sx, float(e.motion.y) * sy});
+                break;
+            case SDL_FINGERDOWN:
+                if (!_fingerActive) {
+                    _fingerActive = true;
+                    _fingerId = (long long)e.tfinger.fingerId;
+                    out.pointer.push_back({PointerEvent::Kind::Down, e.tfinger.x * float(_size.w), e.tfinger.y * float(_size.h)});
+                }
+                break;
+            case SDL_FINGERUP:
+                if (_fingerActive && (long long)e.tfinger.fingerId == _fingerId) {
+                    _fingerActive = false;
+                    out.pointer.push_back({PointerEvent::Kind::Up, e.tfinger.x * float(_size.w), e.tfinger.y * float(_size.h)});
+                }
+                break;
+            case SDL_FINGERMOTION:
+                if (_fingerActive && (long long)e.tfinger.fingerId == _fingerId)
+                    out.pointer.push_back({PointerEvent::Kind::Move, e.tfinger.x * float(_size.w), e.tfinger.y * float(_size.h)});
+                break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat) out.keys.emplace_back(SDL_GetKeyName(e.key.keysym.sym));
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+void Display::BeginFrame(Color clear) {
+    if (!_renderer) return;
+    if (_target) SDL_SetRenderTarget(_renderer, _target);
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, Byte(clear.r), Byte(clear.g), Byte(clear.b), Byte(clear.a));
+    SDL_RenderClear(_renderer);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    _inFrame = true;
+}
+
+void Display::EndFrame() {
+    if (!_renderer) return;
+    _inFrame = false;
+    ++_frames;
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    if (!_window) {
+        SDL_RenderPresent(_renderer);  // the software renderer writes into _surface
+        return;
+    }
+    if (_target) {
+        SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_RenderCopy(_renderer, _target, nullptr, nullptr);
+    }
+    SDL_RenderPresent(_renderer);
+}
+
+SDL_Surface* Display::CaptureSurface() {
+    if (!_renderer) return nullptr;
+    if (!_window) {
+        SDL_RenderFlush(_renderer);
+        return SDL_ConvertSurfaceFormat(_surface, SDL_PIXELFORMAT_RGBA32, 0);
+    }
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, _size.w, _size.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(_renderer);
+    if (_target) SDL_SetRenderTarget(_renderer, _target);
+    const int rc = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out->pixels, out->pitch);
+    SDL_SetRenderTarget(_renderer, before);
+    if (rc != 0) {
+        LogLine(std::string("display: cannot read the frame back: ") + SDL_GetError());
+        SDL_FreeSurface(out);
+        return nullptr;
+    }
+    return out;
+}
+
+bool Display::ReadPixels(std::vector<uint8_t>& rgba, PixelSize& size) {
+    SDL_Surface* s = CaptureSurface();
+    if (!s) return false;
+    size = {s->w, s->h};
+    rgba.resize(size_t(s->w) * size_t(s->h) * 4);
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(rgba.data() + size_t(y) * size_t(s->w) * 4, static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+                    size_t(s->w) * 4);
+    SDL_FreeSurface(s);
+    return true;
+}
+
+bool Display::Screenshot(const std::filesystem::path& path) {
+    SDL_Surface* s = CaptureSurface();
+    if (!s) return false;
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    const bool ok = IMG_SavePNG(s, path.string().c_str()) == 0;
+    if (!ok) LogLine("display: cannot save " + path.string() + ": " + IMG_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace engine

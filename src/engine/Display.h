@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace engine {
+
+// A press, release or move of the mouse or a finger, in pixels from the top-left.
+struct PointerEvent {
+    enum class Kind { Down, Up, Move };
+    Kind kind = Kind::Down;
+    float x = 0, y = 0;
+};
+
+// What happened since the last PollEvents.
+struct DisplayEvents {
+    std::vector<PointerEvent> pointer;
+    std::vector<std::string> keys;  // keys pressed, by SDL key name: "Escape", "AC Back", "Space", "F12"
+    bool quit = false;              // the window was closed or the program was asked to end
+    bool resized = false;           // PixelSize() changed
+};
+
+struct PixelSize {
+    int w = 0, h = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// Where frames are drawn: a window, or an off-screen surface drawn by SDL's software
+// renderer (no display, no video driver needed). Each frame goes
+// BeginFrame → drawing on NativeRenderer() → EndFrame; the last finished frame can be
+// saved with Screenshot or read back with ReadPixels.
+class Display {
+public:
+    // nullptr (and one log line) when no window can be made.
+    static std::unique_ptr<Display> OpenWindow(const std::string& title, int widthPx, int heightPx,
+                                               bool resizable = true);
+    static std::unique_ptr<Display> OpenHeadless(int widthPx, int heightPx);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool IsHeadless() const { return _window == nullptr; }
+    PixelSize Size() const;
+    Vec2 PixelSizeF() const { auto s = Size(); return {float(s.w), float(s.h)}; }
+
+    // Mouse and touch presses become pointer events in pixels; key presses and quit
+    // requests are reported. A headless display has no events.
+    DisplayEvents PollEvents();
+
+    void BeginFrame(Color clear);
+    void EndFrame();
+
+    // PNG of the last finished frame (the current one if called between Begin and End).
+    bool Screenshot(const std::filesystem::path& path);
+    // The last finished frame as RGBA bytes, row by row from the top.
+    bool ReadPixels(std::vector<uint8_t>& rgba, PixelSize& size);
+
+    SDL_Renderer* NativeRenderer() const { return _renderer; }
+    // Changes whenever textures made with NativeRenderer() have been lost.
+    uint64_t Generation() const { return _generation; }
+    long FramesDrawn() const { return _frames; }
+    // Expires when this display (and with it every texture of its renderer) is gone.
+    std::weak_ptr<const int> AliveToken() const { return _alive; }
+
+private:
+    Display() = default;
+    bool MakeTarget();
+    SDL_Surface* CaptureSurface();
+
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    SDL_Surface* _surface = nullptr;  // headless: what the software renderer draws into
+    SDL_Texture* _target = nullptr;   // window: frames are drawn here, then shown
+    PixelSize _size;
+    uint64_t _generation = 1;
+    long _frames = 0;
+    bool _inFrame = false;
+    bool _videoStarted = false;
+    std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
+    bool _fingerActive = false;  // a finger is pressing; only that one counts
+    long long _fingerId = 0;
+    bool _mouseDown = false;
+};
+
+}  // namespace engine

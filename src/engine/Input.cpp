@@ -1,0 +1,144 @@
+#include "engine/Input.h"
+
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct Rect {
+    float x0, y0, x1, y1;
+    bool Contains(Vec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+Rect RectOf(const Element& e, Vec2 size) {
+    const Vec2 c = e.WorldPosition();
+    const Vec2 s = e.WorldScale();
+    const float hw = std::fabs(size.x * s.x) / 2, hh = std::fabs(size.y * s.y) / 2;
+    return {c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+}
+
+bool TakesTaps(const Element& e, Vec2 point) {
+    if (e.image && e.image->enabled && e.image->raycastTarget && RectOf(e, e.image->size).Contains(point))
+        return true;
+    if (e.label && e.label->raycastTarget && RectOf(e, e.label->size).Contains(point)) return true;
+    return false;
+}
+
+bool Usable(const Element& e) { return e.activeSelf() && !e.IsDestroyed(); }
+
+// Top-most tap target in e's subtree; a Mask hides its children wherever it does not cover the point.
+Element* Hit(Element& e, Vec2 point) {
+    if (!Usable(e)) return nullptr;
+    bool childrenVisible = true;
+    if (e.mask) {
+        Vec2 size = e.mask->size;
+        if (size.SqrMagnitude() <= 0 && e.image) size = e.image->size;
+        childrenVisible = RectOf(e, size).Contains(point);
+    }
+    if (childrenVisible) {
+        const auto& kids = e.children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (Element* h = Hit(**it, point)) return h;
+    }
+    return TakesTaps(e, point) ? &e : nullptr;
+}
+
+Element* NearestButton(Element* e) {
+    for (; e; e = e->parent())
+        if (e->button) return e;
+    return nullptr;
+}
+
+Element* FindTopButton(Element& e, const std::string& name) {
+    if (!Usable(e)) return nullptr;
+    const auto& kids = e.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (Element* found = FindTopButton(**it, name)) return found;
+    return (e.button && e.name() == name) ? &e : nullptr;
+}
+
+void Call(const std::function<void()>& handler, const char* what) {
+    if (!handler) return;
+    const std::function<void()> copy = handler;  // the handler may replace itself
+    try {
+        copy();
+    } catch (const std::exception& ex) {
+        LogLine(std::string("button ") + what + " failed: " + ex.what());
+    } catch (...) {
+        LogLine(std::string("button ") + what + " failed");
+    }
+}
+
+bool Interactable(const Element& e) { return e.button && e.button->interactable && e.activeInHierarchy(); }
+
+}  // namespace
+
+Element* Input::HitTest(Element& root, Vec2 point) { return Hit(root, point); }
+
+Element* Input::ButtonAt(Element& root, Vec2 point) { return NearestButton(Hit(root, point)); }
+
+Element* Input::FindButton(Element& root, const std::string& name) { return FindTopButton(root, name); }
+
+bool Input::Tap(Element& root, const std::string& name) {
+    Element* e = FindTopButton(root, name);
+    if (!e) return false;
+    if (!Interactable(*e)) return true;
+    ElementRef keep(e->Self());
+    e->button->isPressed = true;
+    Call(e->button->onPressed, "press");
+    if (!keep || !keep->button) return true;
+    keep->button->isPressed = false;
+    Call(keep->button->onReleased, "release");
+    if (keep && Interactable(*keep.Get())) Call(keep->button->onClick, "click");
+    return true;
+}
+
+Vec2 Input::PixelToWorld(Vec2 pixel, Vec2 pixelSize, Vec2 worldSize) {
+    if (pixelSize.x <= 0 || pixelSize.y <= 0) return {};
+    return {pixel.x / pixelSize.x * worldSize.x - worldSize.x / 2,
+            worldSize.y / 2 - pixel.y / pixelSize.y * worldSize.y};
+}
+
+void Input::PointerDown(Element& root, Vec2 point) {
+    Cancel();
+    Element* b = ButtonAt(root, point);
+    if (!b || !Interactable(*b)) return;
+    _pressed = b->Self();
+    b->button->isPressed = true;
+    Call(b->button->onPressed, "press");
+}
+
+void Input::PointerUp(Element& root, Vec2 point) {
+    Element* b = _pressed.Get();
+    _pressed.Reset();
+    if (!b || !b->button) return;
+    ElementRef keep(b->Self());
+    b->button->isPressed = false;
+    Call(b->button->onReleased, "release");
+    if (!keep || !keep->button) return;
+    if (ButtonAt(root, point) == keep.Get() && Interactable(*keep.Get())) Call(keep->button->onClick, "click");
+}
+
+void Input::Cancel() {
+    Element* b = _pressed.Get();
+    _pressed.Reset();
+    if (!b || !b->button) return;
+    b->button->isPressed = false;
+    Call(b->button->onReleased, "release");
+}
+
+void Input::Handle(Element& root, const DisplayEvents& events, Vec2 pixelSize, Vec2 worldSize) {
+    for (const auto& ev : events.pointer) {
+        const Vec2 p = PixelToWorld({ev.x, ev.y}, pixelSize, worldSize);
+        if (ev.kind == PointerEvent::Kind::Down) PointerDown(root, p);
+        else if (ev.kind == PointerEvent::Kind::Up) PointerUp(root, p);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/Display.h"
+#include "engine/Element.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+// Counters since the renderer was made; tests and benchmarks compare them between frames.
+struct RenderStats {
+    long frames = 0;
+    long images = 0;          // images drawn from a picture
+    long rectangles = 0;      // images drawn as plain rectangles (no or a missing picture)
+    long labels = 0;          // labels drawn
+    long pictureRasters = 0;  // pictures rasterised or loaded into a texture
+    long labelRenders = 0;    // label bitmaps made (cache misses)
+    size_t cachedPictures = 0, cachedLabels = 0;  // entries held right now
+};
+
+// Draws an element tree on a Display.
+//
+// World coordinates are design units with the origin at the centre of the screen and
+// y up; the caller says how many design units the whole screen spans (the window's
+// pixel size × design units per pixel). Per element, in drawing order: its image, its
+// label, then its children (clipped to its Mask's rectangle when it has one; nested
+// masks intersect). Inactive and destroyed elements are skipped with their subtrees.
+//
+// Images: tint and alpha by colour modulation; Sliced mode keeps the borders from
+// Images/slices.txt at their size and stretches the middle (no borders = stretch);
+// scale (a negative one mirrors), rotation. A button's image shows its disabled picture
+// while not interactable and its pressed picture while held; a button without either
+// picture darkens to 0.78 while held and to 0.78 at half opacity while not interactable.
+// A missing picture is a plain rectangle of the image's colour.
+//
+// SVG pictures are rasterised at the size they are drawn at, with sizes stepped
+// (16 steps an octave) so scale animations reuse textures; both caches are bounded.
+// Label bitmaps are cached by content and redrawn only when text, style or pixel scale
+// changes; a label's alpha is applied when drawing, so fades cost no redraw.
+class Renderer {
+public:
+    explicit Renderer(Display& display);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // One whole frame: clear, draw the tree, present.
+    void Draw(const Element& root, Vec2 worldSize);
+    // Draws the tree into the frame under way (between Display::BeginFrame/EndFrame).
+    void DrawTree(const Element& root, Vec2 worldSize);
+
+    Color clearColor{0, 0, 0, 1};
+    const RenderStats& stats() const;
+    // Drops every cached texture.
+    void ClearCaches();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine
