@@ -179,8 +179,15 @@ int App::Play() {
             else if (key == "L") engine::Input::Tap(*host.root(), "Payline Button");
         }
     };
-    loop.onDraw = [&] {
+    // A window draws every frame; a headless run draws only the frames it saves.
+    auto draw = [&] {
         if (renderer) renderer->Draw(*host.root(), worldSize());
+    };
+    if (!headless) loop.onDraw = draw;
+    auto screenshot = [&](const std::string& file) {
+        if (!display) return false;
+        if (headless) draw();
+        return display->Screenshot(file);
     };
     loop.onEndFrame.push_back([this] { _store->Commit(); });
     loop.onEndFrame.push_back([] { engine::Audio::Update(); });
@@ -189,7 +196,7 @@ int App::Play() {
 
     const Script::Hooks hooks{
         [&](const std::string& name) { return engine::Input::Tap(*host.root(), name); },
-        [&](const std::string& file) { return display && display->Screenshot(file); },
+        screenshot,
         [&](const std::string& file) { return WriteFile(file, engine::DumpTree(*host.root())); },
         [](const std::string& message) { std::fprintf(stderr, "vortalux: %s\n", message.c_str()); },
     };
@@ -219,7 +226,7 @@ int App::Play() {
         }
     }
 
-    if (_options.screenshot && !(display && display->Screenshot(*_options.screenshot)))
+    if (_options.screenshot && !screenshot(*_options.screenshot))
         std::fprintf(stderr, "vortalux: could not write screenshot %s\n", _options.screenshot->c_str());
     if (_options.dumpScene && !WriteFile(*_options.dumpScene, engine::DumpTree(*host.root())))
         std::fprintf(stderr, "vortalux: could not write %s\n", _options.dumpScene->c_str());

@@ -1,0 +1,142 @@
+// Kills a headless game at random moments of scripted play and checks that the store
+// always holds a whole settlement: the state before a spin's settlement or after it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "TestSupport.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "platform/store/SqliteSettingsStore.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+struct Settled {
+    int64_t credit = 0, winAll = 0;
+    std::string reel;
+};
+
+std::string WritePlayScript(const TempDir& dir) {
+    const auto path = dir.path() / "play.txt";
+    std::ofstream out(path);
+    for (int i = 0; i < 4000; ++i) out << "tap Spin Button\ntap Start Button\nwait 0.25\n";
+    return path.string();
+}
+
+std::vector<std::string> GameArgs(const std::string& dataDir, const std::string& script) {
+    return {VORTALUX_BINARY, "--headless", "--seed", "20261223", "--now", "2026-12-23T09:00:00Z",
+            "--data-dir", dataDir, "--script", script};
+}
+
+// Starts the game with its standard error going to errFile; returns its pid.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* err = fopen(errFile.c_str(), "w");
+        if (err) dup2(fileno(err), 2);
+        FILE* devnull = fopen("/dev/null", "w");
+        if (devnull) dup2(fileno(devnull), 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// What the store in dataDir says, read the way the game reads it.
+std::map<std::string, std::string> ReadStore(const std::string& dataDir) {
+    auto store = platform::SqliteSettingsStore::Open(dataDir, [](const std::string&) {});
+    std::map<std::string, std::string> values;
+    if (!store) return values;
+    SecurityPlayerPrefs::SetStore(store.get());
+    for (const char* key : {"PlayCount", "Credit", "WinAll", "Reel", "FreeLeft", "FreeTotal"}) {
+        const std::string v = SecurityPlayerPrefs::GetString(key, "");
+        if (!v.empty()) values[key] = v;
+    }
+    SecurityPlayerPrefs::SetStore(nullptr);
+    return values;
+}
+
+// A saved game with this many credits, as the game itself would have stored it.
+void PrepareStore(const std::string& dataDir, int64_t credits) {
+    auto store = platform::SqliteSettingsStore::Open(dataDir, [](const std::string&) {});
+    ASSERT_TRUE(store);
+    SecurityPlayerPrefs::SetStore(store.get());
+    SecurityPlayerPrefs::SetLong("Credit", credits);
+    ASSERT_TRUE(store->Commit());
+    SecurityPlayerPrefs::SetStore(nullptr);
+}
+
+}  // namespace
+
+TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
+    TempDir work;
+    const std::string script = WritePlayScript(work);
+
+    // The reference run: every settlement as the game logs it.
+    const auto refDir = (work.path() / "reference").string();
+    const auto refLog = (work.path() / "reference.log").string();
+    PrepareStore(refDir, 1000000);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t ref = Spawn(GameArgs(refDir, script), refLog);
+    int status = 0;
+    waitpid(ref, &status, 0);
+    const double refSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::map<int, Settled> settled;
+    std::ifstream log(refLog);
+    std::regex line(R"(spin (\d+) settled: win (\d+), credit (-?\d+), winall (\d+), reel (\d+\|\d+\|\d+))");
+    for (std::string l; std::getline(log, l);) {
+        std::smatch m;
+        if (std::regex_search(l, m, line))
+            settled[std::stoi(m[1])] = {std::stoll(m[3]), std::stoll(m[4]), m[5]};
+    }
+    ASSERT_GT(settled.size(), 300u) << "the reference run settled too few spins";
+    const auto finalStore = ReadStore(refDir);
+    ASSERT_EQ(std::stoi(finalStore.at("PlayCount")), settled.rbegin()->first);
+
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> when(0.0, refSeconds);
+    const int kills = 40;
+    int inPlay = 0;
+    for (int k = 0; k < kills; ++k) {
+        const auto dir = (work.path() / ("kill" + std::to_string(k))).string();
+        PrepareStore(dir, 1000000);
+        pid_t pid = Spawn(GameArgs(dir, script), (work.path() / "kill.log").string());
+        std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+
+        const auto store = ReadStore(dir);
+        SCOPED_TRACE("kill " + std::to_string(k));
+        if (!store.count("PlayCount")) {
+            EXPECT_EQ(store.at("Credit"), "1000000");
+            // Killed before the first settlement: none of its entries may be there.
+            EXPECT_EQ(store.count("WinAll") + store.count("Reel"), 0u);
+            continue;
+        }
+        ++inPlay;
+        const int played = std::stoi(store.at("PlayCount"));
+        ASSERT_TRUE(settled.count(played)) << played;
+        const Settled& want = settled[played];
+        EXPECT_EQ(std::stoll(store.at("Credit")), want.credit);
+        EXPECT_EQ(std::stoll(store.at("WinAll")), want.winAll);
+        EXPECT_EQ(store.at("Reel"), want.reel);
+        EXPECT_LE(std::stoi(store.at("FreeLeft")), std::stoi(store.at("FreeTotal")));
+    }
+    std::printf("kill points tried: %d, of which %d after the first settlement; reference run %.2f s, %zu spins\n",
+                kills, inPlay, refSeconds, settled.size());
+    EXPECT_GT(inPlay, kills / 2);
+}
