@@ -234,8 +234,8 @@ public:
     bool OverWinCap() const { return int64_t(_win) > 5 * TotalBet(); }
 
 private:
-    int Draw(int a, int b) { return _drawSource ? _drawSource->Draw(a, b) : _random.R(a, b); }
-    int LuckyThreshold();
+    template <class Draws>
+    int LuckyThreshold(Draws& draw);
     // ---- end of outcome internals ---------------------------------------------------
 
 protected:

@@ -1,0 +1,348 @@
+#include "game/MathModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "engine/Random.h"
+#include "platform/clock/Clock.h"
+
+namespace mathmodel {
+
+namespace {
+
+constexpr int STOPS = Game::REEL_LENGTH;
+constexpr int OUTCOMES = STOPS * STOPS * STOPS;
+
+// Sets up a game without store or screen: the machine's tables, the settings' bet, lines,
+// balance and threshold.
+void Configure(Game& game, const Settings& s) {
+    game.UseMachineTables();
+    game._bet = s.bet;
+    game._payline = s.lines;
+    game._credit = s.credit;
+    game._freeTotal = 0;
+    game._freeLeft = 0;
+    game._luckyTimer = 0;
+    game._forcedThreshold = s.threshold == AUTO_THRESHOLD ? -1 : s.threshold;
+}
+
+// ---- exact figures -----------------------------------------------------------------------
+
+// Probability of each stop of one reel.
+using StopOdds = std::array<long double, STOPS>;
+
+// After the stop draw and the wild re-draw at `threshold`: a wild stop is kept when the chance
+// draw 0…99 is at most the threshold, else re-drawn uniformly once (the re-draw stands).
+StopOdds FirstDrawOdds(int threshold) {
+    int wildStops = 0;
+    for (int s = 0; s < STOPS; ++s) wildStops += Game::IsWildStop(s);
+    const long double keep = (threshold + 1) / 100.0L;
+    const long double redrawnInto = wildStops * (1 - keep) / (long double)(STOPS) / STOPS;
+    StopOdds odds{};
+    for (int s = 0; s < STOPS; ++s) odds[s] = (Game::IsWildStop(s) ? keep : 1.0L) / STOPS + redrawnInto;
+    return odds;
+}
+
+// The win cap's second draw: uniform stops, then every wild stop re-drawn once, no chance draw.
+StopOdds CapRedrawOdds() { return FirstDrawOdds(-1); }
+
+// One outcome of the stop triple, evaluated by the game as a paid spin and as a free game.
+struct Outcome {
+    int paidWin = 0, freeWin = 0;
+    bool paidScatter = false, freeScatter = false;
+    bool paidCapped = false, freeCapped = false;
+    std::array<int, WIN_TYPES> lineTypes{};  // lines in play per win type
+};
+
+// Expectations of a spin's figures over a distribution of outcomes.
+struct Moments {
+    long double win = 0, hit = 0, scatter = 0, capped = 0;
+    std::array<long double, WIN_TYPES> lineTypes{};
+    long double freeWin = 0, freeScatter = 0, freeCapped = 0;
+};
+
+Moments Expect(const std::vector<Outcome>& outcomes, const StopOdds& odds, bool onlyUncapped) {
+    Moments m;
+    for (int a = 0; a < STOPS; ++a)
+        for (int b = 0; b < STOPS; ++b)
+            for (int c = 0; c < STOPS; ++c) {
+                const long double p = odds[a] * odds[b] * odds[c];
+                const Outcome& o = outcomes[size_t((a * STOPS + b) * STOPS + c)];
+                if (o.paidCapped) m.capped += p;
+                if (!onlyUncapped || !o.paidCapped) {
+                    m.win += p * o.paidWin;
+                    m.hit += o.paidWin > 0 ? p : 0;
+                    m.scatter += o.paidScatter ? p : 0;
+                    for (int k = 0; k < WIN_TYPES; ++k) m.lineTypes[size_t(k)] += p * o.lineTypes[size_t(k)];
+                }
+                if (o.freeCapped) m.freeCapped += p;
+                if (!onlyUncapped || !o.freeCapped) {
+                    m.freeWin += p * o.freeWin;
+                    m.freeScatter += o.freeScatter ? p : 0;
+                }
+            }
+    return m;
+}
+
+// Expected free games played in a series from `left` games of `total`, where each free game
+// retriggers with probability q. The moves between states are the game's own settlement and
+// award; (left, total) only ever moves to fewer games left or a larger total, so the
+// recursion ends.
+class SeriesLength {
+public:
+    SeriesLength(Game& game, long double q) : _game(game), _q(q) {}
+
+    long double From(int left, int total) {
+        if (left <= 0) return 0;
+        long double& memo = _memo[size_t(left * SIZE + total)];
+        if (memo >= 0) return memo;
+        _game._freeTotal = total;
+        _game._freeLeft = left;
+        _game._win = 0;
+        _game.SettleSpin();
+        const int quietLeft = _game._freeLeft, quietTotal = _game._freeTotal;
+        _game.AwardFreeGames();
+        const int retriggerLeft = _game._freeLeft, retriggerTotal = _game._freeTotal;
+        memo = 1 + _q * From(retriggerLeft, retriggerTotal) + (1 - _q) * From(quietLeft, quietTotal);
+        return memo;
+    }
+
+private:
+    static constexpr int SIZE = Game::MAX_FREE_GAMES + Game::FREE_GAMES_PER_AWARD + 1;
+    Game& _game;
+    long double _q;
+    std::vector<long double> _memo = std::vector<long double>(SIZE * SIZE, -1);
+};
+
+// ---- simulation --------------------------------------------------------------------------
+
+struct Tally {
+    uint64_t spins = 0, hits = 0, scatters = 0, capRedraws = 0;
+    uint64_t series = 0, freeGames = 0, freeScatters = 0;
+    int64_t baseWin = 0, freeWin = 0;
+    unsigned __int128 sumSquares = 0;  // of each paid spin's win with its free games
+    std::array<uint64_t, WIN_TYPES> lineTypes{};
+
+    void Add(const Tally& t) {
+        spins += t.spins; hits += t.hits; scatters += t.scatters; capRedraws += t.capRedraws;
+        series += t.series; freeGames += t.freeGames; freeScatters += t.freeScatters;
+        baseWin += t.baseWin; freeWin += t.freeWin; sumSquares += t.sumSquares;
+        for (size_t k = 0; k < lineTypes.size(); ++k) lineTypes[k] += t.lineTypes[k];
+    }
+};
+
+// Counters of a new player as the store would hold them: settled spins and awards.
+struct PlayerCounters {
+    int scatterCount;
+    int playCount = 0;
+    explicit PlayerCounters(bool newPlayer) : scatterCount(newPlayer ? 0 : 1) {}
+};
+
+// Plays on a generator of its own (a copy of `stream`): the threads' generators must not share
+// a cache line.
+void Play(const Settings& s, const engine::Random& stream, uint64_t spins, Tally& t) {
+    engine::Random random = stream;
+    platform::FakeClock clock{platform::TimePoint{}};
+    Game game(random, clock);
+    Configure(game, s);
+    const bool heldCredit = s.threshold == AUTO_THRESHOLD;
+    const bool newPlayer = s.newPlayer;
+    const int lines = s.lines;
+    PlayerCounters counters(newPlayer);
+    auto settled = [&] {
+        if (newPlayer && counters.playCount < (1 << 30)) ++counters.playCount;
+    };
+    auto awarded = [&](int added) {
+        if (newPlayer && added > 0 && counters.scatterCount < (1 << 30)) ++counters.scatterCount;
+    };
+
+    Tally local;
+    std::array<std::array<uint64_t, WIN_TYPES>, 4> lineTypes{};
+    for (uint64_t i = 0; i < spins; ++i) {
+        if (heldCredit) game._credit = s.credit;
+        game.PayForSpin();
+        game.DrawOutcome(counters.scatterCount, counters.playCount);
+        const int win = game._win;
+        if (win > 0) {
+            ++local.hits;
+            // Every win type but 0 pays: a losing outcome's lines are all of type 0, which is
+            // counted at the end as what the other types leave. Four tallies taken in turn keep
+            // the counts of one type from waiting on each other.
+            for (int l = 0; l < lines; ++l) ++lineTypes[size_t(l & 3)][size_t(game._winType[size_t(l)])];
+        }
+        local.capRedraws += game._winCapRedrawn;
+        game.SettleSpin();
+        settled();
+        int64_t spinTotal = win;
+        if (game._scatter > 0) {
+            ++local.scatters;
+            ++local.series;
+            awarded(game.AwardFreeGames());
+            int64_t seriesWin = 0;
+            while (game._freeLeft > 0) {
+                game.PayForSpin();
+                game.DrawOutcome(counters.scatterCount, counters.playCount);
+                seriesWin += game._win;
+                ++local.freeGames;
+                game.SettleSpin();
+                settled();
+                if (game._scatter > 0) {
+                    ++local.freeScatters;
+                    awarded(game.AwardFreeGames());
+                }
+            }
+            game._freeTotal = 0;  // the series' end
+            local.freeWin += seriesWin;
+            spinTotal += seriesWin;
+        }
+        local.baseWin += win;
+        local.sumSquares += (unsigned __int128)(spinTotal) * (unsigned __int128)(spinTotal);
+    }
+    local.spins = spins;
+    for (const auto& part : lineTypes)
+        for (size_t k = 1; k < part.size(); ++k) local.lineTypes[k] += part[k];
+    local.lineTypes[0] = spins * uint64_t(lines);
+    for (size_t k = 1; k < local.lineTypes.size(); ++k) local.lineTypes[0] -= local.lineTypes[k];
+    t = local;
+}
+
+}  // namespace
+
+std::string CheckSettings(const Settings& s, bool exact) {
+    if (s.bet < 1 || s.bet > Game::MAXBET) return "bet must be 1 to " + std::to_string(Game::MAXBET);
+    if (s.lines < 1 || s.lines > Game::PAYLINE_COUNT)
+        return "lines must be 1 to " + std::to_string(Game::PAYLINE_COUNT);
+    if (s.threshold != AUTO_THRESHOLD && s.threshold != Game::NORMAL_THRESHOLD && s.threshold != Game::LUCKY_THRESHOLD)
+        return "threshold must be " + std::to_string(Game::NORMAL_THRESHOLD) + ", " +
+               std::to_string(Game::LUCKY_THRESHOLD) + " or auto";
+    if (exact && s.threshold == AUTO_THRESHOLD)
+        return "exact figures need a fixed threshold (35 or 65); the lucky streak (auto) is simulated only";
+    if (exact && s.newPlayer) return "exact figures are for a player past the first scatter; simulate a new player";
+    if (s.threshold == AUTO_THRESHOLD && s.credit < int64_t(s.bet) * s.lines)
+        return "credit must be at least the total bet (" + std::to_string(int64_t(s.bet) * s.lines) + ")";
+    if (s.credit < 0 || s.credit > (int64_t(1) << 52)) return "credit must be 0 to 2^52";
+    return {};
+}
+
+Figures ComputeExact(const Settings& s) {
+    Figures f;
+    f.exact = true;
+    f.settings = s;
+    if (!CheckSettings(s, true).empty()) return f;
+
+    // Every stop triple, evaluated by the game's own rule as a paid spin and as a free game.
+    engine::Random random;  // the enumeration draws nothing
+    platform::FakeClock clock{platform::TimePoint{}};
+    Game game(random, clock);
+    Configure(game, s);
+    std::vector<Outcome> outcomes(OUTCOMES);
+    for (int a = 0; a < STOPS; ++a)
+        for (int b = 0; b < STOPS; ++b)
+            for (int c = 0; c < STOPS; ++c) {
+                Outcome& o = outcomes[size_t((a * STOPS + b) * STOPS + c)];
+                game._reelIndex = {a, b, c};
+                game._freeTotal = 0;
+                game.EvaluateOutcome();
+                o.paidWin = game._win;
+                o.paidScatter = game._scatter > 0;
+                o.paidCapped = game.OverWinCap();
+                for (int l = 0; l < s.lines; ++l) ++o.lineTypes[size_t(game._winType[size_t(l)])];
+                game._freeTotal = 1;
+                game.EvaluateOutcome();
+                o.freeWin = game._win;
+                o.freeScatter = game._scatter > 0;
+                o.freeCapped = game.OverWinCap();
+            }
+
+    // A capped first outcome is replaced by the cap's second draw, which stands.
+    const Moments first = Expect(outcomes, FirstDrawOdds(s.threshold), true);
+    const Moments second = Expect(outcomes, CapRedrawOdds(), false);
+    const long double capP = first.capped, freeCapP = first.freeCapped;
+    const long double baseWin = first.win + capP * second.win;
+    const long double scatter = first.scatter + capP * second.scatter;
+    const long double freeWin = first.freeWin + freeCapP * second.freeWin;
+    const long double freeScatter = first.freeScatter + freeCapP * second.freeScatter;
+
+    game._freeTotal = 0;
+    game._freeLeft = 0;
+    game.AwardFreeGames();  // the award of a paid spin opens the series
+    SeriesLength series(game, freeScatter);
+    const long double gamesPerSeries = series.From(game._freeLeft, game._freeTotal);
+
+    const long double cost = (long double)(s.bet) * s.lines;
+    // The series' wins: its length is decided by earlier games only, so its expected win is
+    // the expected length times the expected win of one free game.
+    f.rtp = double((baseWin + scatter * gamesPerSeries * freeWin) / cost);
+    f.baseReturn = double(baseWin / cost);
+    f.hitFrequency = double(first.hit + capP * second.hit);
+    f.scatterFrequency = double(scatter);
+    f.capRedrawFrequency = double(capP);
+    f.freeGamesPerSeries = double(gamesPerSeries);
+    f.freeGameWin = double(freeWin);
+    f.freeGameScatterFrequency = double(freeScatter);
+    for (int k = 0; k < WIN_TYPES; ++k)
+        f.winTypes[size_t(k)] = double((first.lineTypes[size_t(k)] + capP * second.lineTypes[size_t(k)]) / s.lines);
+    return f;
+}
+
+Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads) {
+    Figures f;
+    f.settings = s;
+    f.seed = seed;
+    f.threads = threads;
+    if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
+
+    // Fixed shares and streams: thread k plays its share with the generator jumped k times.
+    const size_t n = size_t(threads);
+    std::vector<engine::Random> streams;
+    streams.reserve(n);
+    streams.emplace_back(seed);
+    for (size_t k = 1; k < n; ++k) {
+        streams.push_back(streams.back());
+        streams.back().Jump();
+    }
+    std::vector<uint64_t> shares(n, spins / n);
+    for (size_t k = 0; k < spins % n; ++k) ++shares[k];
+    std::vector<Tally> tallies(n);
+
+    std::vector<std::thread> workers;
+    std::vector<size_t> inline_;  // shares no thread could be started for: played here
+    for (size_t k = 1; k < n; ++k) {
+        try {
+            workers.emplace_back([&, k] { Play(s, streams[k], shares[k], tallies[k]); });
+        } catch (...) {
+            inline_.push_back(k);
+        }
+    }
+    Play(s, streams[0], shares[0], tallies[0]);
+    for (size_t k : inline_) Play(s, streams[k], shares[k], tallies[k]);
+    for (auto& w : workers) w.join();
+
+    Tally t;
+    for (const Tally& part : tallies) t.Add(part);  // in thread order
+
+    const long double cost = (long double)(s.bet) * s.lines;
+    const long double N = (long double)(t.spins);
+    const long double total = (long double)(t.baseWin + t.freeWin);
+    f.spins = t.spins;
+    f.series = t.series;
+    f.rtp = double(total / (N * cost));
+    f.baseReturn = double((long double)(t.baseWin) / (N * cost));
+    f.hitFrequency = double((long double)(t.hits) / N);
+    f.scatterFrequency = double((long double)(t.scatters) / N);
+    f.capRedrawFrequency = double((long double)(t.capRedraws) / N);
+    f.freeGamesPerSeries = t.series ? double((long double)(t.freeGames) / t.series) : 0.0;
+    f.freeGameWin = t.freeGames ? double((long double)(t.freeWin) / t.freeGames) : 0.0;
+    f.freeGameScatterFrequency = t.freeGames ? double((long double)(t.freeScatters) / t.freeGames) : 0.0;
+    for (int k = 0; k < WIN_TYPES; ++k)
+        f.winTypes[size_t(k)] = double((long double)(t.lineTypes[size_t(k)]) / (N * s.lines));
+    if (t.spins > 1) {
+        const long double variance = ((long double)(t.sumSquares) - total * total / N) / (N - 1);
+        f.standardError = double(std::sqrt(std::max(variance, 0.0L) / N) / cost);
+    }
+    return f;
+}
+
+}  // namespace mathmodel

@@ -1,0 +1,394 @@
+// The math model against itself (simulation against exact figures) and the math tool's
+// command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "TestSupport.h"
+#include "game/MathModel.h"
+
+namespace {
+
+using mathmodel::Figures;
+using mathmodel::Settings;
+
+Settings Make(int bet, int lines, int threshold) {
+    Settings s;
+    s.bet = bet;
+    s.lines = lines;
+    s.threshold = threshold;
+    return s;
+}
+
+std::string Describe(const Settings& s) {
+    return "bet " + std::to_string(s.bet) + ", lines " + std::to_string(s.lines) + ", threshold " +
+           std::to_string(s.threshold);
+}
+
+// Four standard errors of a share p estimated from n independent trials.
+double Tolerance(double p, double n) { return 4 * std::sqrt(std::max(p * (1 - p), 1e-12) / n); }
+
+TEST(MathModelTest, SimulationAgreesWithTheExactFigures) {
+    const std::vector<Settings> cases = {
+        Make(1, 20, 35), Make(1, 20, 65),  // the game's two thresholds at the smallest stake
+        Make(9, 20, 35),                   // the top award of line 20 at the highest bet
+        Make(1, 3, 65),                    // few lines: the cap re-draws much more often
+    };
+    constexpr uint64_t SPINS = 3'000'000;
+    for (const Settings& s : cases) {
+        SCOPED_TRACE(Describe(s));
+        const Figures exact = mathmodel::ComputeExact(s);
+        const Figures sim = mathmodel::Simulate(s, SPINS, 20240611, 4);
+        ASSERT_EQ(sim.spins, SPINS);
+        ASSERT_GT(sim.standardError, 0);
+        EXPECT_NEAR(sim.rtp, exact.rtp, 4 * sim.standardError);
+        EXPECT_NEAR(sim.hitFrequency, exact.hitFrequency, Tolerance(exact.hitFrequency, SPINS));
+        EXPECT_NEAR(sim.scatterFrequency, exact.scatterFrequency, Tolerance(exact.scatterFrequency, SPINS));
+        EXPECT_NEAR(sim.capRedrawFrequency, exact.capRedrawFrequency, Tolerance(exact.capRedrawFrequency, SPINS));
+        // A series is 12 games and 12 more per retrigger; its spread is a few games.
+        EXPECT_NEAR(sim.freeGamesPerSeries, exact.freeGamesPerSeries, 30.0 / std::sqrt(double(sim.series)));
+        EXPECT_NEAR(sim.freeGameScatterFrequency, exact.freeGameScatterFrequency,
+                    Tolerance(exact.freeGameScatterFrequency, sim.freeGamesPerSeries * double(sim.series)));
+        double exactShares = 0, simShares = 0;
+        for (size_t k = 0; k < exact.winTypes.size(); ++k) {
+            // A spin's share of lines of one type lies in [0, 1]: its variance is at most p(1 - p).
+            EXPECT_NEAR(sim.winTypes[k], exact.winTypes[k], Tolerance(exact.winTypes[k], SPINS)) << "win type " << k;
+            exactShares += exact.winTypes[k];
+            simShares += sim.winTypes[k];
+        }
+        EXPECT_NEAR(exactShares, 1.0, 1e-12);
+        EXPECT_NEAR(simShares, 1.0, 1e-12);
+        // The return splits into the paid spins' own wins and those of their free games.
+        EXPECT_GT(exact.rtp, exact.baseReturn);
+        EXPECT_NEAR(sim.baseReturn, exact.baseReturn, 4 * sim.standardError);
+    }
+}
+
+TEST(MathModelTest, SimulationIsFixedBySeedAndThreadCount) {
+    const Settings s = Make(2, 15, 35);
+    const Figures a = mathmodel::Simulate(s, 100'003, 77, 3);
+    const Figures b = mathmodel::Simulate(s, 100'003, 77, 3);
+    EXPECT_EQ(a.spins, 100'003u);  // shares that do not divide evenly leave no spin out
+    EXPECT_EQ(a.rtp, b.rtp);
+    EXPECT_EQ(a.standardError, b.standardError);
+    EXPECT_EQ(a.hitFrequency, b.hitFrequency);
+    EXPECT_EQ(a.series, b.series);
+    EXPECT_EQ(a.winTypes, b.winTypes);
+
+    const Figures otherSeed = mathmodel::Simulate(s, 100'003, 78, 3);
+    EXPECT_NE(a.rtp, otherSeed.rtp);
+}
+
+TEST(MathModelTest, ThreadsPlayIndependentStreams) {
+    // Thread 0 of a run plays the seed's own stream: its half of a run on two threads is the
+    // run of one thread. Thread 1 plays a stream of its own, so its half differs.
+    const Settings s = Make(1, 20, 65);
+    constexpr uint64_t HALF = 50'000;
+    const Figures one = mathmodel::Simulate(s, HALF, 31, 1);
+    const Figures two = mathmodel::Simulate(s, 2 * HALF, 31, 2);
+    const auto count = [](double share, uint64_t spins) { return std::llround(share * double(spins)); };
+    const long long firstHits = count(one.hitFrequency, HALF);
+    const long long bothHits = count(two.hitFrequency, 2 * HALF);
+    const long long firstCaps = count(one.capRedrawFrequency, HALF);
+    const long long bothCaps = count(two.capRedrawFrequency, 2 * HALF);
+    EXPECT_TRUE(bothHits != 2 * firstHits || bothCaps != 2 * firstCaps)
+        << "the second thread replayed the first thread's spins";
+    // The same streams again, merged in thread order, give the same figures.
+    EXPECT_EQ(two.rtp, mathmodel::Simulate(s, 2 * HALF, 31, 2).rtp);
+}
+
+// Expected free games of a series started by one award, worked out forwards: the chance of
+// each (games left, games in the series) before every free game, with 12 games per award and
+// at most 100 in a series. An independent check of the model's solution.
+double SeriesLengthForwards(double retrigger) {
+    std::map<std::pair<int, int>, double> states = {{{12, 12}, 1.0}};
+    double played = 0;
+    while (!states.empty()) {
+        std::map<std::pair<int, int>, double> next;
+        for (const auto& [state, p] : states) {
+            const auto [left, total] = state;
+            played += p;
+            const int grown = std::min(total + 12, 100);
+            const int leftAfterRetrigger = left - 1 + grown - total;
+            if (left - 1 > 0) next[{left - 1, total}] += p * (1 - retrigger);
+            if (leftAfterRetrigger > 0) next[{leftAfterRetrigger, grown}] += p * retrigger;
+        }
+        states.swap(next);
+    }
+    return played;
+}
+
+TEST(MathModelTest, FreeGameSeriesIsSolvedExactly) {
+    for (int threshold : {35, 65}) {
+        SCOPED_TRACE(threshold);
+        const Figures f = mathmodel::ComputeExact(Make(1, 20, threshold));
+        ASSERT_GT(f.freeGameScatterFrequency, 0);
+        EXPECT_NEAR(f.freeGamesPerSeries, SeriesLengthForwards(f.freeGameScatterFrequency), 1e-9);
+        EXPECT_GT(f.freeGamesPerSeries, 12);
+    }
+}
+
+TEST(MathModelTest, LuckyStreakAndNewPlayerRunThroughTheGameRules) {
+    // A balance below 10 × bet after paying makes every paid spin lucky: the paid spins'
+    // figures are those of threshold 65. (Free games carry their wins and may end a streak.)
+    Settings low = Make(3, 20, mathmodel::AUTO_THRESHOLD);
+    low.credit = 60;  // 0 after paying, below 30
+    constexpr double SPINS = 2e6;
+    const Figures lucky = mathmodel::ComputeExact(Make(3, 20, 65));
+    const Figures normal = mathmodel::ComputeExact(Make(3, 20, 35));
+    const Figures sim = mathmodel::Simulate(low, uint64_t(SPINS), 5, 4);
+    EXPECT_NEAR(sim.capRedrawFrequency, lucky.capRedrawFrequency, Tolerance(lucky.capRedrawFrequency, SPINS));
+    EXPECT_GT(std::abs(sim.capRedrawFrequency - normal.capRedrawFrequency),
+              10 * Tolerance(normal.capRedrawFrequency, SPINS));
+    EXPECT_NEAR(sim.hitFrequency, lucky.hitFrequency, Tolerance(lucky.hitFrequency, SPINS));
+
+    // Held at 10000 the balance starts a streak in 3 of 1000 spins: mostly ordinary spins.
+    Settings rich = low;
+    rich.credit = 10000;
+    const Figures held = mathmodel::Simulate(rich, uint64_t(SPINS), 5, 4);
+    EXPECT_GT(held.capRedrawFrequency, normal.capRedrawFrequency);
+    EXPECT_LT(held.capRedrawFrequency, (normal.capRedrawFrequency + lucky.capRedrawFrequency) / 2);
+
+    // Each thread plays one new player, who is shown three scatters within the first hundred
+    // settled spins for certain; without the rule a player sees them once in some 250 spins.
+    Settings fresh = Make(1, 20, 35);
+    fresh.newPlayer = true;
+    const Figures players = mathmodel::Simulate(fresh, 100 * 64, 9, 64);
+    EXPECT_GE(players.series, 64u);
+    EXPECT_LT(players.series, 2 * 64u);  // once free games were awarded the rule is over
+    fresh.newPlayer = false;
+    EXPECT_LT(mathmodel::Simulate(fresh, 100 * 64, 9, 64).series, 64u);
+}
+
+TEST(MathModelTest, SettingsOutsideTheGameAreRefused) {
+    struct Case {
+        Settings settings;
+        bool exact;
+    };
+    Settings newPlayer = Make(1, 20, 35);
+    newPlayer.newPlayer = true;
+    Settings poor = Make(2, 20, mathmodel::AUTO_THRESHOLD);
+    poor.credit = 39;
+    const std::vector<Case> cases = {
+        {Make(0, 20, 35), false}, {Make(10, 20, 35), false}, {Make(1, 0, 35), false}, {Make(1, 21, 35), false},
+        {Make(1, 20, 50), false}, {Make(1, 20, mathmodel::AUTO_THRESHOLD), true}, {newPlayer, true},
+        {poor, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.settings));
+        EXPECT_FALSE(mathmodel::CheckSettings(c.settings, c.exact).empty());
+    }
+    EXPECT_TRUE(mathmodel::CheckSettings(Make(9, 1, 65), true).empty());
+}
+
+// ---- the command line ----------------------------------------------------------------------
+
+// Just enough JSON for the tool's one object: numbers, strings, booleans, arrays of numbers.
+using JsonValue = std::variant<double, std::string, bool, std::vector<double>>;
+
+class JsonObject {
+public:
+    // False when `text` is not one JSON object of such values.
+    bool Parse(const std::string& text) {
+        _s = text;
+        _i = 0;
+        if (!Expect('{')) return false;
+        Skip();
+        if (Peek() == '}') return Finish();
+        for (;;) {
+            std::string key;
+            JsonValue value;
+            if (!String(key) || !Expect(':') || !Value(value)) return false;
+            if (!_fields.emplace(key, value).second) return false;  // no key twice
+            Skip();
+            if (Peek() == ',') {
+                ++_i;
+                continue;
+            }
+            if (Peek() == '}') return Finish();
+            return false;
+        }
+    }
+    bool Has(const std::string& key) const { return _fields.count(key) != 0; }
+    template <class T>
+    const T* Get(const std::string& key) const {
+        auto it = _fields.find(key);
+        return it == _fields.end() ? nullptr : std::get_if<T>(&it->second);
+    }
+
+private:
+    void Skip() {
+        while (_i < _s.size() && std::isspace(static_cast<unsigned char>(_s[_i]))) ++_i;
+    }
+    char Peek() {
+        Skip();
+        return _i < _s.size() ? _s[_i] : '\0';
+    }
+    bool Expect(char c) {
+        if (Peek() != c) return false;
+        ++_i;
+        return true;
+    }
+    bool Finish() {
+        ++_i;
+        Skip();
+        return _i == _s.size();
+    }
+    bool String(std::string& out) {
+        if (!Expect('"')) return false;
+        while (_i < _s.size() && _s[_i] != '"') {
+            if (_s[_i] == '\\') return false;  // the tool writes no escapes
+            out += _s[_i++];
+        }
+        return _i++ < _s.size();
+    }
+    bool Number(double& out) {
+        Skip();
+        const char* start = _s.c_str() + _i;
+        char* end = nullptr;
+        out = std::strtod(start, &end);
+        if (end == start || !std::isfinite(out)) return false;
+        _i += size_t(end - start);
+        return true;
+    }
+    bool Value(JsonValue& out) {
+        const char c = Peek();
+        if (c == '"') {
+            std::string s;
+            if (!String(s)) return false;
+            out = s;
+            return true;
+        }
+        if (_s.compare(_i, 4, "true") == 0 || _s.compare(_i, 5, "false") == 0) {
+            const bool v = _s[_i] == 't';
+            _i += v ? 4 : 5;
+            out = v;
+            return true;
+        }
+        if (c == '[') {
+            ++_i;
+            std::vector<double> items;
+            if (Peek() == ']') {
+                ++_i;
+                out = items;
+                return true;
+            }
+            for (;;) {
+                double d;
+                if (!Number(d)) return false;
+                items.push_back(d);
+                if (Peek() == ',') {
+                    ++_i;
+                    continue;
+                }
+                if (!Expect(']')) return false;
+                out = items;
+                return true;
+            }
+        }
+        double d;
+        if (!Number(d)) return false;
+        out = d;
+        return true;
+    }
+
+    std::string _s;
+    size_t _i = 0;
+    std::map<std::string, JsonValue> _fields;
+};
+
+std::string Sim(const std::string& args) { return testsupport::Quote(VORTALUX_SIM_BINARY) + " " + args; }
+
+TEST(SimToolTest, BadArgumentsExitWithStatusTwoAndOneLine) {
+    const std::vector<std::string> cases = {
+        "--bet 0",           "--bet 10",       "--bet 3x",         "--lines 21",     "--lines 0",
+        "--spins -1",        "--spins 0",      "--spins 1e6",      "--threshold 50", "--threshold",
+        "--frobnicate",      "--bet",          "extra",            "--threads 0",    "--seed -3",
+        "--exact --threshold auto",            "--exact --new-player",               "--credit 500",
+        "--threshold auto --credit 19",        "--json=yes",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const auto r = testsupport::Run(Sim(args));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty());
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+    }
+}
+
+TEST(SimToolTest, HelpTellsTheUsage) {
+    const auto r = testsupport::Run(Sim("--help"));
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"usage: vortalux-sim", "--exact", "--spins", "--seed", "--threads", "--bet", "--lines",
+                             "--threshold", "auto", "--credit", "--new-player", "--json"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST(SimToolTest, ExactJsonCarriesTheFiguresOfTheModel) {
+    const auto r = testsupport::Run(Sim("--exact --json --threshold 65 --bet 2 --lines 9"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    JsonObject j;
+    ASSERT_TRUE(j.Parse(r.out)) << r.out;
+    ASSERT_NE(j.Get<std::string>("mode"), nullptr);
+    EXPECT_EQ(*j.Get<std::string>("mode"), "exact");
+    const Figures f = mathmodel::ComputeExact(Make(2, 9, 65));
+    const std::vector<std::pair<const char*, double>> numbers = {
+        {"bet", 2},
+        {"lines", 9},
+        {"threshold", 65},
+        {"rtp", f.rtp},
+        {"base_return", f.baseReturn},
+        {"hit_frequency", f.hitFrequency},
+        {"scatter_frequency", f.scatterFrequency},
+        {"cap_redraw_frequency", f.capRedrawFrequency},
+        {"free_games_per_series", f.freeGamesPerSeries},
+    };
+    for (const auto& [key, value] : numbers) {
+        const double* v = j.Get<double>(key);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_NEAR(*v, value, 1e-12 * std::max(1.0, std::abs(value))) << key;
+    }
+    const auto* types = j.Get<std::vector<double>>("win_types");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->size(), 13u);
+    for (size_t k = 0; k < 13; ++k) EXPECT_NEAR((*types)[k], f.winTypes[k], 1e-12) << "win type " << k;
+    ASSERT_NE(j.Get<double>("seconds"), nullptr);
+    EXPECT_FALSE(j.Has("standard_error"));  // nothing was sampled
+}
+
+TEST(SimToolTest, SimulationJsonIsTheSameForASeedAndThreadCount) {
+    const std::string args = "--json --spins 50000 --seed 42 --threads 3 --bet 4 --lines 7 --threshold auto --credit 200";
+    const auto first = testsupport::Run(Sim(args));
+    const auto second = testsupport::Run(Sim(args));
+    ASSERT_EQ(first.status, 0) << first.err;
+    JsonObject a, b;
+    ASSERT_TRUE(a.Parse(first.out)) << first.out;
+    ASSERT_TRUE(b.Parse(second.out)) << second.out;
+    EXPECT_EQ(*a.Get<std::string>("mode"), "simulation");
+    EXPECT_EQ(*a.Get<std::string>("threshold"), "auto");
+    for (const char* key : {"spins", "rtp", "standard_error", "hit_frequency", "scatter_frequency",
+                            "cap_redraw_frequency", "free_games_per_series", "base_return"}) {
+        ASSERT_NE(a.Get<double>(key), nullptr) << key;
+        EXPECT_EQ(*a.Get<double>(key), *b.Get<double>(key)) << key;
+    }
+    EXPECT_EQ(*a.Get<double>("spins"), 50000);
+    EXPECT_GT(*a.Get<double>("standard_error"), 0);
+    EXPECT_EQ(a.Get<std::vector<double>>("win_types")->size(), 13u);
+}
+
+TEST(SimToolTest, TableIsTheDefaultOutput) {
+    const auto r = testsupport::Run(Sim("--exact"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("return to player"), std::string::npos);
+    EXPECT_EQ(r.out.find('{'), std::string::npos);
+}
+
+}  // namespace
