@@ -1,0 +1,84 @@
+// Frame cost of the main screen and the cost of starting up, headless at 640 × 1136.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include "engine/Audio.h"
+#include "engine/Display.h"
+#include "engine/Renderer.h"
+#include "game/GameHost.h"
+#include "game/Reel.h"
+#include "game/SecurityPlayerPrefs.h"
+#include "platform/store/SettingsStore.h"
+
+namespace {
+
+const platform::TimePoint kStart = std::chrono::system_clock::time_point(std::chrono::seconds(1798016400));
+
+double PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Update and draw of one frame with all three reels spinning.
+void BM_MainScreenFrameWithReelsSpinning(benchmark::State& state) {
+    engine::Audio::OpenSilent("benchmark");
+    platform::MemorySettingsStore store;
+    SecurityPlayerPrefs::SetStore(&store);
+    auto display = engine::Display::OpenHeadless(640, 1136);
+    engine::Renderer renderer(*display);
+    GameHost host(1, kStart, ScreenInfo{});
+    host.Start();
+    const engine::Vec2 world = host.metrics().WIN_SIZE;
+    for (auto* reel : host.game()._reels) reel->SpinReel(0);  // free-running: no stop is set
+    for (int i = 0; i < 120; ++i) {  // up to full speed, pictures rasterised once
+        host.Step();
+        renderer.Draw(*host.root(), world);
+    }
+    for (auto _ : state) {
+        host.Step();
+        renderer.Draw(*host.root(), world);
+    }
+    state.counters["peak_MB"] = PeakMegabytes();
+    SecurityPlayerPrefs::SetStore(nullptr);
+}
+BENCHMARK(BM_MainScreenFrameWithReelsSpinning)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// From nothing to the first drawn frame: store, scene, main screen, pictures rasterised.
+void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
+    engine::Audio::OpenSilent("benchmark");
+    for (auto _ : state) {
+        platform::MemorySettingsStore store;
+        SecurityPlayerPrefs::SetStore(&store);
+        auto display = engine::Display::OpenHeadless(640, 1136);
+        engine::Renderer renderer(*display);
+        GameHost host(1, kStart, ScreenInfo{});
+        host.Start();
+        host.Step();
+        renderer.Draw(*host.root(), host.metrics().WIN_SIZE);
+        benchmark::DoNotOptimize(display->FramesDrawn());
+        SecurityPlayerPrefs::SetStore(nullptr);
+    }
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_StartupToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// Start-up to the first frame without drawing: what a headless run does.
+void BM_HeadlessStartupToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        platform::MemorySettingsStore store;
+        SecurityPlayerPrefs::SetStore(&store);
+        GameHost host(1, kStart, ScreenInfo{});
+        host.Start();
+        host.Step();
+        SecurityPlayerPrefs::SetStore(nullptr);
+    }
+}
+BENCHMARK(BM_HeadlessStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
