@@ -12,13 +12,17 @@
 #include <regex>
 #include <thread>
 
+#include "StoreFiles.h"
 #include "TestSupport.h"
-#include "game/SecurityPlayerPrefs.h"
-#include "platform/store/SqliteSettingsStore.h"
 
+using testsupport::PrepareStore;
 using testsupport::TempDir;
 
 namespace {
+
+std::map<std::string, std::string> ReadSettlement(const std::string& dataDir) {
+    return testsupport::ReadStore(dataDir, {"PlayCount", "Credit", "WinAll", "Reel", "FreeLeft", "FreeTotal"});
+}
 
 struct Settled {
     int64_t credit = 0, winAll = 0;
@@ -54,30 +58,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& errFile) {
     return pid;
 }
 
-// What the store in dataDir says, read the way the game reads it.
-std::map<std::string, std::string> ReadStore(const std::string& dataDir) {
-    auto store = platform::SqliteSettingsStore::Open(dataDir, [](const std::string&) {});
-    std::map<std::string, std::string> values;
-    if (!store) return values;
-    SecurityPlayerPrefs::SetStore(store.get());
-    for (const char* key : {"PlayCount", "Credit", "WinAll", "Reel", "FreeLeft", "FreeTotal"}) {
-        const std::string v = SecurityPlayerPrefs::GetString(key, "");
-        if (!v.empty()) values[key] = v;
-    }
-    SecurityPlayerPrefs::SetStore(nullptr);
-    return values;
-}
-
-// A saved game with this many credits, as the game itself would have stored it.
-void PrepareStore(const std::string& dataDir, int64_t credits) {
-    auto store = platform::SqliteSettingsStore::Open(dataDir, [](const std::string&) {});
-    ASSERT_TRUE(store);
-    SecurityPlayerPrefs::SetStore(store.get());
-    SecurityPlayerPrefs::SetLong("Credit", credits);
-    ASSERT_TRUE(store->Commit());
-    SecurityPlayerPrefs::SetStore(nullptr);
-}
-
 }  // namespace
 
 TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
@@ -87,7 +67,7 @@ TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
     // The reference run: every settlement as the game logs it.
     const auto refDir = (work.path() / "reference").string();
     const auto refLog = (work.path() / "reference.log").string();
-    PrepareStore(refDir, 1000000);
+    PrepareStore(refDir, {{"Credit", "1000000"}});
     const auto started = std::chrono::steady_clock::now();
     pid_t ref = Spawn(GameArgs(refDir, script), refLog);
     int status = 0;
@@ -104,7 +84,7 @@ TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
             settled[std::stoi(m[1])] = {std::stoll(m[3]), std::stoll(m[4]), m[5]};
     }
     ASSERT_GT(settled.size(), 300u) << "the reference run settled too few spins";
-    const auto finalStore = ReadStore(refDir);
+    const auto finalStore = ReadSettlement(refDir);
     ASSERT_EQ(std::stoi(finalStore.at("PlayCount")), settled.rbegin()->first);
 
     std::mt19937 rng(12345);
@@ -113,13 +93,13 @@ TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
     int inPlay = 0;
     for (int k = 0; k < kills; ++k) {
         const auto dir = (work.path() / ("kill" + std::to_string(k))).string();
-        PrepareStore(dir, 1000000);
+        PrepareStore(dir, {{"Credit", "1000000"}});
         pid_t pid = Spawn(GameArgs(dir, script), (work.path() / "kill.log").string());
         std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
 
-        const auto store = ReadStore(dir);
+        const auto store = ReadSettlement(dir);
         SCOPED_TRACE("kill " + std::to_string(k));
         if (!store.count("PlayCount")) {
             EXPECT_EQ(store.at("Credit"), "1000000");
