@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "SpinFixture.h"
+#include "StoreFiles.h"
+#include "TestSupport.h"
+#include "game/Blink.h"
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+using engine::Vec2;
+
+namespace {
+
+void ExpectAt(engine::Element* e, Vec2 p, const std::string& what) {
+    ASSERT_NE(e, nullptr) << what;
+    EXPECT_NEAR(e->position.x, p.x, 0.01) << what;
+    EXPECT_NEAR(e->position.y, p.y, 0.01) << what;
+}
+
+}  // namespace
+
+TEST_F(SpinFixture, MainScreenElementsStandWhereTheLayoutPutsThem) {
+    StartGame(1, [] { SecurityPlayerPrefs::SetLong("Credit", 1234567); });
+    struct Place { const char* name; Vec2 position; };
+    const Place places[] = {
+        {"BG", {0, 0}}, {"Machine", {0, 0}}, {"SettingButton", {270, 518}},
+        {"Panel 0", {-197, 0}}, {"Panel 1", {0, 0}}, {"Panel 2", {197, 0}},
+        {"ReelCover_2", {197, 0}}, {"Reel_1", {0, 0}},
+        {"Light Off 0", {-300, -100}}, {"Light_00", {-300, -100}}, {"Light Off 4", {-98.5f, 0}},
+        {"Light Off 8", {98.5f, 100}}, {"Light_32", {300, 100}}, {"Light_21", {98.5f, 0}},
+        {"x", {215, -285}}, {"Bet", {265, -290}}, {"Line", {165, -290}}, {"Winnings", {35, -290}},
+        {"Credits", {-180, -290}}, {"CreditNumber", {0, 5}}, {"CreditLabel", {0, -37}},
+        {"Spin Button", {240, -400}}, {"Bet Button", {110, -400}}, {"Payline Button", {-10, -400}},
+        {"Leaderboard Button", {-135, -400}}, {"FreeCredit Button", {-250, -400}},
+    };
+    for (const auto& p : places) ExpectAt(Find(p.name), p.position, p.name);
+
+    // The lamp list: index = 3 × column + row, the lit ones hidden at rest.
+    ASSERT_EQ(game->_lights.size(), 12u);
+    EXPECT_EQ(game->_lights[7], &*Find("Light_21")->image);
+    for (auto* lamp : game->_lights) EXPECT_FALSE(lamp->enabled);
+    EXPECT_FLOAT_EQ(Find("Light Off 3")->image->color.a, 0.25f);
+
+    ASSERT_EQ(game->_paylines.size(), 20u);
+    for (int k = 1; k <= 20; ++k) {
+        auto* line = Find("Line " + std::to_string(k));
+        ASSERT_NE(line, nullptr) << k;
+        char picture[32];
+        std::snprintf(picture, sizeof picture, "Images/line%02d", k);
+        EXPECT_EQ(line->image->picture, picture);
+        EXPECT_FLOAT_EQ(line->image->color.a, 0.3f);
+        EXPECT_EQ(game->_paylines[size_t(k - 1)], &*line->image);
+    }
+
+    EXPECT_EQ(Text("CreditNumber"), "1,234,567");
+    EXPECT_EQ(Text("CreditShadow"), "888,888,888");
+    EXPECT_EQ(Text("Win Number"), "0");
+    EXPECT_EQ(Text("Bet Number"), "3");
+    EXPECT_EQ(Text("Line Number"), "20");
+    EXPECT_EQ(Find("Bet Number")->label->anchor, engine::Anchor::MiddleRight);
+    EXPECT_EQ(Text("CreditLabel"), "CREDITS");
+    EXPECT_EQ(Text("Win Label"), "WINNER PAID");
+
+    // Five control buttons in their order, with their pressed pictures; the free-credit one glows.
+    const char* pressed[] = {"Images/bt_spin_on", "Images/bt_bet_on", "Images/bt_payline_on", "Images/bt_leader_on",
+                             "Images/bt_free_on"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(game->buttons[i]->button->pressedPicture, pressed[i]);
+    EXPECT_TRUE(game->freeCreditBlink->isBlinking);
+
+    // The reels show the saved stops on their centre rows, inside 170 × 260 masks.
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->_reelIndex[size_t(r)]);
+        auto* panel = Find("Panel " + std::to_string(r));
+        ASSERT_TRUE(panel->mask);
+        EXPECT_EQ(panel->mask->size, (Vec2{170, 260}));
+    }
+}
+
+TEST(MainScreenOnAPhone, TheMachineFollowsTheSafeAreaAndTheBackgroundCoversTheScreen) {
+    platform::MemorySettingsStore store;
+    SecurityPlayerPrefs::SetStore(&store);
+    ScreenInfo phone{1080, 2400, 0, 0, 1080, 2280, 420};  // 120 pixels of notch at the top
+    GameHost host(1, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), phone);
+    host.Start();
+    const auto& m = host.metrics();
+    auto* root = host.root();
+    EXPECT_NEAR(root->Find("Machine")->position.y, -35.56f, 0.01);
+    EXPECT_NEAR(root->Find("BG")->image->size.y, m.WIN_SIZE.y, 0.01);
+    const Vec2 settings = root->Find("SettingButton")->position;
+    EXPECT_NEAR(settings.x, m.SAFE_POSITION.x + m.SAFE_SIZE.x / 2 - 50, 0.01);
+    EXPECT_NEAR(settings.y, m.SAFE_POSITION.y + m.SAFE_SIZE.y / 2 - 50, 0.01);
+    SecurityPlayerPrefs::SetStore(nullptr);
+}
+
+// The start screen as the program draws it, against the picture kept in docs/.
+TEST(StartScreen, MatchesTheGoldenImage) {
+    testsupport::TempDir dir;
+    const auto shot = dir.path() / "start.png";
+    auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --now 2026-12-23T09:00:00Z --frames 2" +
+                              " --data-dir " + testsupport::Quote(dir.str()) + " --screenshot " +
+                              testsupport::Quote(shot.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto load = [](const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h) {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        if (!loaded) return false;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!s) return false;
+        w = s->w;
+        h = s->h;
+        rgba.resize(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&rgba[size_t(y) * size_t(w) * 4], static_cast<uint8_t*>(s->pixels) + y * s->pitch, size_t(w) * 4);
+        SDL_FreeSurface(s);
+        return true;
+    };
+    std::vector<uint8_t> got, want;
+    int gw, gh, ww, wh;
+    ASSERT_TRUE(load(shot.string(), got, gw, gh));
+    ASSERT_TRUE(load(std::string(VORTALUX_SOURCE_DIR) + "/docs/start-640x1136.png", want, ww, wh));
+    ASSERT_EQ(gw, ww);
+    ASSERT_EQ(gh, wh);
+    long differing = 0;
+    double total = 0;
+    for (size_t i = 0; i < got.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(got[i + c]) - int(want[i + c])));
+        total += d;
+        if (d > 24) ++differing;
+    }
+    const double pixels = double(gw) * gh;
+    EXPECT_LT(double(differing) / pixels, 0.002) << differing << " pixels differ";
+    EXPECT_LT(total / pixels, 1.0);
+}
+
+TEST(CommandLine, ScreenAndSafeAreaThatDoNotParseAreRefused) {
+    const char* cases[] = {"--screen 640", "--screen 640x", "--screen axb", "--screen 640x1136@", "--screen 640x1136@-3",
+                           "--screen 0x0", "--safe-area 1,2,3", "--safe-area 0,0,700,1136", "--safe-area 0,-1,640,1136",
+                           "--screen 1080x2400 --safe-area 0,200,1080,2280", "--safe-area a,b,c,d"};
+    for (const char* args : cases) {
+        auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --frames 0 " + args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    }
+}
+
+TEST(Scripts, BadLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
+    testsupport::TempDir dir;
+    const auto script = dir.path() / "s.txt";
+    const auto dump = dir.path() / "scene.json";
+    std::ofstream(script) << "frames 2\njump around\ntap No Such Button\nwait soon\ntap Bet Button\ndump "
+                          << dump.string() << "\nquit\nframes 1000000\n";
+    auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --data-dir " + testsupport::Quote(dir.str()) +
+                              " --script " + testsupport::Quote(script.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("script line 2: unknown command \"jump\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("script line 3: no active button \"No Such Button\""), std::string::npos);
+    EXPECT_NE(r.err.find("script line 4:"), std::string::npos);
+    // The tap after the bad lines still ran: the dump shows the bet stepped from 3 to 4.
+    std::ifstream in(dump);
+    std::stringstream json;
+    json << in.rdbuf();
+    EXPECT_NE(json.str().find("\"name\": \"Bet Number\", \"parts\": [\"label\"]"), std::string::npos);
+    EXPECT_NE(json.str().find("\"text\": \"4\""), std::string::npos);
+    EXPECT_EQ(testsupport::ReadStore(dir.str(), {"Bet"}).at("Bet"), "4");
+}
