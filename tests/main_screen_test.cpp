@@ -170,3 +170,31 @@ TEST(Scripts, BadLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
     EXPECT_NE(json.str().find("\"text\": \"4\""), std::string::npos);
     EXPECT_EQ(testsupport::ReadStore(dir.str(), {"Bet"}).at("Bet"), "4");
 }
+
+TEST(DumpedScene, ShowsTheMainScreenAsItStands) {
+    testsupport::TempDir dir;
+    const auto dump = dir.path() / "scene.json";
+    auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --frames 1 --data-dir " +
+                              testsupport::Quote(dir.str()) + " --dump-scene " + testsupport::Quote(dump.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(dump);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string json = ss.str();
+    struct Want { const char* name; const char* fragment; };
+    const Want wants[] = {
+        {"Light_21", "\"position\": [98.5, 0]"},
+        {"Light Off 0", "\"position\": [-300, -100]"},
+        {"Line 20", "\"picture\": \"Images/line20\""},
+        {"Line 1", "\"color\": [1, 1, 1, 0.3]"},
+        {"CreditNumber", "\"text\": \"1,000\""},
+        {"Spin Button", "\"position\": [240, -400]"},
+        {"Panel 2", "\"mask\": [170, 260]"},
+    };
+    for (const auto& w : wants) {
+        const size_t at = json.find(std::string("\"name\": \"") + w.name + "\"");
+        ASSERT_NE(at, std::string::npos) << w.name;
+        const size_t lineEnd = json.find('\n', at);
+        EXPECT_NE(json.substr(at, lineEnd - at).find(w.fragment), std::string::npos) << w.name << ": " << w.fragment;
+    }
+}
