@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "engine/Display.h"
 #include "engine/Log.h"
+#include "engine/RenderTiles.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
@@ -587,4 +590,416 @@ TEST_F(HeadlessDrawing, AWindowDrawsAndReadsBackTheSameWay) {
     }
     window.reset();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// ---- Drawing by cells and blending by hand -------------------------------------------
+
+namespace {
+
+// A bitmap of ARGB8888 pixels with the given alphas (colour made up from the position).
+std::vector<uint32_t> Bitmap(int w, int h, const std::function<uint32_t(int, int)>& alpha) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[size_t(y) * size_t(w) + size_t(x)] = (alpha(x, y) << 24) | uint32_t((x * 37 + y * 11) & 0xffffff);
+    return px;
+}
+
+// Per pixel of a w × h area: in how many of the rectangles it lies.
+std::vector<int> Layers(const std::vector<PixelRect>& rects, int w, int h) {
+    std::vector<int> n(size_t(w) * size_t(h));
+    for (const PixelRect& r : rects)
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                if (x >= 0 && y >= 0 && x < w && y < h) ++n[size_t(y) * size_t(w) + size_t(x)];
+    return n;
+}
+
+}  // namespace
+
+TEST(AlphaCoverage, SortsCellsByTheirAlphasAndMergesNeighbours) {
+    // 20 × 11 in cells of 8: columns 8, 8, 4 wide, rows 8, 3 high.
+    //   row 0: empty | opaque | opaque but one pixel at 254
+    //   row 1: one pixel at alpha 1 | opaque | empty
+    const auto alpha = [](int x, int y) -> uint32_t {
+        const int col = x / 8, row = y / 8;
+        if (row == 0) return col == 0 ? 0 : (col == 2 && x == 19 && y == 7) ? 254 : 255;
+        if (col == 0) return x == 3 && y == 9 ? 1 : 0;
+        return col == 1 ? 255 : 0;
+    };
+    const auto px = Bitmap(20, 11, alpha);
+    const AlphaCoverage c = AlphaCoverage::Measure(px.data(), 20, 20, 11, 24, 8);
+    ASSERT_EQ(c.columns(), 3);
+    ASSERT_EQ(c.rows(), 2);
+    const AlphaCoverage::Cell kinds[2][3] = {{AlphaCoverage::kEmpty, AlphaCoverage::kOpaque, AlphaCoverage::kPartial},
+                                             {AlphaCoverage::kPartial, AlphaCoverage::kOpaque, AlphaCoverage::kEmpty}};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) EXPECT_EQ(c.CellAt(col, row), kinds[row][col]) << col << "," << row;
+    EXPECT_EQ(c.opaque(), (std::vector<PixelRect>{{8, 0, 8, 11}}));  // one column of cells, both rows
+    EXPECT_EQ(c.partial(), (std::vector<PixelRect>{{16, 0, 4, 8}, {0, 8, 8, 3}}));
+    EXPECT_EQ(c.visible(), (std::vector<PixelRect>{{8, 0, 12, 8}, {0, 8, 16, 3}}));
+    EXPECT_EQ(c.opaquePixels(), 64 + 24);
+    EXPECT_EQ(c.emptyPixels(), 64 + 12);
+    EXPECT_FALSE(c.IsEmpty());
+    EXPECT_FALSE(c.IsOpaque());
+
+    struct Case { PixelRect r; bool opaque; };
+    const Case cases[] = {
+        {{8, 0, 8, 11}, true},   // the opaque column
+        {{9, 2, 3, 3}, true},
+        {{8, 0, 9, 1}, false},   // reaches into the partial cell
+        {{7, 0, 2, 2}, false},   // reaches into the empty cell
+        {{8, 8, 8, 4}, false},   // below the bitmap
+        {{8, 0, 0, 5}, false},   // empty
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(c.AllOpaque(k.r), k.opaque) << k.r.x << "," << k.r.y << " " << k.r.w << "x" << k.r.h;
+}
+
+TEST(AlphaCoverage, WholeBitmapsAreOneRectangle) {
+    struct Case { uint32_t alpha; bool empty, opaque; size_t opaqueRects, visibleRects; };
+    const Case cases[] = {{0, true, false, 0, 0}, {255, false, true, 1, 1}, {128, false, false, 0, 1}};
+    for (const auto& k : cases) {
+        const auto px = Bitmap(37, 29, [&](int, int) { return k.alpha; });
+        const AlphaCoverage c = AlphaCoverage::Measure(px.data(), 37, 37, 29, 24, 8);
+        SCOPED_TRACE("alpha " + std::to_string(k.alpha));
+        EXPECT_EQ(c.IsEmpty(), k.empty);
+        EXPECT_EQ(c.IsOpaque(), k.opaque);
+        EXPECT_EQ(c.opaque().size(), k.opaqueRects);
+        EXPECT_EQ(c.visible().size(), k.visibleRects);
+        if (!c.visible().empty()) {
+            EXPECT_EQ(c.visible()[0], (PixelRect{0, 0, 37, 29}));
+        }
+    }
+    const AlphaCoverage unknown = AlphaCoverage::Unknown(37, 29, 8);
+    EXPECT_EQ(unknown.partial(), (std::vector<PixelRect>{{0, 0, 37, 29}}));
+    EXPECT_TRUE(unknown.opaque().empty());
+    EXPECT_FALSE(unknown.AllOpaque({0, 0, 1, 1}));
+}
+
+TEST(AlphaCoverage, RectanglesCoverEachKindOfCellExactlyOnce) {
+    // Scattered dots, blobs and stripes: every pixel of a cell of the kind lies in exactly
+    // one rectangle of its list, every other pixel in none.
+    struct Case { int w, h, cell; unsigned seed; };
+    const Case cases[] = {{64, 48, 8, 1}, {61, 47, 8, 2}, {100, 37, 16, 3}, {33, 90, 4, 4}, {150, 140, 32, 5}, {50, 50, 1, 6}};
+    for (const auto& k : cases) {
+        std::mt19937 rng(k.seed);
+        std::vector<uint32_t> alphas(size_t(k.w) * size_t(k.h));
+        for (auto& a : alphas) {
+            const unsigned roll = rng() % 10;
+            a = roll < 5 ? 0 : roll < 8 ? 255 : rng() % 256;
+        }
+        const int block = 2 * k.cell + 1;  // a clear and a solid block: cells of every kind occur
+        for (int y = 0; y < block; ++y)
+            for (int x = 0; x < block; ++x) {
+                alphas[size_t(y) * size_t(k.w) + size_t(x)] = 0;
+                alphas[size_t(y) * size_t(k.w) + size_t(k.w - 1 - x)] = 255;
+            }
+        const auto px = Bitmap(k.w, k.h, [&](int x, int y) { return alphas[size_t(y) * size_t(k.w) + size_t(x)]; });
+        const AlphaCoverage c = AlphaCoverage::Measure(px.data(), k.w, k.w, k.h, 24, k.cell);
+        const auto opaque = Layers(c.opaque(), k.w, k.h), partial = Layers(c.partial(), k.w, k.h);
+        const auto visible = Layers(c.visible(), k.w, k.h);
+        int wrong = 0, kinds[3] = {0, 0, 0};
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x) {
+                const size_t i = size_t(y) * size_t(k.w) + size_t(x);
+                const auto kind = c.CellAt(x / k.cell, y / k.cell);
+                ++kinds[kind];
+                wrong += opaque[i] != (kind == AlphaCoverage::kOpaque);
+                wrong += partial[i] != (kind == AlphaCoverage::kPartial);
+                wrong += visible[i] != (kind != AlphaCoverage::kEmpty);
+                // The cell's kind agrees with the pixel.
+                if (alphas[i] != 0) wrong += kind == AlphaCoverage::kEmpty;
+                if (alphas[i] != 255) wrong += kind == AlphaCoverage::kOpaque;
+            }
+        EXPECT_EQ(wrong, 0) << k.w << "x" << k.h << " cells of " << k.cell;
+        EXPECT_GT(kinds[AlphaCoverage::kEmpty], 0);
+        EXPECT_GT(kinds[AlphaCoverage::kOpaque], 0);
+        EXPECT_GT(kinds[AlphaCoverage::kPartial], 0);
+    }
+}
+
+TEST(PixelRuns, HoldEveryVisiblePixelAndSkipLongGaps) {
+    // One row by hand: gaps of up to kGap transparent pixels stay inside a run.
+    const int g = PixelRuns::kGap;
+    std::vector<uint32_t> row(40, 0);
+    row[2] = 0x05112233;
+    row[2 + g + 1] = 0x09445566;           // g transparent pixels after row[2]: same run
+    row[2 + 2 * (g + 1) + 1] = 0xff778899;  // g + 1 transparent pixels: a new run
+    const PixelRuns one = PixelRuns::Copy(row.data(), 40, 40, 1, 24);
+    ASSERT_EQ(one.RowEnd(0) - one.RowBegin(0), 2);
+    EXPECT_EQ(one.RowBegin(0)[0].x0, 2);
+    EXPECT_EQ(one.RowBegin(0)[0].x1, 2 + g + 2);
+    EXPECT_EQ(one.RowBegin(0)[1].x0, 2 + 2 * (g + 1) + 1);
+    EXPECT_EQ(one.RowBegin(0)[1].x1, 2 + 2 * (g + 1) + 2);
+    EXPECT_EQ(one.pixels()[one.RowBegin(0)[1].offset], 0xff778899u);
+
+    // Random bitmaps: the runs hold exactly the visible pixels (and short gaps), unchanged.
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        const int w = 50 + int(rng() % 30), h = 20 + int(rng() % 10), pitch = w + 3;
+        std::vector<uint32_t> px(size_t(pitch) * size_t(h), 0xdeadbeef);  // beyond w: not the bitmap's
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[size_t(y) * size_t(pitch) + size_t(x)] = rng() % 4 ? rng() & 0x00ffffff : rng();
+        const PixelRuns runs = PixelRuns::Copy(px.data(), pitch, w, h, 24);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            std::vector<int> covered(static_cast<size_t>(w), 0);
+            int lastEnd = -1000;
+            for (const PixelRuns::Run* r = runs.RowBegin(y); r != runs.RowEnd(y); ++r) {
+                wrong += r->x0 - lastEnd <= g;  // runs closer than that would have been one
+                wrong += (px[size_t(y) * size_t(pitch) + size_t(r->x0)] >> 24) == 0;
+                wrong += (px[size_t(y) * size_t(pitch) + size_t(r->x1 - 1)] >> 24) == 0;
+                for (int x = r->x0; x < r->x1; ++x) {
+                    ++covered[size_t(x)];
+                    wrong += runs.pixels()[r->offset + size_t(x - r->x0)] != px[size_t(y) * size_t(pitch) + size_t(x)];
+                }
+                lastEnd = r->x1;
+            }
+            for (int x = 0; x < w; ++x) {
+                wrong += covered[size_t(x)] > 1;
+                wrong += (px[size_t(y) * size_t(pitch) + size_t(x)] >> 24) != 0 && covered[size_t(x)] == 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "seed " << seed;
+    }
+}
+
+TEST(BlendingByHand, MatchesSdlsSoftwareBlitterToTheBit) {
+    // Every (colour, alpha) pair of the source over a spread of destination pixels, under
+    // alpha and colour modulation, for both layouts pictures and labels come in.
+    struct Mod { uint8_t r, g, b, a; };
+    const Mod mods[] = {{255, 255, 255, 77}, {255, 255, 255, 191}, {255, 255, 255, 1},   {255, 255, 255, 254},
+                        {199, 199, 199, 255}, {100, 200, 50, 128}, {0, 255, 17, 200}};
+    const uint32_t dsts[] = {0xff000000, 0xffffffff, 0xff336699, 0xff9a00ff, 0x80ff8000, 0x00123456, 0xff7f7f80, 0xfe010203};
+    for (const Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888}) {
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, format);
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(src, nullptr);
+        ASSERT_NE(dst, nullptr);
+        ASSERT_EQ(src->pitch, 256 * 4);
+        ASSERT_EQ(dst->pitch, 256 * 4);
+        auto* s = static_cast<uint32_t*>(src->pixels);
+        auto* d = static_cast<uint32_t*>(dst->pixels);
+        for (int y = 0; y < 256; ++y)  // column = one colour channel's value, row = alpha
+            for (int x = 0; x < 256; ++x) s[y * 256 + x] = SDL_MapRGBA(src->format, uint8_t(x), uint8_t(255 - x), uint8_t(x ^ 0x5a), uint8_t(y));
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+        std::vector<uint32_t> mine(256 * 256);
+        for (const Mod& m : mods) {
+            SDL_SetSurfaceColorMod(src, m.r, m.g, m.b);
+            SDL_SetSurfaceAlphaMod(src, m.a);
+            long wrong = 0;
+            for (const uint32_t back : dsts) {
+                std::fill(d, d + 256 * 256, back);
+                std::fill(mine.begin(), mine.end(), back);
+                ASSERT_EQ(SDL_BlitSurface(src, nullptr, dst, nullptr), 0);
+                for (int y = 0; y < 256; ++y)  // in pieces of 1 to 11 pixels: wide and narrow stretches alike
+                    for (int x = 0, n = 1 + y % 11; x < 256; x += n, n = std::min(1 + y % 11, 256 - x))
+                        BlendModulated(s + y * 256 + x, mine.data() + y * 256 + x, n,
+                                       format == SDL_PIXELFORMAT_ABGR8888, {m.r, m.g, m.b, m.a});
+                for (int i = 0; i < 256 * 256; ++i) wrong += mine[size_t(i)] != d[i];
+            }
+            EXPECT_EQ(wrong, 0) << SDL_GetPixelFormatName(format) << " mod " << int(m.r) << "," << int(m.g) << ","
+                                << int(m.b) << "," << int(m.a);
+        }
+        SDL_FreeSurface(src);
+        SDL_FreeSurface(dst);
+    }
+}
+
+namespace {
+
+// Pictures for comparing drawing by cells with blending whole.
+void WriteCellPictures(const std::function<void(const std::string&, int, int, const std::string&)>& write) {
+    // Opaque and busy: something to blend over.
+    write("backdrop", 200, 200,
+          "<defs><linearGradient id='h' x1='0' x2='1'><stop offset='0' stop-color='#ff2000'/>"
+          "<stop offset='1' stop-color='#0030ff'/></linearGradient><linearGradient id='v' x1='0' y1='0' x2='0' y2='1'>"
+          "<stop offset='0' stop-color='#00ff80' stop-opacity='0.9'/><stop offset='1' stop-color='#ffff00' stop-opacity='0.1'/>"
+          "</linearGradient></defs><rect width='200' height='200' fill='url(#h)'/><rect width='200' height='200' fill='url(#v)'/>");
+    // Thin lines on nothing, some faint, with an opaque dot.
+    write("lines", 180, 120,
+          "<path d='M5,10 L90,100 L175,15' stroke='#ff40c0' stroke-width='5' fill='none'/>"
+          "<path d='M5,60 L175,62' stroke='#ffffff' stroke-width='2' stroke-opacity='0.5' fill='none'/>"
+          "<path d='M10,115 L170,100' stroke='#20e0ff' stroke-width='9' stroke-opacity='0.2' fill='none'/>"
+          "<circle cx='140' cy='90' r='14' fill='#ffe000'/>");
+    // Opaque with a gradient, big enough for the copy in the frame's format.
+    write("photo", 120, 90,
+          "<defs><linearGradient id='p' x1='0' x2='1' y1='0' y2='1'><stop offset='0' stop-color='#102030'/>"
+          "<stop offset='1' stop-color='#f0c080'/></linearGradient></defs><rect width='120' height='90' fill='url(#p)'/>");
+    write("nothing", 50, 50, "<rect width='50' height='50' fill='#ff0000' fill-opacity='0'/>");
+}
+
+}  // namespace
+
+TEST_F(HeadlessDrawing, DrawingByCellsGivesTheSamePixelsAsBlendingWhole) {
+    WriteCellPictures([this](const std::string& n, int w, int h, const std::string& body) { WriteSvg(n, w, h, body); });
+    Add(MakeImage("Images/backdrop", {200, 200}));
+    Element* holder = Add(Element::Create("holder"));  // masks the subject in some cases
+    Element* subject = Add(MakeImage("Images/lines", {}), holder);
+    Element* label = Add(MakeLabel("88,8", 40, {150, 50}), holder);
+    label->SetActive(false);
+    // Blended by hand right after the subject, partly beside it (rasterised at half size,
+    // drawn at its own size).
+    Add(MakeImage("Images/lines", {90, 60}, {-55, 70}, {1, 1, 1, 0.5f}));
+    // Drawn next, over those small lines, by cells and in a small mask of its own.
+    Element* after = Add(Element::Create("after"));
+    after->position = {-50, 60};
+    after->mask.emplace().size = {20, 20};
+    Add(MakeImage("Images/white", {40, 40}), after);
+
+    enum Path { kCells, kByHand, kWhole };  // what the renderer should do with the subject
+    struct Case {
+        const char* what;
+        const char* picture;
+        Vec2 size, pos, scale;
+        Color color;
+        ImageMode mode;
+        Vec2 mask;  // zero: no mask
+        bool isLabel;
+        Path path;
+        int minCopies;  // SDL copies of the subject at least (cells of the lines, pieces of the nine-slice)
+    };
+    const Color tint{1, 0.5f, 0.25f, 1};
+    const Case cases[] = {
+        {"lines", "Images/lines", {180, 120}, {-7, 5}, {1, 1}, {1, 1, 1, 1}, ImageMode::Simple, {}, false, kCells, 2},
+        {"lines at odd place", "Images/lines", {180, 120}, {-13.4f, 7.7f}, {1, 1}, {1, 1, 1, 1}, ImageMode::Simple, {}, false, kCells, 2},
+        {"lines at 30%", "Images/lines", {180, 120}, {3, -2}, {1, 1}, {1, 1, 1, 0.3f}, ImageMode::Simple, {}, false, kByHand, 0},
+        {"lines tinted", "Images/lines", {180, 120}, {3, -2}, {1, 1}, tint, ImageMode::Simple, {}, false, kCells, 2},
+        {"lines tinted at 60%", "Images/lines", {180, 120}, {3, -2}, {1, 1}, {1, 0.5f, 0.25f, 0.6f}, ImageMode::Simple, {}, false, kByHand, 0},
+        {"lines off the edge", "Images/lines", {180, 120}, {80, -70}, {1, 1}, {1, 1, 1, 0.6f}, ImageMode::Simple, {}, false, kByHand, 0},
+        {"lines off the edge, full", "Images/lines", {180, 120}, {-85, 75}, {1, 1}, {1, 1, 1, 1}, ImageMode::Simple, {}, false, kCells, 2},
+        {"lines in a mask", "Images/lines", {180, 120}, {10, 0}, {1, 1}, {1, 1, 1, 0.5f}, ImageMode::Simple, {90, 50}, false, kByHand, 0},
+        {"lines in a mask, full", "Images/lines", {180, 120}, {10, 0}, {1, 1}, {1, 1, 1, 1}, ImageMode::Simple, {90, 50}, false, kCells, 2},
+        {"lines stretched", "Images/lines", {180, 120}, {0, 0}, {1.03f, 0.9f}, {1, 1, 1, 0.7f}, ImageMode::Simple, {}, false, kWhole, 1},
+        {"photo", "Images/photo", {120, 90}, {-20, 30}, {1, 1}, {1, 1, 1, 1}, ImageMode::Simple, {}, false, kCells, 1},
+        {"photo tinted", "Images/photo", {120, 90}, {-20, 30}, {1, 1}, tint, ImageMode::Simple, {}, false, kCells, 1},
+        {"photo fading", "Images/photo", {120, 90}, {-20, 30}, {1, 1}, {1, 1, 1, 0.45f}, ImageMode::Simple, {}, false, kByHand, 0},
+        {"photo stretched", "Images/photo", {120, 90}, {5, 5}, {1.1f, 0.97f}, tint, ImageMode::Simple, {}, false, kWhole, 1},
+        {"nine-slice", "Images/frame", {150, 70}, {0, -40}, {1, 1}, {1, 1, 1, 1}, ImageMode::Sliced, {}, false, kCells, 9},
+        {"nine-slice fading", "Images/frame", {150, 70}, {0, -40}, {1, 1}, {1, 1, 1, 0.5f}, ImageMode::Sliced, {}, false, kByHand, 0},
+        {"label", nullptr, {}, {0, 10}, {1, 1}, {}, ImageMode::Simple, {}, true, kCells, 1},
+        {"label fading", nullptr, {}, {0, 10}, {1, 1}, {}, ImageMode::Simple, {}, true, kByHand, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        holder->mask.reset();
+        if (c.mask.x > 0) holder->mask.emplace().size = c.mask;
+        subject->SetActive(!c.isLabel);
+        label->SetActive(c.isLabel);
+        Element* e = c.isLabel ? label : subject;
+        e->position = c.pos;
+        e->scale = c.scale;
+        if (c.isLabel) {
+            label->label->color = {1, 1, 0.5f, c.path == kByHand ? 0.5f : 1.0f};
+        } else {
+            subject->image->picture = c.picture;
+            subject->image->size = c.size;
+            subject->image->color = c.color;
+            subject->image->mode = c.mode;
+        }
+        renderer->drawByCells = false;
+        Draw();
+        const std::vector<uint8_t> whole = pixels;
+        const RenderStats before = renderer->stats();
+        renderer->drawByCells = true;
+        Draw();
+        const RenderStats& now = renderer->stats();
+        long differing = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            differing += std::memcmp(&pixels[i], &whole[i], 4) != 0;
+        EXPECT_EQ(differing, 0);
+        // The subject really went the way the case is about (besides it: the backdrop and
+        // the square in the small mask are one copy each, the small lines one blend by hand).
+        const long copies = now.copies - before.copies - 2, byHand = now.ownBlends - before.ownBlends - 1;
+        if (c.path == kByHand) {
+            EXPECT_GT(byHand, 0);
+        } else {
+            EXPECT_EQ(byHand, 0);
+            EXPECT_GE(copies, c.minCopies);
+            if (c.path == kWhole) {
+                EXPECT_EQ(copies, 1);
+            }
+        }
+    }
+}
+
+TEST_F(HeadlessDrawing, OpaquePicturesAtFullAlphaKeepTheirTint) {
+    // Copied without blending, an opaque picture still takes its tint; so do its copies
+    // in the frame's format, and the same texture with another tint in the same frame.
+    WriteCellPictures([this](const std::string& n, int w, int h, const std::string& body) { WriteSvg(n, w, h, body); });
+    Add(MakeImage("Images/backdrop", {200, 200}));
+    Element* left = Add(MakeImage("Images/white", {80, 80}, {-50, 0}));  // rasterised at 80 × 80: drawn by cells
+    Element* right = Add(MakeImage("Images/white", {80, 80}, {50, 0}));
+    struct Case { Color left, right; };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, {1, 1, 1, 1}},
+        {{1, 0.5f, 0.25f, 1}, {1, 1, 1, 1}},
+        {{0, 0, 0, 1}, {0.2f, 0.9f, 0.4f, 1}},
+        {{0.2f, 0.9f, 0.4f, 1}, {1, 0.5f, 0.25f, 1}},
+        {{1, 1, 1, 1}, {0, 0, 0, 1}},
+    };
+    const auto byte = [](float v) { return int(v * 255.0f + 0.5f); };
+    for (const auto& c : cases) {
+        left->image->color = c.left;
+        right->image->color = c.right;
+        renderer->drawByCells = false;
+        Draw();
+        const std::vector<uint8_t> whole = pixels;
+        renderer->drawByCells = true;
+        Draw();
+        SCOPED_TRACE(Show(At(-50, 0)) + " " + Show(At(50, 0)));
+        EXPECT_TRUE(Near(At(-50, 0), byte(c.left.r), byte(c.left.g), byte(c.left.b), 0));
+        EXPECT_TRUE(Near(At(50, 0), byte(c.right.r), byte(c.right.g), byte(c.right.b), 0));
+        EXPECT_TRUE(pixels == whole);
+    }
+}
+
+TEST_F(HeadlessDrawing, WhatCannotShowIsNeitherRasterisedNorDrawn) {
+    WriteCellPictures([this](const std::string& n, int w, int h, const std::string& body) { WriteSvg(n, w, h, body); });
+    for (int i = 0; i < 8; ++i) WriteSvg("cell" + std::to_string(i), 10, 10, "<rect width='10' height='10' fill='#00ff00'/>");
+    // A reel: a 40 × 40 window over a strip of eight cells 40 apart; only the one at 0 shows.
+    Element* window = Add(Element::Create("window"));
+    window->mask.emplace().size = {40, 40};
+    for (int i = 0; i < 8; ++i) Add(MakeImage("Images/cell" + std::to_string(i), {30, 30}, {0, float(i - 3) * 40}), window);
+    Add(MakeImage("Images/red", {30, 30}, {400, 0}));           // off the screen
+    Add(MakeImage("Images/nothing", {50, 50}, {60, 60}));       // nothing visible in it
+    Add(MakeImage("Images/white", {30, 30}, {-60, 60}, {1, 1, 1, 0.001f}));  // too faint to change a pixel
+    Draw();
+    EXPECT_TRUE(Near(At(0, 0), 0, 255, 0)) << Show(At(0, 0));
+    EXPECT_TRUE(Near(At(0, 30), 0, 0, 0));
+    EXPECT_TRUE(Near(At(60, 60), 0, 0, 0));
+    EXPECT_TRUE(Near(At(-60, 60), 0, 0, 0));
+    const RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.pictureRasters, 2);  // the cell in the window, and the empty picture (to learn it is empty)
+    EXPECT_EQ(s.images, 1);
+    EXPECT_EQ(s.skipped, 7 + 1 + 1 + 1);
+    const long copies = s.copies;
+    Draw();
+    EXPECT_EQ(renderer->stats().copies - copies, 1);  // each frame again just the one cell
+}
+
+TEST_F(HeadlessDrawing, AWindowFrameIsBlendedByHandLikeSdlBlendsIt) {
+    WriteCellPictures([this](const std::string& n, int w, int h, const std::string& body) { WriteSvg(n, w, h, body); });
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    auto window = Display::OpenWindow("test", 160, 120, false);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    ASSERT_NE(window, nullptr);
+    {
+        Renderer onWindow(*window);
+        Add(MakeImage("Images/backdrop", {160, 120}));
+        Add(MakeImage("Images/lines", {180, 120}, {11, -3}, {1, 1, 1, 0.3f}));
+        Add(MakeImage("Images/photo", {60, 45}, {-30, 20}, {0.5f, 1, 0.5f, 0.8f}));
+        std::vector<uint8_t> whole, cells;
+        PixelSize size;
+        onWindow.drawByCells = false;
+        onWindow.Draw(*scene.root(), {160, 120});
+        ASSERT_TRUE(window->ReadPixels(whole, size));
+        onWindow.drawByCells = true;
+        onWindow.Draw(*scene.root(), {160, 120});
+        ASSERT_TRUE(window->ReadPixels(cells, size));
+        EXPECT_TRUE(cells == whole);
+        EXPECT_EQ(onWindow.stats().ownBlends, 2);
+    }
+    window.reset();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/RenderTiles.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
 
@@ -28,6 +29,9 @@ constexpr size_t kMaxLabelEntries = 768;
 constexpr float kPressedTint = 0.78f;     // a held button without a pressed picture
 constexpr float kDisabledTint = 0.78f;    // a disabled button without a disabled picture…
 constexpr float kDisabledAlpha = 0.5f;    // …also goes half transparent
+constexpr int kCell = 8;                  // side of the cells bitmaps are drawn by, pixels
+constexpr long kSolidCopyPixels = 4096;   // opaque cells worth a copy in the frame's format
+constexpr long kMaxRunPixels = 262144;    // bitmaps with more visible pixels are not kept for blending by hand
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -57,7 +61,65 @@ struct Frame {
     Vec2 scale{1, 1};       // parent's world scale
     float rotation = 0;     // parent's world rotation, degrees counter-clockwise
     std::optional<SDL_Rect> clip;
+    PixelRect bounds;       // where drawing can show: the clip, else the screen
 };
+
+// Colour, alpha and blend mode of a texture, as last handed to SDL.
+struct TextureState {
+    SDL_Texture* tex = nullptr;
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+
+    void Use(uint8_t nr, uint8_t ng, uint8_t nb, uint8_t na, SDL_BlendMode mode) {
+        if (nr != r || ng != g || nb != b) {
+            SDL_SetTextureColorMod(tex, nr, ng, nb);
+            r = nr, g = ng, b = nb;
+        }
+        if (na != a) {
+            SDL_SetTextureAlphaMod(tex, na);
+            a = na;
+        }
+        if (mode != blend) {
+            SDL_SetTextureBlendMode(tex, mode);
+            blend = mode;
+        }
+    }
+};
+
+Modulation ModsOf(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+
+// Pixels a turned or stretched rectangle may touch, with a pixel to spare.
+PixelRect Reach(Vec2 centre, float w, float h, float angleDeg) {
+    float ex = w / 2, ey = h / 2;
+    if (std::fabs(std::fmod(angleDeg, 360.0f)) >= 1e-3f) {
+        const float rad = angleDeg * kPi / 180.0f;
+        const float cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+        ex = w / 2 * cs + h / 2 * sn;
+        ey = w / 2 * sn + h / 2 * cs;
+    }
+    const float x0 = std::floor(centre.x - ex) - 1, y0 = std::floor(centre.y - ey) - 1;
+    const float x1 = std::ceil(centre.x + ex) + 1, y1 = std::ceil(centre.y + ey) + 1;
+    constexpr float kFar = 1e8f;  // keeps the conversions to int defined
+    if (!(x0 < kFar && y0 < kFar && x1 > -kFar && y1 > -kFar)) return {};
+    const float cx0 = std::max(x0, -kFar), cy0 = std::max(y0, -kFar);
+    return {int(cx0), int(cy0), int(std::min(x1, kFar) - cx0), int(std::min(y1, kFar) - cy0)};
+}
+
+PixelRect ToPixelRect(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
+SDL_Rect ToSdl(const PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
+
+// Which parts of a surface show. Pictures and labels come as 32-bit pixels with an
+// alpha byte; for anything else (palettes, colour keys) every cell counts as partial.
+AlphaCoverage MeasureSurface(SDL_Surface* s) {
+    if (!s) return {};
+    if (s->format->BytesPerPixel != 4 || s->format->Amask == 0 || s->format->Aloss != 0 || SDL_HasColorKey(s))
+        return AlphaCoverage::Unknown(s->w, s->h, kCell);
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    AlphaCoverage c = AlphaCoverage::Measure(static_cast<const uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h,
+                                             s->format->Ashift, kCell);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return c;
+}
 
 std::string FloatKey(float v) {
     char buf[32];
@@ -76,10 +138,41 @@ std::optional<SDL_Rect> Intersect(const std::optional<SDL_Rect>& a, const SDL_Re
 
 struct Renderer::Impl {
     struct TextureEntry {
-        SDL_Texture* tex = nullptr;
+        TextureState main;   // the bitmap as made, blended
+        TextureState solid;  // software renderer: a copy in the frame's format for the opaque cells
+        AlphaCoverage cover;
+        PixelRuns runs;      // software renderer: the visible pixels, for blending by hand
+        bool runsSwapRedBlue = false;  // runs hold ABGR8888 (else ARGB8888)
         int w = 0, h = 0;
         float left = 0, top = 0;  // labels: bitmap offset from the box centre, pixels
         size_t bytes = 0;
+        long lastFrame = 0;
+        bool ok() const { return main.tex != nullptr; }
+    };
+
+    // What the resources say about a picture name, asked once.
+    struct PictureInfo {
+        bool found = false, svg = false;
+        std::filesystem::path path;
+        Vec2 natural;
+        SliceBorder border;
+    };
+    struct RasterKey {
+        const PictureInfo* info;
+        int w, h;
+        bool operator==(const RasterKey&) const = default;
+    };
+    struct RasterKeyHash {
+        size_t operator()(const RasterKey& k) const {
+            return std::hash<const void*>()(k.info) ^ (size_t(k.w) * 0x9E3779B97F4A7C15ull) ^ (size_t(k.h) << 20);
+        }
+    };
+    // The label of an element last frame and its cache key, so an unchanged label is
+    // found without building its key again.
+    struct LabelMemo {
+        Label label;
+        float q = 0;
+        std::string key;
         long lastFrame = 0;
     };
 
@@ -87,107 +180,244 @@ struct Renderer::Impl {
     std::weak_ptr<const int> alive;
     uint64_t generation;
     RenderStats stats;
-    std::unordered_map<std::string, TextureEntry> pictures, labels;
+    std::unordered_map<std::string, PictureInfo> infos;
+    std::unordered_map<RasterKey, TextureEntry, RasterKeyHash> pictures;
+    std::unordered_map<std::string, TextureEntry> labels;
+    std::unordered_map<const Element*, LabelMemo> labelMemos;
     size_t pictureBytes = 0, labelBytes = 0;
     std::set<std::string> failed;
+    bool byCells = true;
+
+    // Screen pixels read back to blend modulated bitmaps into by hand; put back (copied
+    // without blending) before SDL draws anything else and at the end of the tree.
+    struct Layer {
+        SDL_Texture* tex = nullptr;  // streaming, ARGB8888, locked while active
+        int texW = 0, texH = 0;
+        PixelRect region;            // screen pixels held
+        uint32_t* px = nullptr;
+        int pitch = 0;               // in pixels
+        bool active = false;
+    } layer;
 
     // Per frame
     SDL_Renderer* r = nullptr;
+    bool software = false;
+    bool ownBlending = false;  // the frame is ARGB8888 on the software renderer
+    std::optional<SDL_Rect> clipNow;
     float ppuX = 1, ppuY = 1;
     Vec2 world;
 
     explicit Impl(Display& d) : display(d), alive(d.AliveToken()), generation(d.Generation()) {}
     ~Impl() { Clear(); }
 
-    void Clear() {
-        const bool canFree = !alive.expired();
-        for (auto* cache : {&pictures, &labels})
-            for (auto& [k, e] : *cache)
-                if (canFree && e.tex) SDL_DestroyTexture(e.tex);
+    static void Destroy(TextureEntry& e) {
+        if (e.main.tex) SDL_DestroyTexture(e.main.tex);
+        if (e.solid.tex) SDL_DestroyTexture(e.solid.tex);
+        e.main.tex = e.solid.tex = nullptr;
+    }
+
+    void Forget() {
+        layer = Layer{};
         pictures.clear();
         labels.clear();
+        labelMemos.clear();
+        infos.clear();
         pictureBytes = labelBytes = 0;
+    }
+
+    void Clear() {
+        if (!alive.expired()) {
+            if (layer.active) SDL_UnlockTexture(layer.tex);
+            if (layer.tex) SDL_DestroyTexture(layer.tex);
+            for (auto& [k, e] : pictures) Destroy(e);
+            for (auto& [k, e] : labels) Destroy(e);
+        }
+        Forget();
+    }
+
+    // Starts holding the screen pixels of `region` (which lies on the screen).
+    bool BeginLayer(const PixelRect& region) {
+        if (!layer.tex || layer.texW < region.w || layer.texH < region.h) {
+            if (layer.tex) SDL_DestroyTexture(layer.tex);
+            layer.texW = std::max(layer.texW, region.w);
+            layer.texH = std::max(layer.texH, region.h);
+            layer.tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, layer.texW,
+                                          layer.texH);
+            if (!layer.tex) {
+                layer.texW = layer.texH = 0;
+                return false;
+            }
+            SDL_SetTextureBlendMode(layer.tex, SDL_BLENDMODE_NONE);
+        }
+        const SDL_Rect area{0, 0, region.w, region.h};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(layer.tex, &area, &pixels, &pitch) != 0) return false;
+        const SDL_Rect from = ToSdl(region);
+        if (SDL_RenderReadPixels(r, &from, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) != 0) {
+            SDL_UnlockTexture(layer.tex);
+            return false;
+        }
+        layer.region = region;
+        layer.px = static_cast<uint32_t*>(pixels);
+        layer.pitch = pitch / 4;
+        layer.active = true;
+        return true;
+    }
+
+    // Puts the held pixels back. Called before anything else is drawn.
+    void FlushLayer() {
+        if (!layer.active) return;
+        layer.active = false;
+        SDL_UnlockTexture(layer.tex);
+        const SDL_Rect from{0, 0, layer.region.w, layer.region.h}, to = ToSdl(layer.region);
+        SDL_RenderSetClipRect(r, nullptr);  // everything held was inside the clip when blended
+        SDL_RenderCopy(r, layer.tex, &from, &to);
+        SetClip(clipNow);
+    }
+
+    // Blends the part `shows` of a bitmap by hand, moved by (dx, dy) onto the screen.
+    bool BlendOwn(TextureEntry& e, const PixelRect& shows, int dx, int dy, Modulation m) {
+        const PixelRect target{shows.x + dx, shows.y + dy, shows.w, shows.h};
+        if (!layer.active || !(Intersection(layer.region, target) == target)) {
+            FlushLayer();
+            if (!BeginLayer(target)) return false;
+        }
+        ++stats.ownBlends;
+        const int x1 = shows.x + shows.w;
+        for (int y = shows.y; y < shows.y + shows.h; ++y) {
+            uint32_t* row = layer.px + size_t(y + dy - layer.region.y) * size_t(layer.pitch) + (dx - layer.region.x);
+            for (const PixelRuns::Run* run = e.runs.RowBegin(y); run != e.runs.RowEnd(y); ++run) {
+                const int a = std::max(run->x0, shows.x), b = std::min(run->x1, x1);
+                if (a >= b) continue;
+                BlendModulated(e.runs.pixels() + run->offset + (a - run->x0), row + a, b - a, e.runsSwapRedBlue, m);
+            }
+        }
+        return true;
     }
 
     void LogOnce(const std::string& key, const std::string& line) {
         if (failed.insert(key).second) LogLine(line);
     }
 
-    SDL_Texture* MakeTexture(SDL_Surface* s) {
+    SDL_Texture* MakeTexture(SDL_Surface* s, SDL_BlendMode mode) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
         if (t) {
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(t, mode);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         }
         return t;
     }
 
-    void Evict(std::unordered_map<std::string, TextureEntry>& cache, size_t& bytes, size_t budget, size_t maxEntries) {
+    // Textures of a bitmap and what the software renderer keeps beside: its coverage, its
+    // visible pixels (not for big bitmaps) and, when it has enough opaque cells and is not
+    // in the frame's format already, a copy in that format to copy them from.
+    void Fill(TextureEntry& entry, SDL_Surface* surface) {
+        entry.main.tex = MakeTexture(surface, SDL_BLENDMODE_BLEND);
+        entry.main.blend = SDL_BLENDMODE_BLEND;
+        if (!entry.main.tex) return;
+        entry.w = surface->w;
+        entry.h = surface->h;
+        entry.bytes = size_t(surface->w) * size_t(surface->h) * 4;
+        entry.cover = MeasureSurface(surface);
+        Uint32 texFormat = 0;
+        SDL_QueryTexture(entry.main.tex, &texFormat, nullptr, nullptr, nullptr);
+        const Uint32 format = surface->format->format;
+        const long visiblePixels = long(surface->w) * surface->h - entry.cover.emptyPixels();
+        if (software && texFormat == format && !SDL_HasColorKey(surface) && visiblePixels <= kMaxRunPixels &&
+            (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888)) {
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            entry.runs = PixelRuns::Copy(static_cast<const uint32_t*>(surface->pixels), surface->pitch / 4, surface->w,
+                                         surface->h, 24);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+            entry.runsSwapRedBlue = format == SDL_PIXELFORMAT_ABGR8888;
+            entry.bytes += entry.runs.bytes();
+        }
+        if (software && texFormat != SDL_PIXELFORMAT_ARGB8888 && entry.cover.opaquePixels() >= kSolidCopyPixels) {
+            if (SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+                entry.solid.tex = MakeTexture(copy, SDL_BLENDMODE_NONE);
+                entry.solid.blend = SDL_BLENDMODE_NONE;
+                if (entry.solid.tex) entry.bytes += size_t(copy->w) * size_t(copy->h) * 4;
+                SDL_FreeSurface(copy);
+            }
+        }
+    }
+
+    template <class Map>
+    void Evict(Map& cache, size_t& bytes, size_t budget, size_t maxEntries) {
         if (bytes <= budget && cache.size() <= maxEntries) return;
-        std::vector<std::pair<long, std::string>> order;
-        for (auto& [k, e] : cache)
-            if (e.lastFrame < stats.frames) order.emplace_back(e.lastFrame, k);
-        std::sort(order.begin(), order.end());
-        for (auto& [frame, key] : order) {
+        std::vector<std::pair<long, typename Map::iterator>> order;
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if (it->second.lastFrame < stats.frames) order.emplace_back(it->second.lastFrame, it);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [frame, it] : order) {
             if (bytes <= budget && cache.size() <= maxEntries) break;
-            auto it = cache.find(key);
-            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            Destroy(it->second);
             bytes -= it->second.bytes;
             cache.erase(it);
         }
     }
 
-    // A texture of the picture good for drawing at `scale` pixels per design unit.
-    const TextureEntry* Picture(const std::string& name, float scale) {
+    // The resources' answers about a picture; nullptr when it has no file. A missing
+    // picture is asked about again each time, in case it has appeared.
+    const PictureInfo* Info(const std::string& name) {
+        auto it = infos.find(name);
+        if (it != infos.end() && it->second.found) return &it->second;
         const auto path = Resources::PicturePath(name);
         if (!path) return nullptr;
-        const bool svg = path->extension() == ".svg";
-        std::string key = name;
-        Vec2 natural;
+        if (it == infos.end()) it = infos.emplace(name, PictureInfo{}).first;
+        PictureInfo& info = it->second;
+        info.found = true;
+        info.path = *path;
+        info.svg = path->extension() == ".svg";
+        info.natural = Resources::NaturalSize(name);
+        info.border = Resources::Slice(name);
+        return &info;
+    }
+
+    // A texture of the picture good for drawing at `scale` pixels per design unit.
+    TextureEntry* Picture(const std::string& name, const PictureInfo& info, float scale) {
         int pw = 0, ph = 0;
-        if (svg) {
-            natural = Resources::NaturalSize(name);
+        if (info.svg) {
+            const Vec2 natural = info.natural;
             if (natural.x <= 0 || natural.y <= 0) return nullptr;
             const int step = int(std::ceil(std::log2(std::max(scale, 1e-4f)) * kRasterSteps - 1e-3f));
             float q = std::exp2(float(step) / kRasterSteps);
             q = std::min({q, float(kMaxRaster) / natural.x, float(kMaxRaster) / natural.y});
             pw = std::max(1, int(std::lround(natural.x * q)));
             ph = std::max(1, int(std::lround(natural.y * q)));
-            key += "@" + std::to_string(pw) + "x" + std::to_string(ph);
         }
+        const RasterKey key{&info, pw, ph};
         if (auto it = pictures.find(key); it != pictures.end()) {
             it->second.lastFrame = stats.frames;
-            return it->second.tex ? &it->second : nullptr;
+            return it->second.ok() ? &it->second : nullptr;
         }
-        const std::string& bytes = Resources::FileBytes(*path);
+        const std::string& bytes = Resources::FileBytes(info.path);
         SDL_Surface* surface = nullptr;
         if (!bytes.empty()) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
             if (rw) {
-                surface = svg ? IMG_LoadSizedSVG_RW(rw, pw, ph) : IMG_Load_RW(rw, 0);
+                surface = info.svg ? IMG_LoadSizedSVG_RW(rw, pw, ph) : IMG_Load_RW(rw, 0);
                 SDL_RWclose(rw);
             }
         }
         TextureEntry entry;
         entry.lastFrame = stats.frames;
         if (surface) {
-            entry.tex = MakeTexture(surface);
-            entry.w = surface->w;
-            entry.h = surface->h;
-            entry.bytes = size_t(surface->w) * size_t(surface->h) * 4;
+            Fill(entry, surface);
             SDL_FreeSurface(surface);
             ++stats.pictureRasters;
         }
-        if (!entry.tex) LogOnce("raster:" + name, "picture " + name + " cannot be drawn: " + IMG_GetError());
+        if (!entry.ok()) LogOnce("raster:" + name, "picture " + name + " cannot be drawn: " + IMG_GetError());
         pictureBytes += entry.bytes;
-        const TextureEntry& stored = pictures.emplace(key, entry).first->second;
-        return stored.tex ? &stored : nullptr;
+        TextureEntry& stored = pictures.emplace(key, std::move(entry)).first->second;
+        return stored.ok() ? &stored : nullptr;
     }
 
     Vec2 ToPixels(Vec2 w) const { return {(w.x + world.x / 2) * ppuX, (world.y / 2 - w.y) * ppuY}; }
 
     void FillRect(Vec2 centre, float w, float h, float angleDeg, Color color) {
-        if (color.a <= 0) return;
+        FlushLayer();
         const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
         ++stats.rectangles;
         if (std::fabs(std::fmod(angleDeg, 360.0f)) < 1e-3f) {
@@ -210,40 +440,94 @@ struct Renderer::Impl {
         SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
     }
 
-    static void Modulate(SDL_Texture* t, Color c) {
-        SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
-        SDL_SetTextureAlphaMod(t, Byte(c.a));
+    // A turned or mirrored copy: always blended whole.
+    void CopyTurned(TextureEntry& e, const SDL_Rect* src, const SDL_FRect& dst, float angleDeg, SDL_FPoint* centre,
+                    SDL_RendererFlip flip, Modulation m) {
+        FlushLayer();
+        e.main.Use(m.r, m.g, m.b, m.a, SDL_BLENDMODE_BLEND);
+        ++stats.copies;
+        SDL_RenderCopyExF(r, e.main.tex, src, &dst, -double(angleDeg), centre, flip);
     }
 
-    void Copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, float angleDeg, SDL_FPoint* centre,
-              SDL_RendererFlip flip) {
-        if (angleDeg == 0.0f && flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, t, src, &dst);
-        else SDL_RenderCopyExF(r, t, src, &dst, -double(angleDeg), centre, flip);
+    void CopyRect(TextureState& t, const PixelRect& src, const PixelRect& dst) {
+        FlushLayer();
+        const SDL_Rect s = ToSdl(src), d = ToSdl(dst);
+        ++stats.copies;
+        SDL_RenderCopy(r, t.tex, &s, &d);
+    }
+
+    // An unturned copy of part of a bitmap. Drawn by cells when it lands on whole pixels
+    // at its own size; else whole, without blending when every pixel of it is opaque.
+    void CopyPiece(TextureEntry& e, const SDL_Rect& src, const SDL_FRect& dst, Modulation m, const PixelRect& bounds) {
+        const PixelRect srcRect = ToPixelRect(src);
+        const bool whole = dst.w == float(src.w) && dst.h == float(src.h) && dst.x == std::floor(dst.x) &&
+                           dst.y == std::floor(dst.y) && std::fabs(dst.x) < 1e8f && std::fabs(dst.y) < 1e8f;
+        if (!byCells || !software || !whole) {
+            const bool opaque = byCells && m.a == 255 && (software ? e.cover.AllOpaque(srcRect) : e.cover.IsOpaque());
+            TextureState& t = opaque && e.solid.tex ? e.solid : e.main;
+            FlushLayer();
+            t.Use(m.r, m.g, m.b, m.a, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            ++stats.copies;
+            SDL_RenderCopyF(r, t.tex, &src, &dst);
+            return;
+        }
+        const int dx = int(dst.x) - src.x, dy = int(dst.y) - src.y;  // bitmap pixel → screen pixel
+        const PixelRect shows = Intersection(srcRect, {bounds.x - dx, bounds.y - dy, bounds.w, bounds.h});
+        if (shows.IsEmpty()) return;
+        // Under alpha SDL blends every pixel in plain C; the same sums by hand in a
+        // read-back piece of the frame are several times faster.
+        if (m.a != 255 && ownBlending && !e.runs.IsEmpty() && BlendOwn(e, shows, dx, dy, m)) return;
+        const auto copyAll = [&](const std::vector<PixelRect>& rects, TextureState& t, SDL_BlendMode mode) {
+            bool ready = false;
+            for (const PixelRect& cell : rects) {
+                const PixelRect part = Intersection(cell, shows);
+                if (part.IsEmpty()) continue;
+                if (!ready) t.Use(m.r, m.g, m.b, m.a, mode);
+                ready = true;
+                CopyRect(t, part, {part.x + dx, part.y + dy, part.w, part.h});
+            }
+        };
+        if (m.a == 255) {
+            copyAll(e.cover.opaque(), e.solid.tex ? e.solid : e.main, SDL_BLENDMODE_NONE);
+            copyAll(e.cover.partial(), e.main, SDL_BLENDMODE_BLEND);
+        } else {
+            copyAll(e.cover.visible(), e.main, SDL_BLENDMODE_BLEND);
+        }
     }
 
     void DrawImage(const Image& img, const std::string& picture, Color color, Vec2 centre, Vec2 worldScale,
-                   float angle) {
+                   float angle, const PixelRect& bounds) {
         const float w = img.size.x * std::fabs(worldScale.x) * ppuX;
         const float h = img.size.y * std::fabs(worldScale.y) * ppuY;
         if (!(w > 0 && h > 0) || color.a <= 0) return;
+        const Modulation mods = ModsOf(color);
+        if (mods.a == 0 || Intersection(Reach(centre, w, h, angle), bounds).IsEmpty()) {
+            ++stats.skipped;
+            return;
+        }
         const float scaleX = std::fabs(worldScale.x) * ppuX, scaleY = std::fabs(worldScale.y) * ppuY;
 
+        const PictureInfo* info = picture.empty() ? nullptr : Info(picture);
         SliceBorder border;
-        if (img.mode == ImageMode::Sliced && !picture.empty()) border = Resources::Slice(picture);
-        const Vec2 natural = picture.empty() ? Vec2{} : Resources::NaturalSize(picture);
+        if (info && img.mode == ImageMode::Sliced) border = info->border;
+        const Vec2 natural = info ? info->natural : Vec2{};
 
         float rasterScale;
         if (!border.IsZero()) rasterScale = std::max(scaleX, scaleY);
         else if (natural.x > 0 && natural.y > 0) rasterScale = std::max(w / natural.x, h / natural.y);
         else rasterScale = std::max(scaleX, scaleY);
 
-        const TextureEntry* tex = picture.empty() ? nullptr : Picture(picture, rasterScale);
-        if (!tex) {
+        TextureEntry* found = info ? Picture(picture, *info, rasterScale) : nullptr;
+        if (!found) {
             FillRect(centre, w, h, angle, color);
             return;
         }
+        TextureEntry& tex = *found;
+        if (byCells && tex.cover.IsEmpty()) {  // not one visible pixel
+            ++stats.skipped;
+            return;
+        }
         ++stats.images;
-        Modulate(tex->tex, color);
         // Unturned pictures sit on whole pixels: renderers that truncate float rectangles
         // would otherwise leave one-pixel seams between the pieces of a nine-slice.
         const bool snap = angle == 0.0f;
@@ -257,7 +541,8 @@ struct Renderer::Impl {
             int flip = SDL_FLIP_NONE;
             if (worldScale.x < 0) flip |= SDL_FLIP_HORIZONTAL;
             if (worldScale.y < 0) flip |= SDL_FLIP_VERTICAL;
-            Copy(tex->tex, nullptr, dst, angle, nullptr, SDL_RendererFlip(flip));
+            if (angle == 0.0f && flip == SDL_FLIP_NONE) CopyPiece(tex, {0, 0, tex.w, tex.h}, dst, mods, bounds);
+            else CopyTurned(tex, nullptr, dst, angle, nullptr, SDL_RendererFlip(flip), mods);
             return;
         }
         // Nine pieces. Borders keep their size in design units; when they do not fit,
@@ -266,13 +551,13 @@ struct Renderer::Impl {
         float dt = border.top * scaleY, db = border.bottom * scaleY;
         if (dl + dr > w) { const float k = w / (dl + dr); dl *= k; dr *= k; }
         if (dt + db > h) { const float k = h / (dt + db); dt *= k; db *= k; }
-        const float tsx = float(tex->w) / natural.x, tsy = float(tex->h) / natural.y;
-        const int sl = std::clamp(int(std::lround(border.left * tsx)), 0, tex->w);
-        const int sr = std::clamp(int(std::lround(border.right * tsx)), 0, tex->w - sl);
-        const int st = std::clamp(int(std::lround(border.top * tsy)), 0, tex->h);
-        const int sb = std::clamp(int(std::lround(border.bottom * tsy)), 0, tex->h - st);
-        const int sx[4] = {0, sl, tex->w - sr, tex->w};
-        const int sy[4] = {0, st, tex->h - sb, tex->h};
+        const float tsx = float(tex.w) / natural.x, tsy = float(tex.h) / natural.y;
+        const int sl = std::clamp(int(std::lround(border.left * tsx)), 0, tex.w);
+        const int sr = std::clamp(int(std::lround(border.right * tsx)), 0, tex.w - sl);
+        const int st = std::clamp(int(std::lround(border.top * tsy)), 0, tex.h);
+        const int sb = std::clamp(int(std::lround(border.bottom * tsy)), 0, tex.h - st);
+        const int sx[4] = {0, sl, tex.w - sr, tex.w};
+        const int sy[4] = {0, st, tex.h - sb, tex.h};
         const float dx[4] = {dst.x, edge(dst.x + dl), edge(dst.x + dst.w - dr), dst.x + dst.w};
         const float dy[4] = {dst.y, edge(dst.y + dt), edge(dst.y + dst.h - db), dst.y + dst.h};
         for (int row = 0; row < 3; ++row) {
@@ -280,8 +565,12 @@ struct Renderer::Impl {
                 const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
                 const SDL_FRect piece{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
                 if (src.w <= 0 || src.h <= 0 || piece.w <= 0 || piece.h <= 0) continue;
-                SDL_FPoint pivot{centre.x - piece.x, centre.y - piece.y};  // turn about the image's centre
-                Copy(tex->tex, &src, piece, angle, &pivot, SDL_FLIP_NONE);
+                if (angle == 0.0f) {
+                    CopyPiece(tex, src, piece, mods, bounds);
+                } else {
+                    SDL_FPoint pivot{centre.x - piece.x, centre.y - piece.y};  // turn about the image's centre
+                    CopyTurned(tex, &src, piece, angle, &pivot, SDL_FLIP_NONE, mods);
+                }
             }
         }
     }
@@ -302,34 +591,54 @@ struct Renderer::Impl {
         return k;
     }
 
-    void DrawLabel(const Label& label, Vec2 centre, Vec2 worldScale, float angle) {
+    // Everything of a label its bitmap depends on (its alpha is applied when drawing).
+    static bool SameBitmap(const Label& a, const Label& b) {
+        const auto sameOutline = [](const std::optional<Outline>& x, const std::optional<Outline>& y) {
+            if (x.has_value() != y.has_value()) return false;
+            return !x || (x->color == y->color && x->distance == y->distance);
+        };
+        return a.font == b.font && a.text == b.text && a.fontSize == b.fontSize && a.color.r == b.color.r &&
+               a.color.g == b.color.g && a.color.b == b.color.b && a.size == b.size && a.anchor == b.anchor &&
+               a.lineSpacing == b.lineSpacing && a.bestFit == b.bestFit && a.bestFitMin == b.bestFitMin &&
+               a.bestFitMax == b.bestFitMax && sameOutline(a.outline, b.outline);
+    }
+
+    const std::string& LabelKeyFor(const Element& owner, const Label& label, float q) {
+        LabelMemo& memo = labelMemos[&owner];
+        if (memo.key.empty() || memo.q != q || !SameBitmap(memo.label, label)) {
+            memo.label = label;
+            memo.q = q;
+            memo.key = LabelKey(label, q);
+        }
+        memo.lastFrame = stats.frames;
+        return memo.key;
+    }
+
+    void DrawLabel(const Element& owner, const Label& label, Vec2 centre, Vec2 worldScale, float angle,
+                   const PixelRect& bounds) {
         if (label.text.empty() || label.color.a <= 0) return;
         const float s = ppuY * std::fabs(worldScale.y);
         const float sxPix = ppuX * std::fabs(worldScale.x);
         if (!(s > 1e-4f) || !(sxPix > 1e-4f)) return;
         const float q = std::exp2(std::round(std::log2(s) * kLabelSteps) / kLabelSteps);
-        const std::string key = LabelKey(label, q);
+        const std::string& key = LabelKeyFor(owner, label, q);
         auto it = labels.find(key);
         if (it == labels.end()) {
             TextImage img = TextEngine::Get().Render(label, q);
             TextureEntry entry;
             if (img.surface) {
-                entry.tex = MakeTexture(img.surface);
-                entry.w = img.surface->w;
-                entry.h = img.surface->h;
+                Fill(entry, img.surface);
                 entry.left = img.left;
                 entry.top = img.top;
-                entry.bytes = size_t(entry.w) * size_t(entry.h) * 4;
                 SDL_FreeSurface(img.surface);
             }
             ++stats.labelRenders;
             labelBytes += entry.bytes;
-            it = labels.emplace(key, entry).first;
+            it = labels.emplace(key, std::move(entry)).first;
         }
         it->second.lastFrame = stats.frames;
-        const TextureEntry& e = it->second;
-        if (!e.tex) return;
-        ++stats.labels;
+        TextureEntry& e = it->second;
+        if (!e.ok()) return;
         float kx = sxPix / q, ky = s / q;
         if (std::fabs(kx - 1) < 0.01f) kx = 1;
         if (std::fabs(ky - 1) < 0.01f) ky = 1;
@@ -338,15 +647,26 @@ struct Renderer::Impl {
             dst.x = std::round(dst.x);
             dst.y = std::round(dst.y);
         }
-        Modulate(e.tex, {1, 1, 1, label.color.a});
+        const Modulation mods{255, 255, 255, Byte(label.color.a)};
+        SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
+        const float reach = 2 * std::max(std::fabs(pivot.x) + dst.w, std::fabs(pivot.y) + dst.h);
+        const bool turned = std::fabs(std::fmod(angle, 360.0f)) >= 1e-3f;
+        const PixelRect area = turned ? Reach(centre, reach, reach, 0)
+                                      : Reach({dst.x + dst.w / 2, dst.y + dst.h / 2}, dst.w, dst.h, 0);
+        if (mods.a == 0 || (byCells && e.cover.IsEmpty()) || Intersection(area, bounds).IsEmpty()) {
+            ++stats.skipped;
+            return;
+        }
+        ++stats.labels;
         int flip = SDL_FLIP_NONE;
         if (worldScale.x < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (worldScale.y < 0) flip |= SDL_FLIP_VERTICAL;
-        SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
-        Copy(e.tex, nullptr, dst, angle, &pivot, SDL_RendererFlip(flip));
+        if (angle == 0.0f && flip == SDL_FLIP_NONE) CopyPiece(e, {0, 0, e.w, e.h}, dst, mods, bounds);
+        else CopyTurned(e, nullptr, dst, angle, &pivot, SDL_RendererFlip(flip), mods);
     }
 
     void SetClip(const std::optional<SDL_Rect>& clip) {
+        clipNow = clip;
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         else SDL_RenderSetClipRect(r, nullptr);
     }
@@ -360,27 +680,27 @@ struct Renderer::Impl {
 
         if (e.image && e.image->enabled) {
             const Image& img = *e.image;
-            std::string picture = img.picture;
+            const std::string* picture = &img.picture;
             Color color = img.color;
             if (e.button) {
                 const Button& b = *e.button;
                 const bool swaps = !b.pressedPicture.empty() || !b.disabledPicture.empty();
                 if (!b.interactable) {
-                    if (!b.disabledPicture.empty()) picture = b.disabledPicture;
+                    if (!b.disabledPicture.empty()) picture = &b.disabledPicture;
                     else if (!swaps) color = {color.r * kDisabledTint, color.g * kDisabledTint,
                                               color.b * kDisabledTint, color.a * kDisabledAlpha};
                 } else if (b.isPressed) {
-                    if (!b.pressedPicture.empty()) picture = b.pressedPicture;
+                    if (!b.pressedPicture.empty()) picture = &b.pressedPicture;
                     else if (!swaps) color = {color.r * kPressedTint, color.g * kPressedTint,
                                               color.b * kPressedTint, color.a};
                 }
             }
-            DrawImage(img, picture, color, centre, scale, rotation);
+            DrawImage(img, *picture, color, centre, scale, rotation, parent.bounds);
         }
-        if (e.label) DrawLabel(*e.label, centre, scale, rotation);
+        if (e.label) DrawLabel(e, *e.label, centre, scale, rotation, parent.bounds);
 
         if (e.children().empty()) return;
-        Frame child{parent.m.Child(e.position, e.rotation, e.scale), scale, rotation, parent.clip};
+        Frame child{parent.m.Child(e.position, e.rotation, e.scale), scale, rotation, parent.clip, parent.bounds};
         if (e.mask) {
             Vec2 size = e.mask->size;
             if (size.SqrMagnitude() <= 0 && e.image) size = e.image->size;
@@ -389,6 +709,7 @@ struct Renderer::Impl {
             const int x1 = int(std::lround(centre.x + w / 2)), y1 = int(std::lround(centre.y + h / 2));
             child.clip = Intersect(parent.clip, SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
             if (child.clip->w <= 0 || child.clip->h <= 0) return;  // nothing of the children shows
+            child.bounds = Intersection(parent.bounds, ToPixelRect(*child.clip));
             SetClip(child.clip);
         }
         for (const auto& c : e.children()) Walk(*c, child);
@@ -400,11 +721,21 @@ struct Renderer::Impl {
         if (!r) return;
         if (display.Generation() != generation) {
             // The device lost its textures: forget them without touching them.
-            pictures.clear();
-            labels.clear();
-            pictureBytes = labelBytes = 0;
+            Forget();
             generation = display.Generation();
         }
+        SDL_RendererInfo rendererInfo{};
+        const bool nowSoftware =
+            SDL_GetRendererInfo(r, &rendererInfo) == 0 && (rendererInfo.flags & SDL_RENDERER_SOFTWARE) != 0;
+        if (nowSoftware != software && !(pictures.empty() && labels.empty())) Clear();  // their copies differ
+        software = nowSoftware;
+        // Blending by hand needs to know the frame's pixels: the display's own frames are ARGB8888.
+        Uint32 targetFormat = 0;
+        if (SDL_Texture* target = SDL_GetRenderTarget(r))
+            SDL_QueryTexture(target, &targetFormat, nullptr, nullptr, nullptr);
+        else if (display.IsHeadless())
+            targetFormat = SDL_PIXELFORMAT_ARGB8888;
+        ownBlending = software && byCells && targetFormat == SDL_PIXELFORMAT_ARGB8888;
         ++stats.frames;
         const PixelSize px = display.Size();
         world = worldSize;
@@ -412,10 +743,17 @@ struct Renderer::Impl {
         ppuX = float(px.w) / world.x;
         ppuY = float(px.h) / world.y;
         SetClip(std::nullopt);
-        Walk(root, Frame{});
+        Frame top;
+        top.bounds = {0, 0, px.w, px.h};
+        Walk(root, top);
+        FlushLayer();
         SetClip(std::nullopt);
         Evict(pictures, pictureBytes, kPictureBudget, 4096);
         Evict(labels, labelBytes, kLabelBudget, kMaxLabelEntries);
+        for (auto it = labelMemos.begin(); it != labelMemos.end();) {
+            if (it->second.lastFrame != stats.frames) it = labelMemos.erase(it);
+            else ++it;
+        }
         stats.cachedPictures = pictures.size();
         stats.cachedLabels = labels.size();
     }
@@ -431,6 +769,7 @@ void Renderer::Draw(const Element& root, Vec2 worldSize) {
 }
 
 void Renderer::DrawTree(const Element& root, Vec2 worldSize) {
+    _impl->byCells = drawByCells;
     try {
         _impl->DrawTree(root, worldSize);
     } catch (const std::exception& ex) {

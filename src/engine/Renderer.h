@@ -16,6 +16,9 @@ struct RenderStats {
     long labels = 0;          // labels drawn
     long pictureRasters = 0;  // pictures rasterised or loaded into a texture
     long labelRenders = 0;    // label bitmaps made (cache misses)
+    long skipped = 0;         // images and labels left out: nothing of them would show
+    long copies = 0;          // copies of bitmaps handed to SDL (a picture drawn by cells makes several)
+    long ownBlends = 0;       // copies under alpha the renderer blended itself instead
     size_t cachedPictures = 0, cachedLabels = 0;  // entries held right now
 };
 
@@ -38,6 +41,15 @@ struct RenderStats {
 // (16 steps an octave) so scale animations reuse textures; both caches are bounded.
 // Label bitmaps are cached by content and redrawn only when text, style or pixel scale
 // changes; a label's alpha is applied when drawing, so fades cost no redraw.
+//
+// Nothing is drawn that would not show: images and labels outside the screen or their
+// mask, fully transparent ones, pictures without a visible pixel. On SDL's software
+// renderer a bitmap drawn at its own size, unturned, goes by cells (see AlphaCoverage):
+// transparent cells are left out and, at full alpha, opaque cells are copied without
+// blending (from a copy in the frame's pixel format). Under alpha it is blended by hand
+// instead (BlendModulated) into the frame's pixels, read back and put back around it.
+// Either way the pixels are, to the bit, those of SDL blending the whole bitmap, which
+// is what drawByCells = false does.
 class Renderer {
 public:
     explicit Renderer(Display& display);
@@ -51,6 +63,8 @@ public:
     void DrawTree(const Element& root, Vec2 worldSize);
 
     Color clearColor{0, 0, 0, 1};
+    // Off: every bitmap is blended whole by SDL, the reference the pixels are compared with.
+    bool drawByCells = true;
     const RenderStats& stats() const;
     // Drops every cached texture.
     void ClearCaches();
