@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <memory>
 
 #include "engine/Audio.h"
 #include "engine/Display.h"
@@ -22,27 +23,38 @@ double PeakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// A started game on a memory store, drawn headless at 640 × 1136.
+struct DrawnGame {
+    platform::MemorySettingsStore store;
+    std::unique_ptr<engine::Display> display;
+    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<GameHost> host;
+
+    DrawnGame() {
+        SecurityPlayerPrefs::SetStore(&store);
+        display = engine::Display::OpenHeadless(640, 1136);
+        renderer = std::make_unique<engine::Renderer>(*display);
+        host = std::make_unique<GameHost>(1, kStart, ScreenInfo{});
+        host->Start();
+    }
+    ~DrawnGame() {
+        host.reset();
+        SecurityPlayerPrefs::SetStore(nullptr);
+    }
+    void Frame() {
+        host->Step();
+        renderer->Draw(*host->root(), host->metrics().WIN_SIZE);
+    }
+};
+
 // Update and draw of one frame with all three reels spinning.
 void BM_MainScreenFrameWithReelsSpinning(benchmark::State& state) {
     engine::Audio::OpenSilent("benchmark");
-    platform::MemorySettingsStore store;
-    SecurityPlayerPrefs::SetStore(&store);
-    auto display = engine::Display::OpenHeadless(640, 1136);
-    engine::Renderer renderer(*display);
-    GameHost host(1, kStart, ScreenInfo{});
-    host.Start();
-    const engine::Vec2 world = host.metrics().WIN_SIZE;
-    for (auto* reel : host.game()._reels) reel->SpinReel(0);  // free-running: no stop is set
-    for (int i = 0; i < 120; ++i) {  // up to full speed, pictures rasterised once
-        host.Step();
-        renderer.Draw(*host.root(), world);
-    }
-    for (auto _ : state) {
-        host.Step();
-        renderer.Draw(*host.root(), world);
-    }
+    DrawnGame game;
+    for (auto* reel : game.host->game()._reels) reel->SpinReel(0);  // free-running: no stop is set
+    for (int i = 0; i < 120; ++i) game.Frame();  // up to full speed, pictures rasterised once
+    for (auto _ : state) game.Frame();
     state.counters["peak_MB"] = PeakMegabytes();
-    SecurityPlayerPrefs::SetStore(nullptr);
 }
 BENCHMARK(BM_MainScreenFrameWithReelsSpinning)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->UseRealTime();
@@ -51,16 +63,9 @@ BENCHMARK(BM_MainScreenFrameWithReelsSpinning)->Unit(benchmark::kMillisecond)->R
 void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
     engine::Audio::OpenSilent("benchmark");
     for (auto _ : state) {
-        platform::MemorySettingsStore store;
-        SecurityPlayerPrefs::SetStore(&store);
-        auto display = engine::Display::OpenHeadless(640, 1136);
-        engine::Renderer renderer(*display);
-        GameHost host(1, kStart, ScreenInfo{});
-        host.Start();
-        host.Step();
-        renderer.Draw(*host.root(), host.metrics().WIN_SIZE);
-        benchmark::DoNotOptimize(display->FramesDrawn());
-        SecurityPlayerPrefs::SetStore(nullptr);
+        DrawnGame game;
+        game.Frame();
+        benchmark::DoNotOptimize(game.display->FramesDrawn());
     }
     state.counters["peak_MB"] = PeakMegabytes();
 }
