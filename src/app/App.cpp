@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <algorithm>
 #include <string>
@@ -35,6 +36,15 @@ void SetScreenSaver(bool enabled) {
     if (enabled) SDL_EnableScreenSaver(); else SDL_DisableScreenSaver();
 }
 void OnSignal(int) { g_quit = 1; }
+
+// SDL falls back to an off-screen video driver when there is no display; unless someone
+// asked for it by name, that is no window to play in.
+bool RealWindow() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    return !invisible || (asked && *asked);
+}
 
 }  // namespace
 
@@ -140,6 +150,7 @@ int App::Play() {
     } else {
         const auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
         display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);
+        if (display && !RealWindow()) display.reset();  // an invisible window is no window to play in
         if (!display) {
             std::fprintf(stderr, "vortalux: cannot open a window (no display?); try --headless\n");
             return 1;
