@@ -51,7 +51,7 @@ bool RealWindow() {
 App::App(Options options) : _options(std::move(options)) {}
 App::~App() { SecurityPlayerPrefs::SetStore(nullptr); }
 
-bool App::OpenStore() {
+void App::OpenStore() {
     auto log = [](const std::string& line) { engine::LogLine("store: " + line); };
     SecurityPlayerPrefs::SetLog(log);
     _store = platform::SqliteSettingsStore::Open(_options.dataDir, log);
@@ -61,7 +61,6 @@ bool App::OpenStore() {
         _store = std::make_unique<platform::MemorySettingsStore>();
     }
     SecurityPlayerPrefs::SetStore(_store.get());
-    return true;
 }
 
 int App::Run() {

@@ -16,7 +16,7 @@ public:
 private:
     int DumpStore();
     int Play();
-    bool OpenStore();
+    void OpenStore();
 
     Options _options;
     std::unique_ptr<platform::SettingsStore> _store;

@@ -51,7 +51,6 @@ engine::Sequence Game::ShowCoins(engine::ElementRef view, int total, int stage) 
 
 engine::Sequence Game::HighlightPayline(int lines) {
     const int count = std::min(lines, int(_paylines.size()));
-    std::vector<engine::ElementRef> lit;
     for (size_t i = 0; i < _paylines.size(); ++i) {
         if (int(i) < count) {
             _paylines[i]->color = kBright;

@@ -89,9 +89,10 @@ void Game::UpdateResult() {
     SecurityPlayerPrefs::SetLong("Credit", _credit);
     const int64_t winAll = SecurityPlayerPrefs::GetLong("WinAll", SecurityPlayerPrefs::GetInt("WinAll", 0));
     SecurityPlayerPrefs::SetLong("WinAll", winAll + _win);
-    SecurityPlayerPrefs::SetInt("PlayCount", SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1);
+    const int settled = SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1;
+    SecurityPlayerPrefs::SetInt("PlayCount", settled);
     SecurityPlayerPrefs::SetString("Reel", Utilities::ReelText(_reelIndex));
-    Logger::Log("spin " + std::to_string(SecurityPlayerPrefs::GetInt("PlayCount", 0)) + " settled: win " +
+    Logger::Log("spin " + std::to_string(settled) + " settled: win " +
                     std::to_string(_win) + ", credit " + std::to_string(_credit) + ", winall " +
                     std::to_string(winAll + _win) + ", reel " + Utilities::ReelText(_reelIndex) + ", free " +
                     std::to_string(_freeLeft) + "/" + std::to_string(_freeTotal),
