@@ -9,8 +9,8 @@
 #include "engine/Display.h"
 #include "engine/Renderer.h"
 #include "game/GameHost.h"
-#include "game/Reel.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/widgets/Reel.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/store/SettingsStore.h"
 
 namespace {

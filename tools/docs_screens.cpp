@@ -10,7 +10,7 @@
 #include "engine/Input.h"
 #include "engine/Renderer.h"
 #include "game/GameHost.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/store/SettingsStore.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Win presentation (lamps, coins, payline walk) and the bet and line controls.
 #include "engine/FrameLoop.h"
-#include "game/Coin.h"
+#include "game/widgets/Coin.h"
 #include "game/Game.h"
 #include "game/Logger.h"
-#include "game/Reel.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/widgets/Reel.h"
+#include "game/save/SecurityPlayerPrefs.h"
 
 namespace {
 constexpr engine::Color kBright{1, 1, 1, 1};

@@ -2,9 +2,9 @@
 #include "engine/FrameLoop.h"
 #include "game/Game.h"
 #include "game/Logger.h"
-#include "game/Reel.h"
-#include "game/SecurityPlayerPrefs.h"
-#include "game/UI.h"
+#include "game/widgets/Reel.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "game/widgets/UI.h"
 #include "game/Utilities.h"
 
 using engine::Anchor;

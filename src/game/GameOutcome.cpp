@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "game/Game.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "engine/FrameLoop.h"
 #include "game/Game.h"
 #include "game/Logger.h"
-#include "game/Number.h"
-#include "game/Reel.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/widgets/Number.h"
+#include "game/widgets/Reel.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "game/Utilities.h"
 
 void Game::Run(engine::Sequence sequence) {

@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "game/Game.h"
-#include "game/GPGSIds.h"
+#include "game/services/GPGSIds.h"
 #include "game/Logger.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "game/Utilities.h"
 
 using namespace std::chrono_literals;

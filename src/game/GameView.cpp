@@ -3,12 +3,13 @@
 
 #include "engine/Audio.h"
 #include "engine/FrameLoop.h"
-#include "game/Blink.h"
+#include "game/widgets/Blink.h"
+#include "game/widgets/SpriteAnimation.h"
 #include "game/Game.h"
 #include "game/Logger.h"
-#include "game/Number.h"
-#include "game/Reel.h"
-#include "game/UI.h"
+#include "game/widgets/Number.h"
+#include "game/widgets/Reel.h"
+#include "game/widgets/UI.h"
 
 using engine::Anchor;
 using engine::Color;

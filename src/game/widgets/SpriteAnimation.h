@@ -4,26 +4,6 @@
 
 #include "engine/Element.h"
 
-// A pulsing picture over a button; the pulse pauses while the button is held.
-class Blink : public engine::Component {
-public:
-    void Start() override;
-    void StartBlink(const std::string& sprite);
-    void PauseBlink();
-    void ResumeBlick();
-    void OnPressed();
-    void OnReleased();
-    void Update(float dt) override;
-
-    engine::ElementRef cover;
-    bool isBlinking = false;
-    bool isPaused = false;
-
-private:
-    bool HostShown() const;
-    bool _hooked = false;
-};
-
 // Plays a picture cut into frames as a looping animation, and can pulse its opacity.
 class SpriteAnimation : public engine::Component {
 public:

@@ -9,8 +9,8 @@
 #include "engine/Input.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
-#include "game/Reel.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/widgets/Reel.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/clock/Clock.h"
 #include "platform/store/SettingsStore.h"
 

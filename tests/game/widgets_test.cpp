@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "engine/FrameLoop.h"
-#include "game/Blink.h"
-#include "game/Item.h"
-#include "game/Number.h"
-#include "game/UI.h"
+#include "game/widgets/Blink.h"
+#include "game/widgets/SpriteAnimation.h"
+#include "game/widgets/Item.h"
+#include "game/widgets/Number.h"
+#include "game/widgets/UI.h"
 
 using engine::FrameLoop;
 

@@ -1,8 +1,8 @@
-#include "game/Coin.h"
+#include "game/widgets/Coin.h"
 
 #include <string>
 
-#include "game/UI.h"
+#include "game/widgets/UI.h"
 
 void Coin::Drop(engine::Element* view, float height, float width) {
     _height = height;

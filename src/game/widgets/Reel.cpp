@@ -1,11 +1,11 @@
-#include "game/Reel.h"
+#include "game/widgets/Reel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "game/Item.h"
-#include "game/UI.h"
+#include "game/widgets/Item.h"
+#include "game/widgets/UI.h"
 
 void Reel::InitReel(int i, const std::vector<int>& reel, int shift, Game* game) {
     _index = i;

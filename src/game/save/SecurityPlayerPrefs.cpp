@@ -1,4 +1,4 @@
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 
 #include <charconv>
 #include <cmath>

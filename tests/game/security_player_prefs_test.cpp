@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/store/SettingsStore.h"
 

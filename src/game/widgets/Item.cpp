@@ -1,9 +1,9 @@
-#include "game/Item.h"
+#include "game/widgets/Item.h"
 
 #include <string>
 
 #include "engine/Math.h"
-#include "game/UI.h"
+#include "game/widgets/UI.h"
 
 void Item::RunEffect(int times) {
     if (isRunningEffect) StopEffect();

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/store/SqliteSettingsStore.h"
 
 namespace testsupport {

@@ -4,7 +4,7 @@
 #include "engine/Audio.h"
 #include "engine/Input.h"
 #include "engine/Resources.h"
-#include "game/UI.h"
+#include "game/widgets/UI.h"
 
 using engine::Vec2;
 

@@ -4,9 +4,9 @@
 
 #include "engine/FrameLoop.h"
 #include "game/Game.h"
-#include "game/Item.h"
-#include "game/Reel.h"
-#include "game/UI.h"
+#include "game/widgets/Item.h"
+#include "game/widgets/Reel.h"
+#include "game/widgets/UI.h"
 
 using engine::FrameLoop;
 

@@ -4,7 +4,7 @@
 
 #include "SpinFixture.h"
 #include "engine/FrameLoop.h"
-#include "game/Number.h"
+#include "game/widgets/Number.h"
 #include "game/Utilities.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/Random.h"
 #include "game/Game.h"
-#include "game/SecurityPlayerPrefs.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/clock/Clock.h"
 #include "platform/store/SettingsStore.h"
 

@@ -35,7 +35,7 @@ TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
     int64_t creditBefore = game->_credit;
     int summaryAt = -1;
     for (int frame = 0; frame < 60 * 600 && summaryAt < 0; ++frame) {
-        if (Find("Start Button")) ASSERT_TRUE(Tap("Start Button"));  // a retrigger opens it again
+        if (Find("Start Button")) { ASSERT_TRUE(Tap("Start Button")); }  // a retrigger opens it again
         host->Step();
         const std::string c = Caption(*game);
         if (!c.empty() && (captions.empty() || captions.back() != c)) captions.push_back(c);

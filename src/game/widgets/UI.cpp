@@ -1,4 +1,4 @@
-#include "game/UI.h"
+#include "game/widgets/UI.h"
 
 #include "engine/Resources.h"
 

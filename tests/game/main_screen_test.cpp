@@ -7,7 +7,7 @@
 #include "SpinFixture.h"
 #include "StoreFiles.h"
 #include "TestSupport.h"
-#include "game/Blink.h"
+#include "game/widgets/Blink.h"
 #include <SDL.h>
 #include <SDL_image.h>
 

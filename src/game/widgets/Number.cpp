@@ -1,4 +1,4 @@
-#include "game/Number.h"
+#include "game/widgets/Number.h"
 
 #include "game/Utilities.h"
 
