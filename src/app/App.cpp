@@ -18,12 +18,14 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneDump.h"
+#include "app/DesktopDevice.h"
 #include "app/Script.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
 #include "platform/clock/Clock.h"
+#include "platform/log/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
 
@@ -31,10 +33,6 @@ namespace {
 
 volatile std::sig_atomic_t g_quit = 0;
 
-// Keeps the screen from sleeping during free games; gives it back afterwards.
-void SetScreenSaver(bool enabled) {
-    if (enabled) SDL_EnableScreenSaver(); else SDL_DisableScreenSaver();
-}
 void OnSignal(int) { g_quit = 1; }
 
 // SDL falls back to an off-screen video driver when there is no display; unless someone
@@ -64,6 +62,7 @@ void App::OpenStore() {
 }
 
 int App::Run() {
+    platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
     OpenStore();
     return _options.dumpStore ? DumpStore() : Play();
 }
@@ -163,7 +162,17 @@ int App::Play() {
     const uint64_t seed = _options.seed.value_or(
         uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
 
-    GameHost host(seed, startTime, screen, platform::SystemClock().LocalOffset());
+    // The window plays on the wall clock (gift countdowns and reminders follow real time);
+    // headless runs and scripts on a clock that advances exactly with the frames.
+    platform::SystemClock systemClock;
+    DesktopDevice device;
+    GameServices services;
+    services.device = &device;
+    std::unique_ptr<GameHost> hostPtr =
+        headless || _options.now || _options.script
+            ? std::make_unique<GameHost>(seed, startTime, screen, systemClock.LocalOffset(), services)
+            : std::make_unique<GameHost>(seed, systemClock, screen, services);
+    GameHost& host = *hostPtr;
     engine::FrameLoop& loop = host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
     std::unique_ptr<engine::Renderer> renderer;
@@ -175,7 +184,6 @@ int App::Play() {
         const engine::Vec2 px = display ? display->PixelSizeF() : engine::Vec2{screen.width, screen.height};
         return WorldSizeFor(px, host.metrics().WIN_SIZE);
     };
-    host.game()._keepAwake = [](bool awake) { SetScreenSaver(!awake); };
 
     loop.onInput = [&] {
         if (!display) return;

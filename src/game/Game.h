@@ -13,6 +13,9 @@
 #include "game/ScreenMetrics.h"
 #include "engine/Random.h"
 #include "platform/clock/Clock.h"
+#include "game/services/GameServices.h"
+#include "game/Style.h"
+#include "game/popups/Popup.h"
 
 #include "engine/Audio.h"
 
@@ -98,10 +101,10 @@ public:
     engine::ElementRef gameView, freeView, coverView;
 
     // ---- screen (GameView.cpp) -----------------------------------------------------
-    static constexpr const char* NUMBER_FONT = "Fonts/Digital-7MonoA";
-    static constexpr const char* COMMON_FONT = "Fonts/Exo2-Bold";
-    static constexpr const char* TITLE_FONT = "Fonts/Titania-Regular";
-    static constexpr const char* BOLD_FONT = "Fonts/Exo2-ExtraBold";
+    static constexpr const char* NUMBER_FONT = style::NUMBER_FONT;
+    static constexpr const char* COMMON_FONT = style::COMMON_FONT;
+    static constexpr const char* TITLE_FONT = style::TITLE_FONT;
+    static constexpr const char* BOLD_FONT = style::BOLD_FONT;
 
     engine::Vec2 SAFE_SIZE, SAFE_POSITION, WIN_SIZE;
     float BANNER_HEIGHT = 100.0f;
@@ -124,14 +127,18 @@ public:
     std::array<engine::AudioClipPtr, 4> reelSound{};
     void PlaySound(const engine::AudioClipPtr& clip, float delay);
 
-    // ---- handlers of the main screen; those of later screens log until they exist ----
-    virtual void StartSpin();
-    virtual void OnBetOne();
-    virtual void OnPayline();
-    virtual void OnLeaderBoard();
-    virtual void ShowSetting();
-    virtual void ShowFreeCredits();
+    // ---- handlers of the main screen ------------------------------------------------
+    void StartSpin();
+    void OnBetOne();
+    void OnPayline();
+    void OnLeaderBoard();
+    void OnAchievement();
     void OnFreeCredit();
+
+    // ---- popups ---------------------------------------------------------------------
+    void ShowSetting();
+    void ShowFreeCredits();
+    void ShowReview(bool show);
 
     // ---- spin cycle and settlement (GameSpin.cpp) ------------------------------------
     void SpinReels();
@@ -140,10 +147,13 @@ public:
     void StopSpin();
     void UpdateResult();
     void OnSpinCounted();  // the end-of-spin continuation
-    virtual void SendNotifications();
-    virtual void ShowReview(bool show);
-    virtual bool IsSignedIn() const;
-    virtual void ReportSpin();
+
+    // ---- services (GameServices.cpp) ---------------------------------------------------
+    void SendNotifications();
+    bool IsSignedIn() const;
+    void ReportSpin();
+    void KeepScreenAwake(bool awake);
+    const GameServices& services() const { return _services; }
 
     // ---- win effects (GameEffects.cpp) ---------------------------------------------------
     engine::Sequence ShowLightEffect(int stage);
@@ -155,20 +165,25 @@ public:
 
     // ---- free games (GameFreeGames.cpp) --------------------------------------------------
     engine::Sequence StartFreeGames(int free_new);
+    // The free-games popup of a series: its summary (0), an award (> 0), or the resumption
+    // of unfinished games (−1).
     void ShowFreeAlert(int free_new);
-    virtual void KeepScreenAwake(bool awake);
+    void ShowFreeGamesSummary();
+    void ShowFreeGamesAward(int free_new);
+    void ShowFreeGamesResume();
+    // Where popups stand on this screen: what the popup block needs of the screen metrics.
+    popups::Frame PopupFrame() const;
 
-    // How the platform keeps the screen from sleeping (set by the app; absent headless).
-    std::function<void(bool)> _keepAwake;
-
-    // Starts a timed sequence of the controller on its frame loop.
-    void Run(engine::Sequence sequence);
+    // Starts a timed sequence of the controller on its frame loop. With an owner element,
+    // the sequence ends when the owner is destroyed (a popup's countdown ends with it).
+    void Run(engine::Sequence sequence, engine::Element* owner = nullptr);
 
     // ---- life ------------------------------------------------------------------
     // The random generator and clock outlive the game; loop may be null (no screen:
     // the math tool and unit tests).
-    Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop = nullptr);
-    virtual ~Game();
+    Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop = nullptr,
+         const GameServices& services = {});
+    ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -238,6 +253,10 @@ private:
     int LuckyThreshold(Draws& draw);
     // ---- end of outcome internals ---------------------------------------------------
 
+private:
+    popups::Popup OpenFreeGamesPopup();
+    void ShowFreeGamesStart(const std::string& text);
+
 protected:
     // ---- start-up steps (GameState.cpp) ---------------------------------------------
     void LoadState();            // steps 1–4
@@ -246,16 +265,26 @@ protected:
     void ResetSpinResults();     // step 7
     void CountStart();           // step 10
     // Steps that belong to the screen and the services; each is one place in the start-up.
-    virtual void FindViewContainers();   // step 8
-    virtual void InitGameView();         // step 9
-    virtual void FetchCrossPromotion();  // step 10, from the seventh start on
-    virtual void SignInGamesService();   // step 11
-    virtual void ScheduleReminders();    // step 12
-    virtual void InitVideoAds();         // step 13
-    virtual void ResumeFreeGames();      // step 14
+    void FindViewContainers();   // step 8
+    void InitGameView();         // step 9
+    void FetchCrossPromotion();  // step 10, from the seventh start on
+    void SignInGamesService();   // step 11
+    void ScheduleReminders();    // step 12
+    void InitVideoAds();         // step 13
+    void ResumeFreeGames();      // step 14
 
-    virtual void StartAdService();            // at creation
-    virtual void RegisterNotificationChannel();  // at creation
+    void StartAdService();            // at creation
+    void RegisterNotificationChannel();  // at creation
+
+public:
+    // Told the name of each start-up step as it begins ("views", "screen", "promotion",
+    // "sign-in", "reminders", "video ads", "resume free games"): what a maintainer or a
+    // test reads to see the start-up's order.
+    std::function<void(const std::string& step)> onStartupStep;
+
+protected:
+    void StartupStep(const char* step) { if (onStartupStep) onStartupStep(step); }
+    GameServices _services;
 
     std::unique_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
     engine::Random& _random;

@@ -1,4 +1,4 @@
-// Win presentation (lamps, coins, payline walk) and the bet and line controls.
+// Win presentation: lamps, coins and the payline walk.
 #include "engine/FrameLoop.h"
 #include "game/widgets/Coin.h"
 #include "game/Game.h"
@@ -89,21 +89,4 @@ engine::Sequence Game::RunPaylineEffect(int line, int passedWithoutWin) {
     co_await engine::Wait(0.5);
     if (image) image->color = kDim;
     Run(RunPaylineEffect((line + 1) % _payline, 0));
-}
-
-void Game::OnBetOne() {
-    if (isSpinning) return;
-    PlaySound(buttonSound, 0);
-    _bet = (_bet % MAXBET) + 1;
-    SecurityPlayerPrefs::SetInt("Bet", _bet);
-    if (betNumber) betNumber->text = std::to_string(_bet);
-}
-
-void Game::OnPayline() {
-    if (isSpinning) return;
-    PlaySound(buttonSound, 0);
-    _payline = (_payline % int(PAYLINE.size())) + 1;
-    SecurityPlayerPrefs::SetInt("Payline", _payline);
-    if (lineNumber) lineNumber->text = std::to_string(_payline);
-    Run(HighlightPayline(_payline));
 }

@@ -1,6 +1,10 @@
 // Free games: the sequence from one free game to the next and its three popups.
 #include "engine/FrameLoop.h"
 #include "game/Game.h"
+#include "game/save/StoredKeys.h"
+#include "game/ElementNames.h"
+#include "game/Style.h"
+#include "game/popups/Popup.h"
 #include "game/Logger.h"
 #include "game/widgets/Reel.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -23,7 +27,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         if (auto* caption = freegamesObject.Get()) caption->Destroy();
         freegamesObject.Reset();
         _freeTotal = 0;
-        SecurityPlayerPrefs::SetInt("FreeTotal", 0);
+        SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, 0);
         co_return;
     }
     if (free_new > 0) {
@@ -31,7 +35,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         for (size_t r = 0; r < _reels.size(); ++r) _reels[r]->RunEffect(_scatterPosition[r] - 1, 5);
         co_await engine::Wait(1.0);
         ShowFreeAlert(free_new);
-        SecurityPlayerPrefs::SetInt("ScatterCount", SecurityPlayerPrefs::GetInt("ScatterCount", 0) + 1);
+        SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0) + 1);
         KeepScreenAwake(true);
         co_return;
     }
@@ -64,58 +68,69 @@ engine::Sequence Game::StartFreeGames(int free_new) {
 }
 
 void Game::ShowFreeAlert(int free_new) {
-    engine::Element* view = gameView.Get();
-    if (!view) return;
-    const engine::Outline blackOutline{Color{0, 0, 0, 0.7f}};
-
-    auto* overlay = UI::Attach(UI::CreateImage("AlertBG", "", WIN_SIZE, Color{0, 0, 0, 0.5f}), view, {0, 0});
-    auto* popup = UI::Attach(UI::CreateImage("Popup", "Images/popup", {500, 280}, true), overlay,
-                             {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f});
-    auto* title = UI::Attach(UI::CreateImage("Title", "Images/txt_freegames", {0, 0}), popup, {0, 160});
-    title->scale = {0.95f, 0.95f};
-    engine::ElementRef overlayRef = overlay->Self();
-
-    if (free_new == 0) {
-        auto result = UI::CreateLabel("ResultLabel", COMMON_FONT, "FINISHED ALL FREE GAMES!\n YOU'VE EARNED :", 35,
-                                      Color::White(), {500, 200}, Anchor::MiddleCenter, 1);
-        result->label->outline = blackOutline;
-        UI::Attach(result, popup, {0, 40});
-        UI::Attach(UI::CreateButton("Close Button", "Images/bt_close", {0, 0},
-                                    [this, overlayRef] {
-                                        PlaySound(buttonSound, 0);
-                                        KeepScreenAwake(false);
-                                        if (auto* o = overlayRef.Get()) o->Destroy();
-                                    }),
-                   popup, {270, 190});
-        auto* winnings = UI::Attach(UI::CreateImage("Winnings", "Images/number_bg", {240, 80}), popup, {0, -55});
-        auto number = UI::CreateLabel("Win Number", "Fonts/Digital-7MonoA", Utilities::GroupDigits(_freeWin), 70,
-                                      Color{1, 0, 0, 1}, {240, 100}, Anchor::MiddleCenter);
-        number->label->outline = engine::Outline{Color{0.5f, 0, 0, 0.5f}};
-        UI::Attach(number, winnings, {0, 5});
-        return;
-    }
-
-    const std::string text =
-        free_new > 0 ? "YOU'VE EARNED\n<size=50><color=#ffff00ff>" + std::to_string(free_new) +
-                           "</color></size>\nFREE GAMES! ENJOY!"
-                     : "YOU STILL HAVE\n<size=50><color=#ffff00ff>" + std::to_string(_freeLeft) +
-                           "</color></size>\nFREE GAMES MORE!";
-    auto result = UI::CreateLabel("ResultLabel", COMMON_FONT, text, 35, Color::White(), {500, 200},
-                                  Anchor::MiddleCenter, 1);
-    result->label->outline = blackOutline;
-    UI::Attach(result, popup, {0, 30});
-    auto* start = UI::Attach(UI::CreateButton("Start Button", "Images/bt_blue", {220, 60},
-                                              [this, overlayRef] {
-                                                  PlaySound(buttonSound, 0);
-                                                  Run(StartFreeGames(0));
-                                                  if (auto* o = overlayRef.Get()) o->Destroy();
-                                              }),
-                             popup, {0, -85});
-    auto startLabel = UI::CreateLabel("StartLabel", BOLD_FONT, "START", 30, Color::White(), {200, 60});
-    startLabel->label->outline = blackOutline;
-    UI::Attach(startLabel, start, {0, 0});
+    if (free_new == 0) ShowFreeGamesSummary();
+    else if (free_new > 0) ShowFreeGamesAward(free_new);
+    else ShowFreeGamesResume();
 }
 
-void Game::KeepScreenAwake(bool awake) {
-    if (_keepAwake) _keepAwake(awake);
+popups::Popup Game::OpenFreeGamesPopup() {
+    auto popup = popups::Popup::Open(gameView.Get(), PopupFrame(), {500, 280});
+    if (auto* panel = popup.panel()) {
+        auto* title = UI::Attach(UI::CreateImage("Title", "Images/txt_freegames", {0, 0}), panel, {0, 160});
+        title->scale = {0.95f, 0.95f};
+    }
+    return popup;
+}
+
+popups::Frame Game::PopupFrame() const { return {SAFE_POSITION, WIN_SIZE, BANNER_HEIGHT}; }
+
+void Game::ShowFreeGamesSummary() {
+    auto popup = OpenFreeGamesPopup();
+    auto* panel = popup.panel();
+    if (!panel) return;
+    auto result = UI::CreateLabel("ResultLabel", COMMON_FONT, "FINISHED ALL FREE GAMES!\n YOU'VE EARNED :", 35,
+                                  style::WHITE, {500, 200}, Anchor::MiddleCenter, 1);
+    result->label->outline = engine::Outline{style::TEXT_OUTLINE};
+    UI::Attach(result, panel, {0, 40});
+    popup.AddCloseButton([this, popup] {
+        PlaySound(buttonSound, 0);
+        KeepScreenAwake(false);
+        popup.Close();
+    });
+    auto* winnings = UI::Attach(UI::CreateImage("Winnings", "Images/number_bg", {240, 80}), panel, {0, -55});
+    auto number = UI::CreateLabel("Win Number", NUMBER_FONT, Utilities::GroupDigits(_freeWin), 70, style::RED,
+                                  {240, 100}, Anchor::MiddleCenter);
+    number->label->outline = engine::Outline{style::DIGIT_OUTLINE};
+    UI::Attach(number, winnings, {0, 5});
+}
+
+void Game::ShowFreeGamesAward(int free_new) {
+    ShowFreeGamesStart("YOU'VE EARNED\n<size=50><color=#ffff00ff>" + std::to_string(free_new) +
+                       "</color></size>\nFREE GAMES! ENJOY!");
+}
+
+void Game::ShowFreeGamesResume() {
+    ShowFreeGamesStart("YOU STILL HAVE\n<size=50><color=#ffff00ff>" + std::to_string(_freeLeft) +
+                       "</color></size>\nFREE GAMES MORE!");
+}
+
+void Game::ShowFreeGamesStart(const std::string& text) {
+    auto popup = OpenFreeGamesPopup();
+    auto* panel = popup.panel();
+    if (!panel) return;
+    const engine::Outline outline{style::TEXT_OUTLINE};
+    auto result = UI::CreateLabel("ResultLabel", COMMON_FONT, text, 35, style::WHITE, {500, 200},
+                                  Anchor::MiddleCenter, 1);
+    result->label->outline = outline;
+    UI::Attach(result, panel, {0, 30});
+    auto* start = UI::Attach(UI::CreateButton(names::START_BUTTON, "Images/bt_blue", {220, 60},
+                                              [this, popup] {
+                                                  PlaySound(buttonSound, 0);
+                                                  Run(StartFreeGames(0));
+                                                  popup.Close();
+                                              }),
+                             panel, {0, -85});
+    auto startLabel = UI::CreateLabel("StartLabel", BOLD_FONT, "START", 30, style::WHITE, {200, 60});
+    startLabel->label->outline = outline;
+    UI::Attach(startLabel, start, {0, 0});
 }

@@ -1,9 +1,22 @@
 #include "game/GameHost.h"
 
+#include <stdexcept>
+
+#include "game/ElementNames.h"
+
+GameHost::GameHost(uint64_t seed, const platform::Clock& clock, const ScreenInfo& screen, const GameServices& services)
+    : _clockInUse(&clock), _random(seed), _screen(screen), _metrics(ScreenMetrics::Compute(screen)) {
+    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services);
+}
+
 GameHost::GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen, std::chrono::seconds localOffset,
-                   MakeGame make)
-    : _clock(start, localOffset), _random(seed), _screen(screen), _metrics(ScreenMetrics::Compute(screen)) {
-    _game = make ? make(_random, _clock, &_loop) : std::make_unique<Game>(_random, _clock, &_loop);
+                   const GameServices& services)
+    : _ownClock(std::make_unique<platform::FakeClock>(start, localOffset)),
+      _clockInUse(_ownClock.get()),
+      _random(seed),
+      _screen(screen),
+      _metrics(ScreenMetrics::Compute(screen)) {
+    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services);
 }
 
 GameHost::~GameHost() {
@@ -11,17 +24,37 @@ GameHost::~GameHost() {
     _loop.scheduler().Clear();
 }
 
+platform::FakeClock& GameHost::fakeClock() {
+    if (!_ownClock) throw std::logic_error("this game runs on an outside clock");
+    return *_ownClock;
+}
+
+engine::Element* GameHost::serviceLayer() {
+    BuildViews();
+    return _serviceLayer.Get();
+}
+
+void GameHost::BuildViews() {
+    if (_serviceLayer) return;
+    // The three full-screen views of the game, drawn in this order, and above them the
+    // services' layer; origin at the screen's centre.
+    for (const char* name : {names::GAME_VIEW, names::FREE_VIEW, names::COVER_VIEW})
+        root()->AddChild(engine::Element::Create(name));
+    auto layer = engine::Element::Create(names::SERVICE_VIEW);
+    root()->AddChild(layer);
+    _serviceLayer = layer;
+}
+
 void GameHost::Start() {
     _loop.MakeCurrent();
-    // The three full-screen views, drawn in this order; origin at the screen's centre.
-    for (const char* name : {"GameView", "FreeView", "CoverView"}) root()->AddChild(engine::Element::Create(name));
+    BuildViews();
     _game->Awake(_screen);
     _game->Start();
 }
 
 void GameHost::Step(double dt) {
     _loop.Step(dt);
-    _clock.Advance(std::chrono::duration<double>(dt));
+    if (_ownClock) _ownClock->Advance(std::chrono::duration<double>(dt));
 }
 
 void GameHost::StepSeconds(double seconds) {

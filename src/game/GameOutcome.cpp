@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "game/Game.h"
+#include "game/save/StoredKeys.h"
 #include "game/save/SecurityPlayerPrefs.h"
 
 namespace {
@@ -152,7 +153,7 @@ bool Game::GetScatter() {
 // ---- outcome step -----------------------------------------------------------------------
 
 void Game::RunOutcomeStep() {
-    DrawOutcome(SecurityPlayerPrefs::GetInt("ScatterCount", 0), SecurityPlayerPrefs::GetInt("PlayCount", 0));
+    DrawOutcome(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0), SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
 }
 
 template <class Draws>

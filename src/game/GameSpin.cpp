@@ -2,17 +2,20 @@
 #include "engine/Audio.h"
 #include "engine/FrameLoop.h"
 #include "game/Game.h"
+#include "game/save/StoredKeys.h"
 #include "game/Logger.h"
 #include "game/widgets/Number.h"
 #include "game/widgets/Reel.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/Utilities.h"
 
-void Game::Run(engine::Sequence sequence) {
+void Game::Run(engine::Sequence sequence, engine::Element* owner) {
+    const engine::ElementPtr ownerPtr = owner ? owner->Self() : nullptr;
+    if (owner && !ownerPtr) return;  // the owner is already gone: the sequence never starts
     if (_loop) {
-        _loop->scheduler().Start(std::move(sequence));
+        _loop->scheduler().Start(std::move(sequence), ownerPtr);
     } else if (auto* s = engine::Scheduler::Current()) {
-        s->Start(std::move(sequence));
+        s->Start(std::move(sequence), ownerPtr);
     }
 }
 
@@ -84,14 +87,14 @@ void Game::UpdateResult() {
     SettleSpin();
     // The settlement's entries are written in this one frame, so they reach the store in
     // one transaction: a stop at any moment leaves all of them or none.
-    SecurityPlayerPrefs::SetInt("FreeLeft", _freeLeft);
-    SecurityPlayerPrefs::SetInt("FreeTotal", _freeTotal);
-    SecurityPlayerPrefs::SetLong("Credit", _credit);
-    const int64_t winAll = SecurityPlayerPrefs::GetLong("WinAll", SecurityPlayerPrefs::GetInt("WinAll", 0));
-    SecurityPlayerPrefs::SetLong("WinAll", winAll + _win);
-    const int settled = SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1;
-    SecurityPlayerPrefs::SetInt("PlayCount", settled);
-    SecurityPlayerPrefs::SetString("Reel", Utilities::ReelText(_reelIndex));
+    SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, _freeLeft);
+    SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, _freeTotal);
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
+    const int64_t winAll = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0));
+    SecurityPlayerPrefs::SetLong(keys::WIN_ALL, winAll + _win);
+    const int settled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0) + 1;
+    SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, settled);
+    SecurityPlayerPrefs::SetString(keys::REEL, Utilities::ReelText(_reelIndex));
     Logger::Log("spin " + std::to_string(settled) + " settled: win " +
                     std::to_string(_win) + ", credit " + std::to_string(_credit) + ", winall " +
                     std::to_string(winAll + _win) + ", reel " + Utilities::ReelText(_reelIndex) + ", free " +
@@ -114,8 +117,8 @@ void Game::OnSpinCounted() {
     int added = 0;
     if (_scatter > 0) {
         added = AwardFreeGames();
-        SecurityPlayerPrefs::SetInt("FreeTotal", _freeTotal);
-        SecurityPlayerPrefs::SetInt("FreeLeft", _freeLeft);
+        SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, _freeTotal);
+        SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, _freeLeft);
     }
     if (_freeTotal > 0) {
         Run(StartFreeGames(added));
@@ -123,9 +126,3 @@ void Game::OnSpinCounted() {
     }
     if (_win >= TotalBet() && !isReview && R(0, 100) < 5 && _playCount > 50) ShowReview(true);
 }
-
-// Services built later: they log and do nothing yet.
-void Game::SendNotifications() { Logger::Log("reminder notifications: not built yet", "SendNotifications"); }
-void Game::ShowReview(bool) { Logger::Log("review prompt: not built yet", "ShowReview"); }
-bool Game::IsSignedIn() const { return false; }
-void Game::ReportSpin() { Logger::Log("games-service reports: not built yet", "ReportSpin"); }

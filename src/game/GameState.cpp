@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "game/Game.h"
+#include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
 #include "game/Logger.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -10,8 +11,9 @@
 
 using namespace std::chrono_literals;
 
-Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop)
-    : _random(random), _clock(clock), _loop(loop) {
+Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop,
+           const GameServices& services)
+    : _services(services.WithDefaults()), _random(random), _clock(clock), _loop(loop) {
     achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
                      GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
                      GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,
@@ -24,14 +26,22 @@ void Game::Start() {
     BuildTables();
     RestoreReelPositions();
     ResetSpinResults();
+    StartupStep("views");
     FindViewContainers();
     freegamesObject.Reset();
+    StartupStep("screen");
     InitGameView();
     CountStart();
+    StartupStep("sign-in");
     SignInGamesService();
+    StartupStep("reminders");
     ScheduleReminders();
+    StartupStep("video ads");
     InitVideoAds();
-    if (_freeTotal > 0) ResumeFreeGames();
+    if (_freeTotal > 0) {
+        StartupStep("resume free games");
+        ResumeFreeGames();
+    }
 }
 
 namespace {
@@ -63,24 +73,24 @@ platform::TimePoint ReadAndFixDateTime(const char* key, platform::TimePoint fall
 
 void Game::LoadState() {
     // 1. switches
-    isSound = ReadBool("isSound", true);
-    isReview = ReadBool((std::string("isReview") + PROJECT_VERSION).c_str(), false);
+    isSound = ReadBool(keys::IS_SOUND, true);
+    isReview = ReadBool(keys::IS_REVIEW, false);
 
     // 2. gift times
     const auto now = _clock.UtcNow();
-    hourly = ReadAndFixDateTime("hourly", now + 5min);
-    daily = ReadAndFixDateTime("daily", now + 1h);
+    hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
+    daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
 
     // 3. credits: a 64-bit entry, else an older 32-bit one, else a new player's
-    _credit = SecurityPlayerPrefs::GetLong("Credit", SecurityPlayerPrefs::GetInt("Credit", int32_t(CREDITS)));
+    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, SecurityPlayerPrefs::GetInt(keys::CREDIT, int32_t(CREDITS)));
 
     // 4. bet, lines, free games, counters
-    _bet = SecurityPlayerPrefs::GetInt("Bet", 3);
+    _bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
     if (_bet < 1) {
         Logger::Log("stored \"Bet\" below 1, using 1", "start-up");
         _bet = 1;
     }
-    _payline = SecurityPlayerPrefs::GetInt("Payline", 20);
+    _payline = SecurityPlayerPrefs::GetInt(keys::PAYLINE, 20);
     if (_payline < 1 || _payline > PAYLINE_COUNT) {
         // It indexes the payline table: bring it into range rather than read past it.
         int fixed = _payline < 1 ? 1 : PAYLINE_COUNT;
@@ -90,8 +100,8 @@ void Game::LoadState() {
     }
     _win = 0;
     _scatter = 0;
-    _freeTotal = SecurityPlayerPrefs::GetInt("FreeTotal", 0);
-    _freeLeft = SecurityPlayerPrefs::GetInt("FreeLeft", 0);
+    _freeTotal = SecurityPlayerPrefs::GetInt(keys::FREE_TOTAL, 0);
+    _freeLeft = SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0);
     // A series holds 0…100 games and never has more left than it holds.
     const int total = std::clamp(_freeTotal, 0, MAX_FREE_GAMES);
     const int left = std::clamp(_freeLeft, 0, total);
@@ -103,7 +113,7 @@ void Game::LoadState() {
         _freeLeft = left;
     }
     _luckyTimer = 0;
-    _playCount = SecurityPlayerPrefs::GetInt("PlayCount", 0);
+    _playCount = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
     isSpinning = false;
     isRunningEffect = false;
     isGetReward = false;
@@ -115,7 +125,7 @@ void Game::BuildTables() {
 }
 
 void Game::RestoreReelPositions() {
-    const std::string text = SecurityPlayerPrefs::GetString("Reel", "2|4|4");
+    const std::string text = SecurityPlayerPrefs::GetString(keys::REEL, "2|4|4");
     if (auto stops = Utilities::ParseReel(text, REEL_LENGTH)) {
         _reelIndex = *stops;
     } else {
@@ -134,13 +144,10 @@ void Game::ResetSpinResults() {
 }
 
 void Game::CountStart() {
-    const int opens = SecurityPlayerPrefs::GetInt("OpenCount", 0);
-    if (opens > 5) FetchCrossPromotion();
-    SecurityPlayerPrefs::SetInt("OpenCount", opens + 1);
+    const int opens = SecurityPlayerPrefs::GetInt(keys::OPEN_COUNT, 0);
+    if (opens > 5) {
+        StartupStep("promotion");
+        FetchCrossPromotion();
+    }
+    SecurityPlayerPrefs::SetInt(keys::OPEN_COUNT, opens + 1);
 }
-
-// The steps below are built with the main screen and the platform services.
-void Game::FetchCrossPromotion() { Logger::Log("cross-promotion banner: not built yet", "start-up"); }
-void Game::SignInGamesService() { Logger::Log("games-service sign-in: not built yet", "start-up"); }
-void Game::ScheduleReminders() { Logger::Log("reminder notifications: not built yet", "start-up"); }
-void Game::InitVideoAds() { Logger::Log("video ads: not built yet", "start-up"); }

@@ -6,6 +6,8 @@
 #include "game/widgets/Blink.h"
 #include "game/widgets/SpriteAnimation.h"
 #include "game/Game.h"
+#include "game/save/StoredKeys.h"
+#include "game/save/SecurityPlayerPrefs.h"
 #include "game/Logger.h"
 #include "game/widgets/Number.h"
 #include "game/widgets/Reel.h"
@@ -228,9 +230,19 @@ void Game::OnFreeCredit() {
     isGetReward = false;
 }
 
-// Handlers whose screens and services are built later: they log and do nothing yet.
-void Game::OnLeaderBoard() { Logger::Log("leaderboard: not built yet", "OnLeaderBoard"); }
-void Game::ShowSetting() { Logger::Log("settings popup: not built yet", "ShowSetting"); }
-void Game::ShowFreeCredits() { Logger::Log("free-credits popup: not built yet", "ShowFreeCredits"); }
-void Game::StartAdService() { Logger::Log("ad service: not built yet", "start-up"); }
-void Game::RegisterNotificationChannel() { Logger::Log("notification channel: not built yet", "start-up"); }
+void Game::OnBetOne() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 0);
+    _bet = (_bet % MAXBET) + 1;
+    SecurityPlayerPrefs::SetInt(keys::BET, _bet);
+    if (betNumber) betNumber->text = std::to_string(_bet);
+}
+
+void Game::OnPayline() {
+    if (isSpinning) return;
+    PlaySound(buttonSound, 0);
+    _payline = (_payline % int(PAYLINE.size())) + 1;
+    SecurityPlayerPrefs::SetInt(keys::PAYLINE, _payline);
+    if (lineNumber) lineNumber->text = std::to_string(_payline);
+    Run(HighlightPayline(_payline));
+}

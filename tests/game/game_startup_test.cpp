@@ -14,20 +14,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Records the start-up steps that belong to the screen and the services.
+// A game whose start-up steps that belong to the screen and the services are recorded.
 class RecordingGame : public Game {
 public:
-    using Game::Game;
+    RecordingGame(engine::Random& random, const platform::Clock& clock) : Game(random, clock, nullptr) {
+        onStartupStep = [this](const std::string& step) { steps.push_back(step); };
+    }
     std::vector<std::string> steps;
-
-protected:
-    void FindViewContainers() override { steps.push_back("views"); }
-    void InitGameView() override { steps.push_back("screen"); }
-    void FetchCrossPromotion() override { steps.push_back("promotion"); }
-    void SignInGamesService() override { steps.push_back("sign-in"); }
-    void ScheduleReminders() override { steps.push_back("reminders"); }
-    void InitVideoAds() override { steps.push_back("video ads"); }
-    void ResumeFreeGames() override { steps.push_back("resume free games"); }
 };
 
 class StartupTest : public ::testing::Test {
@@ -36,7 +29,7 @@ protected:
     void TearDown() override { SecurityPlayerPrefs::SetStore(nullptr); }
 
     RecordingGame& StartGame() {
-        game = std::make_unique<RecordingGame>(random, clock, nullptr);
+        game = std::make_unique<RecordingGame>(random, clock);
         game->Start();
         return *game;
     }

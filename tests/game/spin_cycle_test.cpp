@@ -20,7 +20,7 @@ TEST_F(SpinFixture, ALosingSpinTakesTheCostLandsTheReelsAndStoresTheResult) {
     EXPECT_TRUE(game->isSpinning);
     EXPECT_EQ(Text("CreditNumber"), "940");
     EXPECT_EQ(Text("Win Number"), "0");
-    EXPECT_EQ(game->notifications, 1);  // the first spin reschedules the reminders
+    EXPECT_EQ(observed.notifications, 1);  // the first spin reschedules the reminders
 
     // Reel 0 gets its stop target 15…29 cell times after the press.
     double targetAt = -1;
@@ -66,7 +66,7 @@ TEST_F(SpinFixture, TooFewCreditsOpenTheFreeCreditsInsteadOfSpinning) {
     StartGame(1, [] { SecurityPlayerPrefs::SetLong("Credit", 59); });
     const size_t entries = store.Entries().size();
     ASSERT_TRUE(Tap("Spin Button"));
-    EXPECT_EQ(game->freeCredits, 1);
+    EXPECT_EQ(observed.freeCredits, 1);
     EXPECT_FALSE(game->isSpinning);
     EXPECT_EQ(game->_credit, 59);
     EXPECT_EQ(game->_playCount, 0);

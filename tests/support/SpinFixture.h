@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Input.h"
+#include "engine/Log.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "game/widgets/Reel.h"
@@ -14,20 +15,23 @@
 #include "platform/clock/Clock.h"
 #include "platform/store/SettingsStore.h"
 
-// Counts the calls into screens and services that the spin cycle asks for.
-class ObservedGame : public Game {
+// Counts the calls into screens and services that the spin cycle asks for, by the log
+// lines those steps write while they are not on screen yet.
+class ObservedGame {
 public:
-    using Game::Game;
     int freeCredits = 0, notifications = 0, reviews = 0;
-    void ShowFreeCredits() override { ++freeCredits; }
-    void SendNotifications() override { ++notifications; }
-    void ShowReview(bool) override { ++reviews; }
+    void Observe(const std::string& line) {
+        if (line.find("ShowFreeCredits") != std::string::npos) ++freeCredits;
+        if (line.find("SendNotifications") != std::string::npos) ++notifications;
+        if (line.find("ShowReview") != std::string::npos) ++reviews;
+    }
 };
 
 class SpinFixture : public ::testing::Test {
 protected:
     void TearDown() override {
         host.reset();
+        engine::SetLogSink(nullptr);
         SecurityPlayerPrefs::SetStore(nullptr);
     }
 
@@ -35,13 +39,13 @@ protected:
     void StartGame(uint64_t seed, const std::function<void()>& prepare = nullptr) {
         SecurityPlayerPrefs::SetStore(&store);
         if (prepare) prepare();
-        host = std::make_unique<GameHost>(
-            seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{}, std::chrono::seconds(0),
-            [](engine::Random& r, const platform::Clock& c, engine::FrameLoop* l) {
-                return std::make_unique<ObservedGame>(r, c, l);
-            });
+        observed = ObservedGame{};
+        engine::SetLogSink([this](const std::string& line) { observed.Observe(line); });
+        host = std::make_unique<GameHost>(seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{},
+                                          std::chrono::seconds(0), services);
         host->Start();
-        game = static_cast<ObservedGame*>(&host->game());
+        observed = ObservedGame{};  // count what play asks for, not the start-up
+        game = &host->game();
     }
 
     // A seed whose first spin (bet 3, 20 lines, 1000 credits) satisfies wanted.
@@ -82,5 +86,7 @@ protected:
 
     platform::MemorySettingsStore store;
     std::unique_ptr<GameHost> host;
-    ObservedGame* game = nullptr;
+    Game* game = nullptr;
+    ObservedGame observed;
+    GameServices services;  // what a test hands the game; empty: the do-nothing forms
 };

@@ -1,8 +1,49 @@
 #pragma once
 #include <array>
 
+// Every key the game stores, named once. The stored names are digests of these texts, so a
+// changed text loses the entry: they never change between versions.
+namespace keys {
+
+// The game's version as it appears in keys that hold it (the review answer is asked again
+// for every version).
+#ifdef VORTALUX_VERSION
+inline constexpr const char* VERSION = VORTALUX_VERSION;
+#else
+inline constexpr const char* VERSION = "1.2.1";
+#endif
+
+inline constexpr const char* CREDIT = "Credit";
+inline constexpr const char* BET = "Bet";
+inline constexpr const char* PAYLINE = "Payline";
+inline constexpr const char* FREE_TOTAL = "FreeTotal";
+inline constexpr const char* FREE_LEFT = "FreeLeft";
+inline constexpr const char* PLAY_COUNT = "PlayCount";
+inline constexpr const char* SCATTER_COUNT = "ScatterCount";
+inline constexpr const char* WIN_ALL = "WinAll";
+inline constexpr const char* REEL = "Reel";
+inline constexpr const char* OPEN_COUNT = "OpenCount";
+inline constexpr const char* IS_SOUND = "isSound";
+inline constexpr const char* IS_REVIEW = "isReview1.2.1";  // "isReview" + the version
+inline constexpr const char* HOURLY = "hourly";
+inline constexpr const char* DAILY = "daily";
+inline constexpr const char* BANNER = "banner";
+inline constexpr const char* AUTHENTICATED = "Authenticated";
+
+// True when IS_REVIEW is "isReview" followed by VERSION.
+constexpr bool ReviewKeyHoldsVersion() {
+    const char* a = IS_REVIEW + 8;
+    const char* b = VERSION;
+    while (*a && *a == *b) { ++a; ++b; }
+    return *a == *b;
+}
+
+}  // namespace keys
+
 // Every key the game stores, for tools that show the store decoded.
 inline constexpr std::array<const char*, 16> kStoredKeys = {
-    "Credit", "Bet", "Payline", "FreeTotal", "FreeLeft", "PlayCount", "ScatterCount", "WinAll",
-    "Reel", "OpenCount", "isSound", "isReview1.2.1", "hourly", "daily", "banner", "Authenticated",
+    keys::CREDIT,    keys::BET,   keys::PAYLINE,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
+    keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW,
+    keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
 };
+static_assert(keys::ReviewKeyHoldsVersion(), "the review key holds the game version");

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+namespace platform {
+
+// What the game asks of the device itself: opening an address, keeping the screen awake,
+// and the system's notification settings for the game.
+class Device {
+public:
+    virtual ~Device() = default;
+    // Opens an address with the desktop's handler; false (and a log line) when it cannot.
+    virtual bool OpenURL(const std::string& url) = 0;
+    virtual void KeepScreenAwake(bool awake) = 0;
+    virtual void OpenNotificationSettings() = 0;
+};
+
+// No device behind the game (tests, headless runs): opens nothing, logs once.
+class NullDevice : public Device {
+public:
+    bool OpenURL(const std::string& url) override;
+    void KeepScreenAwake(bool) override {}
+    void OpenNotificationSettings() override;
+};
+
+}  // namespace platform

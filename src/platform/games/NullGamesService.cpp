@@ -1,0 +1,26 @@
+#include "platform/games/GamesService.h"
+#include "platform/log/Log.h"
+
+namespace platform {
+namespace {
+constexpr const char* kNoGames = "games service: none in this run";
+}
+
+void NullGamesService::Authenticate(std::function<void(SignInStatus)> done) {
+    LogOnce(kNoGames);
+    if (done) done(SignInStatus::InternalError);
+}
+void NullGamesService::ManuallyAuthenticate(std::function<void(SignInStatus)> done) {
+    LogOnce(kNoGames);
+    if (done) done(SignInStatus::InternalError);
+}
+void NullGamesService::ReportScore(int64_t, const std::string&, std::function<void(bool)> done) {
+    if (done) done(false);
+}
+void NullGamesService::ReportProgress(const std::string&, double, std::function<void(bool)> done) {
+    if (done) done(false);
+}
+void NullGamesService::ShowLeaderboardUI(const std::string&) { LogOnce(kNoGames); }
+void NullGamesService::ShowAchievementsUI() { LogOnce(kNoGames); }
+
+}  // namespace platform
