@@ -55,11 +55,19 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::path(".vortalux");
 }
 
+std::filesystem::path DefaultCacheDir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vortalux";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache" / "vortalux";
+    return std::filesystem::path(".vortalux-cache");
+}
+
 const char* UsageText() {
     return "usage: vortalux [options]\n"
            "\n"
            "  --data-dir DIR     folder of the saved game (default $XDG_DATA_HOME/vortalux,\n"
            "                     else ~/.local/share/vortalux)\n"
+           "  --cache-dir DIR    the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
+           "                     else ~/.cache/vortalux)\n"
            "  --seed N           seed of the game's random generator (default: from the clock)\n"
            "  --now ISO-UTC      start the clock at this UTC time, e.g. 2026-12-23T09:00:00Z\n"
            "  --headless         run without a window, drawing off screen\n"
@@ -75,6 +83,13 @@ const char* UsageText() {
            "  --frames N         stop after N frames (headless frames are exactly 1/60 s;\n"
            "                     headless without a script: default 1)\n"
            "  --dump-store       print every stored entry with its decoded value as JSON, then exit\n"
+           "  --ads off|KEY=VALUE,...  no ads at all, or settings of the built-in test ad network\n"
+           "  --games off        play without the games service\n"
+           "  --notifications allowed|denied|off  answer the notification permission for this run,\n"
+           "                     or play without reminders\n"
+           "  --cross-url URL    the cross-promotion service's address for this run\n"
+           "  --list-notifications     print the scheduled reminders as JSON, then exit\n"
+           "  --deliver-notifications  deliver the reminders that are due, then exit\n"
            "  --version          print the version and exit\n"
            "  --help             print this text and exit\n";
 }
@@ -83,6 +98,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     o.dataDir = DefaultDataDir();
+    o.cacheDir = DefaultCacheDir();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -133,6 +149,32 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.dumpScene = v;
         } else if (a == "--dump-store") {
             o.dumpStore = true;
+        } else if (a == "--cache-dir") {
+            if (!value(v)) return r;
+            if (v.empty()) { r.error = "--cache-dir needs a folder"; return r; }
+            o.cacheDir = v;
+        } else if (a == "--ads") {
+            if (!value(v)) return r;
+            if (v.empty()) { r.error = "--ads needs off or KEY=VALUE,... (see --help)"; return r; }
+            o.ads = v;
+        } else if (a == "--games") {
+            if (!value(v)) return r;
+            if (v != "off") { r.error = "--games takes only off, got \"" + v + "\""; return r; }
+            o.gamesOff = true;
+        } else if (a == "--notifications") {
+            if (!value(v)) return r;
+            if (v != "allowed" && v != "denied" && v != "off") {
+                r.error = "--notifications needs allowed, denied or off, got \"" + v + "\"";
+                return r;
+            }
+            o.notifications = v;
+        } else if (a == "--cross-url") {
+            if (!value(v)) return r;
+            o.crossUrl = v;
+        } else if (a == "--list-notifications") {
+            o.listNotifications = true;
+        } else if (a == "--deliver-notifications") {
+            o.deliverNotifications = true;
         } else if (a == "--version") {
             o.version = true;
         } else if (a == "--help" || a == "-h") {

@@ -22,6 +22,14 @@ struct Options {
     std::optional<std::string> script;
     std::optional<std::string> screenshot;
     std::optional<std::string> dumpScene;
+    // The services' stand-ins. Each is checked by the service that reads it.
+    std::optional<std::string> ads;            // "off" or KEY=VALUE,… for the test ad network
+    bool gamesOff = false;                     // --games off
+    std::optional<std::string> notifications;  // allowed | denied | off
+    std::optional<std::string> crossUrl;       // the cross-promotion address for this run
+    std::filesystem::path cacheDir;            // the temporary cache folder
+    bool listNotifications = false;
+    bool deliverNotifications = false;
     bool version = false;
     bool help = false;
 };
@@ -33,4 +41,5 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 std::filesystem::path DefaultDataDir();
+std::filesystem::path DefaultCacheDir();
 const char* UsageText();

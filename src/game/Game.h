@@ -148,10 +148,31 @@ public:
     void UpdateResult();
     void OnSpinCounted();  // the end-of-spin continuation
 
-    // ---- services (GameServices.cpp) ---------------------------------------------------
-    void SendNotifications();
+    // ---- games service (GameReports.cpp) -----------------------------------------------
     bool IsSignedIn() const;
     void ReportSpin();
+
+    // ---- reminders (GameReminders.cpp) -------------------------------------------------
+    void SendNotifications();
+    // One notification delaySecond seconds from now, or on a calendar day "yyyy-MM-dd"
+    // whose year may be "xxxx".
+    void SendNotification(int id, int64_t delaySecond, const std::string& title, const std::string& message);
+    void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
+    void RequestNotificationPermission();
+    // The app going to the background (true) or coming back to the foreground (false).
+    void OnApplicationPause(bool paused);
+
+    // ---- ads (GameAds.cpp) -------------------------------------------------------------
+    // A full-screen ad when one is ready; callback runs when it is over, or at once.
+    void ShowInterstitial(std::function<void()> callback);
+    bool IsPrivacyOptionRequired() const;
+    void ShowPrivacyOptionsForm();
+
+    // ---- cross-promotion (GamePromotion.cpp) -------------------------------------------
+    engine::Sequence WWWBannerInfo();
+    void OnForeground();
+
+    // ---- device --------------------------------------------------------------------------
     void KeepScreenAwake(bool awake);
     const GameServices& services() const { return _services; }
 

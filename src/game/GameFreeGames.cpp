@@ -134,3 +134,6 @@ void Game::ShowFreeGamesStart(const std::string& text) {
     startLabel->label->outline = outline;
     UI::Attach(startLabel, start, {0, 0});
 }
+
+// Free games keep the screen from sleeping until their summary is closed.
+void Game::KeepScreenAwake(bool awake) { _services.device->KeepScreenAwake(awake); }
