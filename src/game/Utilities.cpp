@@ -1,5 +1,7 @@
 #include "game/Utilities.h"
 
+#include "platform/device/Device.h"
+
 #include <cctype>
 #include <charconv>
 #include <strings.h>
@@ -42,4 +44,8 @@ std::string Utilities::GroupDigits(int64_t value, char separator) {
         if (rest > 0 && rest % 3 == 0) out += separator;
     }
     return value < 0 ? "-" + out : out;
+}
+
+void Utilities::OpenNotificationSettings() {
+    if (_device) _device->OpenNotificationSettings();
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 // Small text conversions shared by the game.
+namespace platform { class Device; }
+
 class Utilities {
 public:
     // "True"/"False" in any case; nullopt for anything else.
@@ -15,4 +17,11 @@ public:
     static std::string ReelText(const std::array<int, 3>& stops);
     // Decimal with digit groups of three ("N0"), e.g. 12345 → "12,345".
     static std::string GroupDigits(int64_t value, char separator = ',');
+    // Opens the system's notification settings of the game, through the device the running
+    // game was handed (nothing without one).
+    static void OpenNotificationSettings();
+    static void SetDevice(platform::Device* device) { _device = device; }
+
+private:
+    static inline platform::Device* _device = nullptr;
 };
