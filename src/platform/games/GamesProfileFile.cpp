@@ -265,9 +265,9 @@ GamesProfileFile::GamesProfileFile(std::unique_ptr<Database> db, fs::path path, 
 GamesProfileFile::~GamesProfileFile() = default;
 
 bool GamesProfileFile::Write(const char* what, const std::function<bool(std::string& why)>& run) {
-    std::string why = "no database";
+    std::string why = _db ? "" : "no database";
     if (_db && run(why)) return true;
-    if (_log) _log(std::string("games profile: could not store ") + what + ": " + why);
+    if (_log) _log(std::string("games profile: could not store ") + what + ": " + (why.empty() ? "unknown error" : why));
     return false;
 }
 

@@ -13,6 +13,14 @@ namespace platform {
 
 namespace screens = games_screens;
 
+namespace {
+// Still on screen: a destroyed element lingers until the end of its frame.
+bool Showing(const engine::ElementRef& ref) {
+    auto* e = ref.Get();
+    return e && !e->IsDestroyed();
+}
+}  // namespace
+
 // Delivers the profile's answers from the frames of the layer it draws on.
 class LocalGamesProfile::Delivery : public engine::Component {
 public:
@@ -118,13 +126,13 @@ void LocalGamesProfile::ManuallyAuthenticate(SignInDone done) {
         if (done) Later([done = std::move(done)] { done(SignInStatus::Success); });
         return;
     }
-    if (!_layer) {
+    if (!Showing(_layer)) {
         Log("games profile: nowhere to show the sign-in dialog");
         if (done) Later([done = std::move(done)] { done(SignInStatus::InternalError); });
         return;
     }
     _waitingForDialog.push_back(std::move(done));
-    if (_dialog) return;  // one dialog answers everyone waiting on it
+    if (Showing(_dialog)) return;  // one dialog answers everyone waiting on it
     auto dialog = screens::SignInDialog(
         _screenSize, _localUser, [this] { FinishSignIn(SignInStatus::Success); },
         [this] { FinishSignIn(SignInStatus::Canceled); });
@@ -178,7 +186,7 @@ void LocalGamesProfile::ShowScreen(const std::string& name, const engine::Elemen
     _screen = screen;
     _screenName = name;
     // A sign-in dialog still waiting for its answer stays on top.
-    if (auto* d = _dialog.Get()) _layer->AddChild(d->Self());
+    if (Showing(_dialog)) _layer->AddChild(_dialog.Lock());
 }
 
 void LocalGamesProfile::CloseScreen() {
@@ -188,15 +196,15 @@ void LocalGamesProfile::CloseScreen() {
 }
 
 void LocalGamesProfile::ShowLeaderboardUI(const std::string& leaderboardId) {
-    if (!_layer || !_signedIn) {
-        Log(std::string("games profile: leaderboard not shown (") + (_layer ? "signed out" : "nowhere to draw") + ")");
+    if (!Showing(_layer) || !_signedIn) {
+        Log(std::string("games profile: leaderboard not shown (") + (Showing(_layer) ? "signed out" : "nowhere to draw") + ")");
         return;
     }
     if (leaderboardId != _catalog.leaderboard.id) {
         LogOnce("games profile: no leaderboard \"" + leaderboardId + "\"");
         return;
     }
-    if (_screen && _screenName == screens::LEADERBOARD) return;
+    if (Showing(_screen) && _screenName == screens::LEADERBOARD) return;
     screens::LeaderboardView view{_catalog.leaderboard.title, PlayerName(), "", ""};
     if (auto best = _file->BestScore(leaderboardId)) {
         view.score = _catalog.formatScore ? _catalog.formatScore(best->value) : std::to_string(best->value);
@@ -206,11 +214,11 @@ void LocalGamesProfile::ShowLeaderboardUI(const std::string& leaderboardId) {
 }
 
 void LocalGamesProfile::ShowAchievementsUI() {
-    if (!_layer || !_signedIn) {
-        Log(std::string("games profile: achievements not shown (") + (_layer ? "signed out" : "nowhere to draw") + ")");
+    if (!Showing(_layer) || !_signedIn) {
+        Log(std::string("games profile: achievements not shown (") + (Showing(_layer) ? "signed out" : "nowhere to draw") + ")");
         return;
     }
-    if (_screen && _screenName == screens::ACHIEVEMENTS) return;
+    if (Showing(_screen) && _screenName == screens::ACHIEVEMENTS) return;
     std::vector<screens::AchievementRow> rows;
     for (const auto& a : _catalog.achievements) {
         const auto at = _file->UnlockedAt(a.id);
