@@ -25,6 +25,7 @@ constexpr const char* SQL_SETUP =
     "CREATE TABLE IF NOT EXISTS achievements (id TEXT PRIMARY KEY NOT NULL, unlocked_at TEXT NOT NULL) "
     "WITHOUT ROWID;";
 constexpr const char* SQL_QUICK_CHECK = "PRAGMA quick_check";
+constexpr const char* SQL_HAS_TABLE = "SELECT 1 FROM sqlite_schema WHERE name = ?1";
 constexpr const char* SQL_SELECT_PLAYER = "SELECT name, signed_in_at FROM player WHERE id = 1";
 constexpr const char* SQL_SELECT_SCORES = "SELECT leaderboard, score, reached_at FROM scores";
 constexpr const char* SQL_SELECT_ACHIEVEMENTS = "SELECT id, unlocked_at FROM achievements";
@@ -167,11 +168,6 @@ OpenStatus TryOpen(const fs::path& path, std::unique_ptr<GamesProfileFile::Datab
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
     statement.reset();
 
-    char* error = nullptr;
-    rc = sqlite3_exec(raw, SQL_SETUP, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    if (rc != SQLITE_OK) return fail(rc);
-
     // Tables of the same names but another shape fail to prepare: not a profile of ours.
     auto prepareOurs = [&](const char* sql, Statement& s) {
         const int r = prepare(sql, s);
@@ -182,6 +178,34 @@ OpenStatus TryOpen(const fs::path& path, std::unique_ptr<GamesProfileFile::Datab
     };
     auto schemaFailure = [&] { return (rc & 0xff) == SQLITE_ERROR || IsUnreadable(rc) ? OpenStatus::Unreadable
                                                                                        : OpenStatus::Failed; };
+
+    // Judged before anything is written, so that a file that is not ours is moved aside as
+    // it was found.
+    struct Table {
+        const char* name;
+        const char* read;
+        const char* write;
+    };
+    static constexpr Table TABLES[] = {{"player", SQL_SELECT_PLAYER, SQL_SET_PLAYER},
+                                       {"scores", SQL_SELECT_SCORES, SQL_SET_SCORE},
+                                       {"achievements", SQL_SELECT_ACHIEVEMENTS, SQL_UNLOCK}};
+    for (const Table& table : TABLES) {
+        if (!prepareOurs(SQL_HAS_TABLE, statement) ||
+            sqlite3_bind_text(statement.get(), 1, table.name, -1, SQLITE_STATIC) != SQLITE_OK)
+            return schemaFailure();
+        rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+        if (rc == SQLITE_ROW) {
+            Statement probe;
+            if (!prepareOurs(table.read, probe) || !prepareOurs(table.write, probe)) return schemaFailure();
+        }
+    }
+    statement.reset();
+
+    char* error = nullptr;
+    rc = sqlite3_exec(raw, SQL_SETUP, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) return fail(rc);
     if (!prepareOurs(SQL_SET_PLAYER, db->setPlayer) || !prepareOurs(SQL_SET_SCORE, db->setScore) ||
         !prepareOurs(SQL_UNLOCK, db->unlock))
         return schemaFailure();

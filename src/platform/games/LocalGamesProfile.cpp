@@ -68,9 +68,10 @@ std::string LocalGamesProfile::LocalUserName() {
         if (c >= 0x20 && c != 0x7f) shown += char(c);
     constexpr size_t MAX_BYTES = 24;
     if (shown.size() > MAX_BYTES) {
-        shown.resize(MAX_BYTES);
-        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xc0) == 0x80) shown.pop_back();
-        if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xc0) shown.pop_back();
+        // Cut before the character that would not fit whole.
+        size_t cut = MAX_BYTES;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xc0) == 0x80) --cut;
+        shown.resize(cut);
     }
     return shown.empty() ? "Player" : shown;
 }
