@@ -103,20 +103,20 @@ ElementPtr SignInDialog(Vec2 screenSize, const std::string& playerName, std::fun
 }
 
 ElementPtr LeaderboardScreen(Vec2 screenSize, const LeaderboardView& view, std::function<void()> onClose) {
-    const Vec2 size{560, 560};
+    const Vec2 size{560, 480};
     Element* panel = nullptr;
     auto root = Screen(LEADERBOARD, screenSize, size, panel);
     AddHeader(panel, size, "LEADERBOARD", view.title, std::move(onClose));
 
-    Element* row = Add(panel, Rect("Leaderboard Row", {500, 300}, ROW), {0, -50});
-    Add(row, Text("Leaderboard Player Label", "YOUR BEST", FONT, 20, SOFT_TEXT, {460, 30}), {0, 115});
-    Add(row, Text("Leaderboard Player", view.playerName, HEAVY_FONT, 30, TEXT, {460, 44}), {0, 75});
+    Element* row = Add(panel, Rect("Leaderboard Row", {500, 280}, ROW), {0, -70});
+    Add(row, Text("Leaderboard Player Label", "YOUR BEST", FONT, 20, SOFT_TEXT, {460, 30}), {0, 105});
+    Add(row, Text("Leaderboard Player", view.playerName, HEAVY_FONT, 30, TEXT, {460, 44}), {0, 65});
     const bool scored = !view.score.empty();
     Add(row, Text("Leaderboard Score", scored ? view.score : "No score yet", HEAVY_FONT, scored ? 64 : 36,
                   scored ? ACCENT : SOFT_TEXT, {460, 90}),
-        {0, -5});
+        {0, -15});
     if (scored)
-        Add(row, Text("Leaderboard Date", "reached " + view.reachedAt, FONT, 22, SOFT_TEXT, {460, 34}), {0, -90});
+        Add(row, Text("Leaderboard Date", "reached " + view.reachedAt, FONT, 22, SOFT_TEXT, {460, 34}), {0, -95});
     return root;
 }
 
