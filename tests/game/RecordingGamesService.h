@@ -19,6 +19,8 @@ public:
     // "silent sign-in", "interactive sign-in", "score <id> <value>", "progress <id> <percent>",
     // "leaderboard screen <id>", "achievements screen".
     std::vector<std::string> calls;
+    // Told of every call as it is made: what a test looks at in that moment.
+    std::function<void(const std::string&)> onCall;
 
     // Runs the answers held so far (and those they cause, in turn).
     void Deliver() {
@@ -48,19 +50,23 @@ public:
     }
     bool IsAuthenticated() const override { return signedIn; }
     void ReportScore(int64_t score, const std::string& id, ReportDone done) override {
-        calls.push_back("score " + id + " " + std::to_string(score));
+        Record("score " + id + " " + std::to_string(score));
         if (done) _held.push_back([done] { done(true); });
     }
     void ReportProgress(const std::string& id, double progress, ReportDone done) override {
-        calls.push_back("progress " + id + " " + std::to_string(int(progress)));
+        Record("progress " + id + " " + std::to_string(int(progress)));
         if (done) _held.push_back([done] { done(true); });
     }
-    void ShowLeaderboardUI(const std::string& id) override { calls.push_back("leaderboard screen " + id); }
-    void ShowAchievementsUI() override { calls.push_back("achievements screen"); }
+    void ShowLeaderboardUI(const std::string& id) override { Record("leaderboard screen " + id); }
+    void ShowAchievementsUI() override { Record("achievements screen"); }
 
 private:
+    void Record(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) onCall(call);
+    }
     void SignIn(const char* what, Status answer, SignInDone done) {
-        calls.push_back(what);
+        Record(what);
         _held.push_back([this, answer, done] {
             if (answer == Status::Success) signedIn = true;
             if (done) done(answer);

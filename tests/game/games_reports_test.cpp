@@ -206,13 +206,19 @@ TEST_F(GamesReportsTest, TheButtonsPlayTheirSoundAndShowTheScreenSigningInFirstW
         Start(1, c.signedIn);
         games.interactiveAnswer = c.answer;
         engine::Audio::ClearHistory();
+        // The sound comes first: by the handler's first call to the service it has started.
+        std::vector<std::string> soundsBeforeTheService;
+        games.onCall = [&](const std::string&) {
+            if (!soundsBeforeTheService.empty()) return;
+            for (const auto& played : engine::Audio::History()) soundsBeforeTheService.push_back(played.clip);
+            if (soundsBeforeTheService.empty()) soundsBeforeTheService.push_back("<none>");
+        };
         if (c.achievements) {
             game->OnAchievement();  // the settings popup's button
         } else {
             ASSERT_TRUE(Tap("Leaderboard Button"));
         }
-        ASSERT_FALSE(engine::Audio::History().empty());
-        EXPECT_EQ(engine::Audio::History().front().clip, "Sounds/button");
+        EXPECT_EQ(soundsBeforeTheService, std::vector<std::string>{"Sounds/button"});
         games.Deliver();
         EXPECT_EQ(games.calls, c.calls);
         host.reset();
