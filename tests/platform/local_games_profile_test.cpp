@@ -292,6 +292,29 @@ TEST_F(ProfileTest, ADamagedProfileIsMovedAsideAndTheProfileStartsEmpty) {
     }
 }
 
+TEST_F(ProfileTest, AReportThatCannotBeWrittenFailsAndTheNextOneTriesAgain) {
+    SignIn();
+    ASSERT_EQ(Score(100), true);
+    // Another program holds the file's write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / GamesProfileFile::FILE_NAME).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    log.clear();
+    EXPECT_EQ(Score(250), false);
+    EXPECT_EQ(Progress("ach1", 100), false);
+    EXPECT_NE(log.find("could not store"), std::string::npos) << log;
+    EXPECT_EQ(profile->file().BestScore("board")->value, 100);  // as the file has it
+    EXPECT_FALSE(profile->file().UnlockedAt("ach1"));
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Score(250), true);
+    EXPECT_EQ(Progress("ach1", 100), true);
+    Open();
+    EXPECT_EQ(profile->file().BestScore("board")->value, 250);
+    EXPECT_TRUE(profile->file().UnlockedAt("ach1"));
+}
+
 TEST_F(ProfileTest, WithoutAPlaceToDrawTheSignInFailsAndNothingIsShown) {
     LocalGamesProfile detached(GamesProfileFile::InMemory(nullptr), Catalog(), "Ada");
     std::optional<Status> got;
@@ -311,6 +334,7 @@ TEST(LocalUserName, IsPrintableShortAndNeverEmpty) {
     const Case cases[] = {
         {"ada", "ada"},
         {"a\x1b[31mb\n", "a[31mb"},
+        {"<color=#ff0000ff>eve", "color=#ff0000ffeve"},
         {"abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwx"},
         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
          "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},

@@ -62,10 +62,11 @@ std::string LocalGamesProfile::LocalUserName() {
         }
     if (name.empty())
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) name = pw->pw_name;
-    // Outside text on a screen: printable characters only, and short enough for one line.
+    // Outside text on a screen: printable characters only, none that a label reads as a
+    // markup tag, and short enough for one line.
     std::string shown;
     for (unsigned char c : name)
-        if (c >= 0x20 && c != 0x7f) shown += char(c);
+        if (c >= 0x20 && c != 0x7f && c != '<' && c != '>') shown += char(c);
     constexpr size_t MAX_BYTES = 24;
     if (shown.size() > MAX_BYTES) {
         // Cut before the character that would not fit whole.
