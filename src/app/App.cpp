@@ -24,6 +24,8 @@
 #include "game/GameHost.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
+#include "game/services/GamesCatalog.h"
+#include "platform/games/LocalGamesProfile.h"
 #include "platform/clock/Clock.h"
 #include "platform/log/Log.h"
 #include "platform/store/SettingsStore.h"
@@ -168,11 +170,20 @@ int App::Play() {
     DesktopDevice device;
     GameServices services;
     services.device = &device;
+    // The games service: the local games profile in the data folder, unless --games off.
+    std::unique_ptr<platform::LocalGamesProfile> games;
+    if (!_options.gamesOff) {
+        games = std::make_unique<platform::LocalGamesProfile>(
+            platform::GamesProfileFile::Open(_options.dataDir, [](const std::string& line) { platform::Log(line); }),
+            GameGamesCatalog(), platform::LocalGamesProfile::LocalUserName());
+        services.games = games.get();
+    }
     std::unique_ptr<GameHost> hostPtr =
         headless || _options.now || _options.script
             ? std::make_unique<GameHost>(seed, startTime, screen, systemClock.LocalOffset(), services)
             : std::make_unique<GameHost>(seed, systemClock, screen, services);
     GameHost& host = *hostPtr;
+    if (games) games->Attach(host.serviceLayer(), host.metrics().WIN_SIZE, host.clock());
     engine::FrameLoop& loop = host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
     std::unique_ptr<engine::Renderer> renderer;

@@ -151,6 +151,8 @@ public:
     // ---- games service (GameReports.cpp) -----------------------------------------------
     bool IsSignedIn() const;
     void ReportSpin();
+    // Shows a screen of the games service, signing in interactively first when needed.
+    void ShowGamesScreen(std::function<void(platform::GamesService&)> show);
 
     // ---- reminders (GameReminders.cpp) -------------------------------------------------
     void SendNotifications();

@@ -1,25 +1,57 @@
-// The controller's reports to the games service and its two buttons.
+// The controller's reports to the games service and its two buttons. Nothing in the game
+// waits on the service: every report's result is ignored, and a sign-in that fails only means
+// that nothing is reported.
+#include <algorithm>
+
 #include "game/Game.h"
 #include "game/Logger.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
 
+using SignInStatus = platform::GamesService::SignInStatus;
+
 void Game::SignInGamesService() {
-    _services.games->Authenticate([](platform::GamesService::SignInStatus) {});
+    platform::GamesService* games = _services.games;  // the services outlive the game
+    games->Authenticate([games](SignInStatus status) {
+        if (status != SignInStatus::Success) return;
+        // Older stores may hold the total as a 32-bit entry: the larger of the two counts.
+        const int64_t score = std::max(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0),
+                                       int64_t(SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0)));
+        Logger::Log("signed in; reporting total winnings " + std::to_string(score), "SignInGamesService");
+        games->ReportScore(score, GPGSIds::leaderboard_total_winnings, nullptr);
+        SecurityPlayerPrefs::SetString(keys::AUTHENTICATED, "True");
+    });
 }
 
 bool Game::IsSignedIn() const { return _services.games->IsAuthenticated(); }
 
 void Game::ReportSpin() {
-    if (!IsSignedIn()) return;
-    Logger::Log("games-service reports: not built yet", "ReportSpin");
+    _services.games->ReportScore(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0), GPGSIds::leaderboard_total_winnings,
+                                 nullptr);
+    // Once per line in line order; entries of lines not played this spin still hold their
+    // last value and are reported too.
+    for (int type : _winType)
+        if (type >= 1 && type <= 9) _services.games->ReportProgress(achievementID[size_t(type - 1)], 100.0, nullptr);
 }
 
 void Game::OnLeaderBoard() {
     PlaySound(buttonSound, 0);
-    _services.games->ShowLeaderboardUI(GPGSIds::leaderboard_total_winnings);
+    ShowGamesScreen([](platform::GamesService& games) { games.ShowLeaderboardUI(GPGSIds::leaderboard_total_winnings); });
 }
 
 void Game::OnAchievement() {
     PlaySound(buttonSound, 0);
-    _services.games->ShowAchievementsUI();
+    ShowGamesScreen([](platform::GamesService& games) { games.ShowAchievementsUI(); });
+}
+
+void Game::ShowGamesScreen(std::function<void(platform::GamesService&)> show) {
+    platform::GamesService* games = _services.games;
+    if (IsSignedIn()) {
+        show(*games);
+        return;
+    }
+    games->ManuallyAuthenticate([games, show = std::move(show)](SignInStatus status) {
+        if (status == SignInStatus::Success) show(*games);
+    });
 }

@@ -6,18 +6,18 @@ namespace {
 constexpr const char* kNoGames = "games service: none in this run";
 }
 
-void NullGamesService::Authenticate(std::function<void(SignInStatus)> done) {
+void NullGamesService::Authenticate(SignInDone done) {
     LogOnce(kNoGames);
     if (done) done(SignInStatus::InternalError);
 }
-void NullGamesService::ManuallyAuthenticate(std::function<void(SignInStatus)> done) {
+void NullGamesService::ManuallyAuthenticate(SignInDone done) {
     LogOnce(kNoGames);
     if (done) done(SignInStatus::InternalError);
 }
-void NullGamesService::ReportScore(int64_t, const std::string&, std::function<void(bool)> done) {
+void NullGamesService::ReportScore(int64_t, const std::string&, ReportDone done) {
     if (done) done(false);
 }
-void NullGamesService::ReportProgress(const std::string&, double, std::function<void(bool)> done) {
+void NullGamesService::ReportProgress(const std::string&, double, ReportDone done) {
     if (done) done(false);
 }
 void NullGamesService::ShowLeaderboardUI(const std::string&) { LogOnce(kNoGames); }

@@ -1,0 +1,72 @@
+#pragma once
+// The local games profile on disk: the file "games.sqlite3" in the data folder, apart from the
+// game's own settings. It holds who signed in, the best score of each leaderboard and the
+// unlocked achievements, each with the UTC date-time it happened ("yyyy-MM-dd HH:mm:ss").
+//
+// The whole profile is read when the file is opened; reads never touch the disk. Each change
+// is written at once in its own statement; a change that can't be written is logged and
+// reported as failed, and the profile in memory stays as the file has it, so the same report
+// later tries again.
+//
+// A file that is not a readable profile is moved aside, never deleted — renamed to
+// "games.sqlite3.corrupt-<UTC yyyymmddThhmmssZ>" with its side files — and the profile starts
+// empty. When no file can be opened at all the profile lives in memory for this run.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class GamesProfileFile {
+public:
+    static constexpr const char* FILE_NAME = "games.sqlite3";
+    using LogFunction = std::function<void(const std::string&)>;
+
+    struct Score {
+        int64_t value = 0;
+        std::string reachedAt;
+    };
+
+    // Never null: a profile that can't be kept on disk is kept in memory (with a log line).
+    static std::unique_ptr<GamesProfileFile> Open(const std::filesystem::path& dataDir, LogFunction log);
+    // A profile in memory only: for runs that must leave no file behind.
+    static std::unique_ptr<GamesProfileFile> InMemory(LogFunction log);
+    ~GamesProfileFile();
+    GamesProfileFile(const GamesProfileFile&) = delete;
+    GamesProfileFile& operator=(const GamesProfileFile&) = delete;
+
+    // Empty path when the profile lives in memory only.
+    const std::filesystem::path& Path() const { return _path; }
+
+    // The player who signed in on this device; nullopt before the first sign-in.
+    const std::optional<std::string>& PlayerName() const { return _player; }
+    bool SetPlayer(const std::string& name, const std::string& at);
+
+    std::optional<Score> BestScore(const std::string& leaderboardId) const;
+    // Stores the score as the leaderboard's best (the caller has checked that it is better).
+    bool SetBestScore(const std::string& leaderboardId, int64_t score, const std::string& at);
+
+    // When the achievement was unlocked; nullopt while it is locked.
+    std::optional<std::string> UnlockedAt(const std::string& achievementId) const;
+    // Unlocks it with that date; an achievement already unlocked keeps its first date.
+    bool Unlock(const std::string& achievementId, const std::string& at);
+
+    struct Database;  // the connection and its statements (SQLite stays in the .cpp)
+
+private:
+    GamesProfileFile(std::unique_ptr<Database> db, std::filesystem::path path, LogFunction log);
+    bool Write(const char* what, const std::function<bool(std::string& why)>& run);
+
+    std::unique_ptr<Database> _db;
+    std::filesystem::path _path;
+    LogFunction _log;
+    std::optional<std::string> _player;
+    std::map<std::string, Score> _scores;
+    std::map<std::string, std::string> _unlocked;
+};
+
+}  // namespace platform
