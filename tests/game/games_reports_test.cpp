@@ -147,7 +147,7 @@ TEST_F(GamesReportsTest, OnlyAWinningSpinOfASignedInPlayerReports) {
         Start(FindSeed(c.outcome), c.signedIn);
         Spin();
         EXPECT_EQ(games.Reports(), c.reports ? ExpectedReports() : std::vector<std::string>{});
-        if (c.reports) EXPECT_EQ(games.Reports().front(), Score(SecurityPlayerPrefs::GetLong("WinAll", -1)));
+        if (c.reports) { EXPECT_EQ(games.Reports().front(), Score(SecurityPlayerPrefs::GetLong("WinAll", -1))); }
         host.reset();
     }
 }

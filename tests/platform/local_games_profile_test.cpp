@@ -162,7 +162,7 @@ TEST_F(ProfileTest, ALeaderboardKeepsTheBestScoreWithTheDateItWasReached) {
         auto best = profile->file().BestScore("board");
         ASSERT_TRUE(best);
         EXPECT_EQ(best->value, s.best);
-        if (!reachedAt.empty()) EXPECT_EQ(best->reachedAt, reachedAt);
+        if (!reachedAt.empty()) { EXPECT_EQ(best->reachedAt, reachedAt); }
     }
     EXPECT_EQ(Score(9999, "another board"), false);
     EXPECT_FALSE(profile->file().BestScore("another board"));
