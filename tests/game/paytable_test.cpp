@@ -245,3 +245,29 @@ TEST_F(PaytableTest, PlayersFiguresComeFromTheSettlement) {
     EXPECT_EQ(Text("Free Game Awards"), Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, -1)));
     EXPECT_EQ(Text("Achievements Won"), std::to_string(count) + " OF 9");
 }
+
+// On a phone whose banner is tall, the pay table still stands whole between the banner and
+// the top of the safe area.
+TEST(PaytableOnAPhone, FitsAboveTheBanner) {
+    platform::MemorySettingsStore store;
+    SecurityPlayerPrefs::SetStore(&store);
+    struct Phone { float w, h, dpi; };
+    for (const Phone p : {Phone{640, 1136, 0}, Phone{1080, 1920, 640}, Phone{1440, 3200, 560}}) {
+        SCOPED_TRACE(std::to_string(int(p.w)) + "x" + std::to_string(int(p.h)));
+        ScreenInfo screen;
+        screen.width = screen.safeWidth = p.w;
+        screen.height = screen.safeHeight = p.h;
+        screen.dpi = p.dpi;
+        GameHost host(1, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), screen);
+        host.Start();
+        ASSERT_TRUE(engine::Input::Tap(*host.root(), paytable::AREA));
+        auto* panel = host.root()->Find(paytable::PANEL);
+        ASSERT_NE(panel, nullptr);
+        const ScreenMetrics& m = host.metrics();
+        const float half = panel->image->size.y / 2 * panel->WorldScale().y;
+        EXPECT_LE(panel->WorldPosition().y + half, m.SAFE_POSITION.y + m.SAFE_SIZE.y / 2 + 0.01f);
+        EXPECT_GE(panel->WorldPosition().y - half, m.SAFE_POSITION.y - m.SAFE_SIZE.y / 2 + m.BANNER_HEIGHT - 0.01f);
+        EXPECT_LE(panel->image->size.x / 2 * panel->WorldScale().x, m.SAFE_SIZE.x / 2);
+    }
+    SecurityPlayerPrefs::SetStore(nullptr);
+}

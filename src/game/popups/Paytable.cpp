@@ -2,6 +2,7 @@
 // and the scatter, the paylines, the machine's long-run return and the player's figures.
 #include "game/popups/Paytable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/ElementNames.h"
@@ -218,6 +219,10 @@ void Game::ShowPaytable() {
     auto popup = popups::Popup::Open(view, PopupFrame(), PANEL_SIZE, paytable::OVERLAY, paytable::PANEL);
     auto* panel = popup.panel();
     if (!panel) return;
+    // The panel stands in the middle of the safe area above the banner; where a tall banner
+    // leaves less than its height, it is drawn smaller.
+    const float room = std::min(SAFE_SIZE.y - BANNER_HEIGHT, SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
+    if (room > 0 && room < PANEL_SIZE.y) panel->scale = Vec2{1, 1} * (room / PANEL_SIZE.y);
     AddLabel(panel, "Title", "PAY TABLE", 56, GOLD, {420, 80}, {0, 445}, Anchor::MiddleCenter, TITLE_FONT);
     AddLabel(panel, "Paytable Bet", "PAYS AT " + std::to_string(_bet) + (_bet == 1 ? " CREDIT" : " CREDITS") +
                                         " PER LINE",
