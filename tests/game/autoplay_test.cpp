@@ -245,6 +245,7 @@ TEST_F(AutoplayTest, PressesTheFreeGamesStartButtonAndStopsAtTheSummary) {
     EXPECT_EQ(result->label->text.rfind("FINISHED", 0), 0u) << "stopped at the summary";
     EXPECT_EQ(autoplay->spins(), 1) << "free games are not spin-button presses";
     EXPECT_EQ(game->_freeTotal, 0);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0), 1) << "the series is counted at its end";
     ExpectLedger(1);
     EXPECT_GE(game->_playCount, 1 + 12);
 }

@@ -152,6 +152,9 @@ TEST_F(PaytableTest, StatedReturnIsTheMathToolsExactFigure) {
             EXPECT_NE(said.find(std::string(" returns ") + want), std::string::npos) << said << " / " << want;
             EXPECT_NE(said.find(" at " + stake + (c.lines == 1 ? " line." : " lines.")), std::string::npos) << said;
         }
+        if (c.bet == 1 && c.lines == 20)
+            EXPECT_EQ(dump.texts.at("Return"),
+                      "Over the long run this machine returns 77.0 % of the credits played at 1 \u00d7 20 lines.");
         TearDown();
     }
 }
@@ -242,7 +245,7 @@ TEST_F(PaytableTest, PlayersFiguresComeFromTheSettlement) {
     EXPECT_EQ(Text("Spins Played"), Utilities::GroupDigits(settled));
     EXPECT_EQ(Text("Total Won"), Utilities::GroupDigits(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, -1)));
     EXPECT_EQ(Text("Biggest Win"), Utilities::GroupDigits(biggest));
-    EXPECT_EQ(Text("Free Game Awards"), Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, -1)));
+    EXPECT_EQ(Text("Free Game Series"), Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0)));
     EXPECT_EQ(Text("Achievements Won"), std::to_string(count) + " OF 9");
 }
 

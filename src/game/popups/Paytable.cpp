@@ -196,8 +196,8 @@ void AddFigures(engine::Element* panel) {
         {"Spins Played", "SPINS PLAYED", Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0))},
         {"Total Won", "TOTAL WON", Utilities::GroupDigits(winAll)},
         {"Biggest Win", "BIGGEST SINGLE WIN", Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, 0))},
-        {"Free Game Awards", "FREE-GAME AWARDS",
-         Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0))},
+        {"Free Game Series", "FREE-GAME SERIES PLAYED",
+         Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0))},
         {"Achievements Won", "ACHIEVEMENTS WON", std::to_string(wonTypes) + " OF 9"},
     };
     AddLabel(panel, "Figures Title", "YOUR PLAY", 22, style::MAGENTA, {400, 28}, {0, -322});
