@@ -40,11 +40,11 @@ Autoplay::Autoplay(Game& game, engine::Element* spinButton, engine::Element* lab
         }
         End(Stop::Tap);
     };
-    if (auto* root = spinButton; root) {
-        while (root->parent()) root = root->parent();
-        for (const auto& child : root->children())
-            if (child->name() == names::SERVICE_VIEW) _serviceLayer = child;
-    }
+    // The services' layer over the cover view, a child of the scene's root.
+    engine::Element* root = spinButton;
+    while (root->parent()) root = root->parent();
+    for (const auto& child : root->children())
+        if (child->name() == names::SERVICE_VIEW) _serviceLayer = child;
 }
 
 const char* Autoplay::StopText(Stop why) {
