@@ -206,6 +206,8 @@ int App::Play() {
             else if (key == "Space" || key == "Return" || key == "Keypad Enter") engine::Input::Tap(*host.root(), "Spin Button");
             else if (key == "B") engine::Input::Tap(*host.root(), "Bet Button");
             else if (key == "L") engine::Input::Tap(*host.root(), "Payline Button");
+            else if (key == "P") engine::Input::Tap(*host.root(), "Paytable Area");
+            else if (key == "A") host.game().ToggleAutoplay();
         }
     };
     // A window draws every frame; a headless run draws only the frames it saves.

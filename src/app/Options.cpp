@@ -91,7 +91,12 @@ const char* UsageText() {
            "  --list-notifications     print the scheduled reminders as JSON, then exit\n"
            "  --deliver-notifications  deliver the reminders that are due, then exit\n"
            "  --version          print the version and exit\n"
-           "  --help             print this text and exit\n";
+           "  --help             print this text and exit\n"
+           "\n"
+           "In the window: Space or Enter spins, B steps the bet per line, L the lines, Escape quits.\n"
+           "P (or a tap on the board above the reels) opens the pay table. A (or holding SPIN for\n"
+           "0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few credits, any popup,\n"
+           "a win of 50 total bets, or after 100 spins.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {

@@ -23,6 +23,7 @@ namespace engine { class FrameLoop; }
 class Reel;
 class Number;
 class Blink;
+class Autoplay;
 
 // The game controller: owns the slot machine's state, its tables and its start-up.
 // Its work is split by subsystem over several files (GameState.cpp, GameOutcome.cpp, …).
@@ -139,6 +140,13 @@ public:
     void ShowSetting();
     void ShowFreeCredits();
     void ShowReview(bool show);
+    // The pay table (popups/Paytable.cpp), opened by the tap area over the information board.
+    void ShowPaytable();
+    void AddPaytableArea();
+    // Autoplay (Autoplay.cpp): started by holding the spin button or by ToggleAutoplay.
+    Autoplay* autoplay = nullptr;
+    void AddAutoplay();
+    void ToggleAutoplay();
 
     // ---- spin cycle and settlement (GameSpin.cpp) ------------------------------------
     void SpinReels();
@@ -147,6 +155,7 @@ public:
     void StopSpin();
     void UpdateResult();
     void OnSpinCounted();  // the end-of-spin continuation
+    void RecordPlayerFigures();  // "BigWin" and "WonTypes", part of the settlement
 
     // ---- games service (GameReports.cpp) -----------------------------------------------
     bool IsSignedIn() const;

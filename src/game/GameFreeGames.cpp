@@ -28,6 +28,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         freegamesObject.Reset();
         _freeTotal = 0;
         SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, 0);
+        SecurityPlayerPrefs::SetInt(keys::FREE_SERIES, SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0) + 1);
         co_return;
     }
     if (free_new > 0) {

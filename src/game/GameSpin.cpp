@@ -95,6 +95,7 @@ void Game::UpdateResult() {
     const int settled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0) + 1;
     SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, settled);
     SecurityPlayerPrefs::SetString(keys::REEL, Utilities::ReelText(_reelIndex));
+    RecordPlayerFigures();
     Logger::Log("spin " + std::to_string(settled) + " settled: win " +
                     std::to_string(_win) + ", credit " + std::to_string(_credit) + ", winall " +
                     std::to_string(winAll + _win) + ", reel " + Utilities::ReelText(_reelIndex) + ", free " +
@@ -125,4 +126,15 @@ void Game::OnSpinCounted() {
         return;
     }
     if (_win >= TotalBet() && !isReview && R(0, 100) < 5 && _playCount > 50) ShowReview(true);
+}
+
+void Game::RecordPlayerFigures() {
+    // The pay table's figures, in the settlement's frame: the biggest single win, and the win
+    // types 1…9 (one achievement each) won on the lines of this spin.
+    if (_win > SecurityPlayerPrefs::GetInt(keys::BIG_WIN, 0)) SecurityPlayerPrefs::SetInt(keys::BIG_WIN, _win);
+    const int known = SecurityPlayerPrefs::GetInt(keys::WON_TYPES, 0);
+    int won = known;
+    for (int i = 0; i < std::min(_payline, PAYLINE_COUNT); ++i)
+        if (_winType[size_t(i)] >= 1 && _winType[size_t(i)] <= 9) won |= 1 << _winType[size_t(i)];
+    if (won != known) SecurityPlayerPrefs::SetInt(keys::WON_TYPES, won);
 }

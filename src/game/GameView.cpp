@@ -221,6 +221,10 @@ void Game::InitGameView() {
         freeCreditBlink = freeButton->AddComponent<Blink>();
         freeCreditBlink->StartBlink("Images/bt_free_fire");
     }
+
+    // Over the main screen, changing nothing of it: the pay table's tap area and autoplay.
+    AddPaytableArea();
+    AddAutoplay();
 }
 
 void Game::OnFreeCredit() {

@@ -21,12 +21,13 @@ using testsupport::TempDir;
 namespace {
 
 std::map<std::string, std::string> ReadSettlement(const std::string& dataDir) {
-    return testsupport::ReadStore(dataDir, {"PlayCount", "Credit", "WinAll", "Reel", "FreeLeft", "FreeTotal"});
+    return testsupport::ReadStore(dataDir, {"PlayCount", "Credit", "WinAll", "Reel", "FreeLeft", "FreeTotal", "BigWin"});
 }
 
 struct Settled {
     int64_t credit = 0, winAll = 0;
     std::string reel;
+    int64_t bigWin = 0;  // the biggest win settled so far
 };
 
 std::string WritePlayScript(const TempDir& dir) {
@@ -78,10 +79,12 @@ TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
     std::map<int, Settled> settled;
     std::ifstream log(refLog);
     std::regex line(R"(spin (\d+) settled: win (\d+), credit (-?\d+), winall (\d+), reel (\d+\|\d+\|\d+))");
+    int64_t biggest = 0;
     for (std::string l; std::getline(log, l);) {
         std::smatch m;
-        if (std::regex_search(l, m, line))
-            settled[std::stoi(m[1])] = {std::stoll(m[3]), std::stoll(m[4]), m[5]};
+        if (!std::regex_search(l, m, line)) continue;
+        biggest = std::max<int64_t>(biggest, std::stoll(m[2]));
+        settled[std::stoi(m[1])] = {std::stoll(m[3]), std::stoll(m[4]), m[5], biggest};
     }
     ASSERT_GT(settled.size(), 300u) << "the reference run settled too few spins";
     const auto finalStore = ReadSettlement(refDir);
@@ -114,6 +117,8 @@ TEST(SettlementUnderKill, TheStoreNeverHoldsHalfASettlement) {
         EXPECT_EQ(std::stoll(store.at("Credit")), want.credit);
         EXPECT_EQ(std::stoll(store.at("WinAll")), want.winAll);
         EXPECT_EQ(store.at("Reel"), want.reel);
+        if (want.bigWin > 0) EXPECT_EQ(store.count("BigWin") ? std::stoll(store.at("BigWin")) : -1, want.bigWin);
+        else EXPECT_EQ(store.count("BigWin"), 0u);
         EXPECT_LE(std::stoi(store.at("FreeLeft")), std::stoi(store.at("FreeTotal")));
     }
     std::printf("kill points tried: %d, of which %d after the first settlement; reference run %.2f s, %zu spins\n",

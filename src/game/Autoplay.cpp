@@ -1,0 +1,189 @@
+#include "game/Autoplay.h"
+
+#include "engine/Input.h"
+#include "game/ElementNames.h"
+#include "game/Game.h"
+#include "game/Logger.h"
+#include "game/Style.h"
+#include "game/widgets/UI.h"
+
+namespace {
+
+bool Showing(const engine::Element& e) { return e.activeSelf() && !e.IsDestroyed(); }
+
+// The START button of a free-games award or resumption popup, when the overlay holds one.
+engine::Element* StartButtonOf(engine::Element& overlay) {
+    auto* start = overlay.Find(names::START_BUTTON);
+    return start && start->button && start->activeInHierarchy() && !start->IsDestroyed() ? start : nullptr;
+}
+
+}  // namespace
+
+Autoplay::Autoplay(Game& game, engine::Element* spinButton, engine::Element* label) : _game(game) {
+    if (label) {
+        _label = label->Self();
+        label->SetActive(false);
+    }
+    if (!spinButton || !spinButton->button) return;
+    _spinButton = spinButton->Self();
+    // While autoplay runs, a tap on the spin button stops it instead of spinning; otherwise
+    // the button does what it always did.
+    auto original = spinButton->button->onClick;
+    spinButton->button->onClick = [this, original] {
+        if (_pressing || (!_on && !_swallowClick)) {
+            if (original) original();
+            return;
+        }
+        if (_swallowClick) {
+            _swallowClick = false;
+            return;
+        }
+        End(Stop::Tap);
+    };
+    // The services' layer over the cover view, a child of the scene's root.
+    engine::Element* root = spinButton;
+    while (root->parent()) root = root->parent();
+    for (const auto& child : root->children())
+        if (child->name() == names::SERVICE_VIEW) _serviceLayer = child;
+}
+
+const char* Autoplay::StopText(Stop why) {
+    switch (why) {
+        case Stop::None: return "running";
+        case Stop::Tap: return "a tap";
+        case Stop::TooFewCredits: return "too few credits";
+        case Stop::Popup: return "a popup";
+        case Stop::BigWin: return "a big win";
+        case Stop::SpinLimit: return "the spin limit";
+    }
+    return "";
+}
+
+void Autoplay::Begin() {
+    if (_on || Covering() == Cover::Popup) return;
+    _on = true;
+    _spins = 0;
+    _wait = PAUSE_SECONDS;  // the first press comes at once
+    _wasSpinning = _game.isSpinning;
+    _lastStop = Stop::None;
+    if (auto* label = _label.Get()) label->SetActive(true);
+    Logger::Log("autoplay on", "Autoplay");
+}
+
+void Autoplay::End(Stop why) {
+    if (!_on) return;
+    _on = false;
+    _lastStop = why;
+    if (auto* label = _label.Get()) label->SetActive(false);
+    Logger::Log(std::string("autoplay off after ") + std::to_string(_spins) + " spins: " + StopText(why), "Autoplay");
+}
+
+bool Autoplay::SpinButtonHeld() const {
+    auto* spin = _spinButton.Get();
+    return spin && spin->button && spin->button->isPressed && spin->activeInHierarchy();
+}
+
+Autoplay::Cover Autoplay::Covering() const {
+    bool startPopup = false;
+    // The free-games popups (and any other alert) stand on the game's view as "AlertBG".
+    if (auto* view = _game.gameView.Get())
+        for (const auto& child : view->children()) {
+            if (!Showing(*child) || child->name() != names::POPUP_OVERLAY) continue;
+            if (!StartButtonOf(*child)) return Cover::Popup;
+            startPopup = true;
+        }
+    // Everything on the free-credits and the cover views is a popup, dialog or promotion.
+    for (const engine::ElementRef* ref : {&_game.freeView, &_game.coverView})
+        if (auto* view = ref->Get())
+            for (const auto& child : view->children())
+                if (Showing(*child)) return Cover::Popup;
+    // A service screen (a full-screen ad, a form) covers the spin button; a banner does not.
+    auto* spin = _spinButton.Get();
+    if (auto* layer = _serviceLayer.Get(); layer && spin)
+        for (const auto& child : layer->children())
+            if (Showing(*child) && engine::Input::HitTest(*child, spin->WorldPosition())) return Cover::Popup;
+    return startPopup ? Cover::FreeGamesStart : Cover::None;
+}
+
+void Autoplay::Press(const char* button) {
+    auto* root = _game.gameView ? _game.gameView->parent() : nullptr;
+    if (!root) return;
+    _pressing = true;
+    engine::Input::Tap(*root, button);
+    _pressing = false;
+}
+
+void Autoplay::OnSpinEnded() {
+    if (int64_t(_game._win) >= int64_t(BIG_WIN_TIMES) * _game.TotalBet()) End(Stop::BigWin);
+    else if (_spins >= MAX_SPINS) End(Stop::SpinLimit);
+}
+
+void Autoplay::Update(float dt) {
+    const bool held = SpinButtonHeld();
+    if (!_on) {
+        // A hold of the spin button starts autoplay; its release is then no tap.
+        _held = held ? _held + dt : 0;
+        if (!held) _swallowClick = false;
+        if (held && _held >= HOLD_SECONDS && !_swallowClick) {
+            Begin();
+            _swallowClick = _on;
+        }
+        return;
+    }
+    if (held) return;  // the player's finger is on the button: its release decides
+    _swallowClick = false;
+
+    // A spin under way is left alone; its end is when the stopping rules are looked at.
+    if (_game.isSpinning) {
+        _wasSpinning = true;
+        _wait = 0;
+        return;
+    }
+    if (_wasSpinning) {
+        _wasSpinning = false;
+        OnSpinEnded();
+        if (!_on) return;
+    }
+
+    const Cover cover = Covering();
+    if (cover != _lastCover) _wait = 0;  // a popup that has just opened is read before it is pressed
+    _lastCover = cover;
+    if (cover == Cover::Popup) {
+        End(Stop::Popup);
+        return;
+    }
+    _wait += dt;
+    if (_wait < PAUSE_SECONDS) return;
+    if (cover == Cover::FreeGamesStart) {
+        _wait = 0;
+        Press(names::START_BUTTON);
+        return;
+    }
+    // A series of free games plays itself from one game to the next.
+    if (_game._freeTotal > 0) return;
+    _wait = 0;
+    if (_game._credit < _game.TotalBet()) {
+        // The press opens the free-credits popup, as a player's would.
+        Press(names::SPIN_BUTTON);
+        End(Stop::TooFewCredits);
+        return;
+    }
+    Press(names::SPIN_BUTTON);
+    if (_game.isSpinning) ++_spins;
+}
+
+// ---- the controller's side --------------------------------------------------------------
+
+void Game::AddAutoplay() {
+    auto* spin = buttons[0].Get();
+    auto* machine = spin ? spin->parent() : nullptr;
+    if (!machine) return;
+    auto label = UI::CreateLabel("Autoplay Label", BOLD_FONT, "AUTO", 22, engine::Color{1, 0.9f, 0.1f, 1}, {110, 26});
+    label->label->outline = engine::Outline{engine::Color{0, 0, 0, 0.9f}};
+    UI::Attach(label, spin, {0, 33});
+    autoplay = machine->AddComponent<Autoplay>(*this, spin, label.get());
+}
+
+void Game::ToggleAutoplay() {
+    if (autoplay) autoplay->Toggle();
+}
