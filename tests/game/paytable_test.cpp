@@ -152,9 +152,10 @@ TEST_F(PaytableTest, StatedReturnIsTheMathToolsExactFigure) {
             EXPECT_NE(said.find(std::string(" returns ") + want), std::string::npos) << said << " / " << want;
             EXPECT_NE(said.find(" at " + stake + (c.lines == 1 ? " line." : " lines.")), std::string::npos) << said;
         }
-        if (c.bet == 1 && c.lines == 20)
+        if (c.bet == 1 && c.lines == 20) {
             EXPECT_EQ(dump.texts.at("Return"),
                       "Over the long run this machine returns 77.0 % of the credits played at 1 \u00d7 20 lines.");
+        }
         TearDown();
     }
 }
