@@ -118,6 +118,7 @@ void GoogleMobileAdsScript::RequestAndLoadInterstitialAd() {
 }
 
 void GoogleMobileAdsScript::OnInterstitialOver() {
+    _isShowing = false;
     auto callback = std::move(_callback_interstitial);
     _callback_interstitial = nullptr;
     if (callback) callback();
@@ -127,9 +128,16 @@ void GoogleMobileAdsScript::OnInterstitialOver() {
 bool GoogleMobileAdsScript::IsInterstitialLoaded() const { return interstitialAd && interstitialAd->CanShowAd(); }
 
 void GoogleMobileAdsScript::ShowInterstitial(std::function<void()> callback) {
+    if (_isShowing) {
+        // One is on screen: this caller goes on at once, and the one waiting keeps waiting
+        // for its end (a new load now would destroy the ad on screen).
+        if (callback) callback();
+        return;
+    }
     _callback_interstitial = nullptr;
     if (IsInterstitialLoaded()) {
         _callback_interstitial = std::move(callback);
+        _isShowing = true;
         const auto ad = interstitialAd;  // an event raised during Show may replace it
         ad->Show();
         return;

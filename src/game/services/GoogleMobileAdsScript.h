@@ -45,6 +45,7 @@ private:
     platform::AdService& _ads;
     std::string _bannerAdUnitId, _interstitialAdUnitId;
     std::function<void()> _callback_interstitial;
+    bool _isShowing = false;  // an interstitial is on screen and its end not yet told
     std::function<void(float)> _callback_init;
     LifeToken _life;
 };

@@ -40,10 +40,14 @@ void RewardedAdsScript::RequestAndLoadRewardedAd() {
                           _rewardedAd = ad;
                           platform::FullScreenAdEvents events;
                           events.onOpened = [] {};
-                          events.onClosed = _life.Guard([this] { RequestAndLoadRewardedAd(); });
+                          events.onClosed = _life.Guard([this] {
+                              _isShowing = false;
+                              RequestAndLoadRewardedAd();
+                          });
                           events.onImpression = [] {};
                           events.onClicked = [] {};
                           events.onFailed = _life.Guard([this](const AdError&) {
+                              _isShowing = false;
                               Answer(false);
                               RequestAndLoadRewardedAd();
                           });
@@ -59,14 +63,22 @@ void RewardedAdsScript::Answer(bool complete) {
 }
 
 void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
+    if (_isShowing) {
+        // The video on screen keeps its caller, who may still earn the reward; this one
+        // is told at once that nothing could be shown.
+        if (callback) callback(false);
+        return;
+    }
     _callback = nullptr;
     if (_rewardedAd && _rewardedAd->CanShowAd()) {
+        _isShowing = true;
         _callback = std::move(callback);
         const auto ad = _rewardedAd;  // an event raised during Show may replace it
         ad->Show(_life.Guard([this](const platform::AdReward&) { Answer(true); }));
         return;
     }
     if (_isLoaded) {
+        _isShowing = true;
         _callback = std::move(callback);
         VideoAdService::ShowListener listener;
         listener.onStart = [](const std::string&) {};
@@ -90,6 +102,7 @@ void RewardedAdsScript::OnAdLoaded(const std::string& placement) {
 void RewardedAdsScript::OnAdFailedToLoad(const std::string&, int, const std::string&) { _isLoaded = false; }
 
 void RewardedAdsScript::OnShowComplete(const std::string& placement, VideoAdService::ShowCompletionState state) {
+    _isShowing = false;
     if (placement == _adUnitId && state == VideoAdService::ShowCompletionState::Completed) {
         Answer(true);
         LoadVideoPlacement();
@@ -99,6 +112,7 @@ void RewardedAdsScript::OnShowComplete(const std::string& placement, VideoAdServ
 }
 
 void RewardedAdsScript::OnShowFailure(const std::string&, int, const std::string&) {
+    _isShowing = false;
     Answer(false);
     LoadVideoPlacement();
 }

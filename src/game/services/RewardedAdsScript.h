@@ -45,5 +45,6 @@ private:
     std::string _adUnitId;
     bool _isLoaded = false;
     std::function<void(bool)> _callback;
+    bool _isShowing = false;  // a video is on screen and its end not yet told
     LifeToken _life;
 };

@@ -60,6 +60,12 @@ void VideoAdsScript::LoadAd() {
 }
 
 void VideoAdsScript::ShowAd(std::function<void()> callback) {
+    if (_isShowing) {
+        // The show on screen keeps its caller; this one goes on at once.
+        if (callback) callback();
+        return;
+    }
+    _isShowing = true;
     _callback = std::move(callback);
     _videoAds.Show(_adUnitId, ShowListener());
 }
@@ -72,6 +78,7 @@ void VideoAdsScript::OnAdFailedToLoad(const std::string&, int, const std::string
 
 void VideoAdsScript::OnShowComplete(const std::string& placement, VideoAdService::ShowCompletionState) {
     if (placement != _adUnitId) return;
+    _isShowing = false;
     auto callback = std::move(_callback);
     _callback = nullptr;
     if (callback) callback();
@@ -81,6 +88,7 @@ void VideoAdsScript::OnShowComplete(const std::string& placement, VideoAdService
 
 void VideoAdsScript::OnShowFailure(const std::string& placement, int, const std::string&) {
     if (placement != _adUnitId) return;
+    _isShowing = false;
     auto callback = std::move(_callback);
     _callback = nullptr;
     if (callback) callback();

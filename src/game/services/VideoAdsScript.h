@@ -42,6 +42,7 @@ private:
     bool _isInitialized = false;
     bool _isLoaded = false;
     std::function<void()> _callback;
+    bool _isShowing = false;  // a show has started and its end not yet told
     std::function<void()> _callback_init;
     LifeToken _life;
 };
