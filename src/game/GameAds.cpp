@@ -1,6 +1,7 @@
 // The controller's side of the ads: consent and the ad service at creation, the video ads
 // at start-up, and the full-screen ad the popups ask for when they close.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "game/Game.h"
@@ -29,7 +30,12 @@ void Game::OnBannerHeight(float heightPixels) {
         platform::Log("ads: banner height of " + std::to_string(heightPixels) + " pixels ignored");
         return;
     }
+    const float estimate = BANNER_HEIGHT;
     BANNER_HEIGHT = WIN_SIZE.y * heightPixels / _screenHeightPixels;
+    char line[96];
+    std::snprintf(line, sizeof line, "ads: BANNER_HEIGHT %.2f (estimate %.2f) from a banner of %.0f pixels",
+                  BANNER_HEIGHT, estimate, heightPixels);
+    platform::Log(line);
 }
 
 void Game::InitVideoAds() {
