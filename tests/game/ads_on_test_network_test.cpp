@@ -122,6 +122,7 @@ TEST_F(AdsOnTestNetwork, ARewardedVideoPaysOnlyWhenWatchedToTheEnd) {
     rewarded->ShowAd([&](bool complete) { told.push_back(complete); });
     host->StepSeconds(3.2);
     EXPECT_EQ(told, std::vector<bool>{true});  // earned when the countdown ran out
+    EXPECT_EQ(Text("AdCountdown"), "Reward earned");
     EXPECT_EQ(Text("AdClose Text"), "CLOSE");
     ASSERT_TRUE(Tap("AdClose"));
     host->StepSeconds(0.1);

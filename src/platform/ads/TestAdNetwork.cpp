@@ -121,8 +121,8 @@ private:
 template <class Base>
 class TestFullScreenAd : public Base, public std::enable_shared_from_this<TestFullScreenAd<Base>> {
 public:
-    TestFullScreenAd(std::weak_ptr<TestAdNetwork> network, std::string kind)
-        : _network(std::move(network)), _kind(std::move(kind)) {}
+    TestFullScreenAd(std::weak_ptr<TestAdNetwork> network, std::string kind, std::string finishedText)
+        : _network(std::move(network)), _kind(std::move(kind)), _finishedText(std::move(finishedText)) {}
     bool CanShowAd() const override { return !_shown && !_destroyed; }
     void SetEvents(FullScreenAdEvents events) override { _events = std::move(events); }
     void Destroy() override { _destroyed = true; }
@@ -145,6 +145,7 @@ protected:
         _shown = true;
         TestAdNetwork::FullScreenShow show;
         show.kind = _kind;
+        show.finishedText = _finishedText;
         show.onShown = [raise] {
             raise(&FullScreenAdEvents::onOpened)();
             raise(&FullScreenAdEvents::onImpression)();
@@ -160,7 +161,7 @@ protected:
     }
 
     std::weak_ptr<TestAdNetwork> _network;
-    std::string _kind;
+    std::string _kind, _finishedText;
     FullScreenAdEvents _events;
     bool _shown = false;
     bool _destroyed = false;
@@ -278,23 +279,23 @@ public:
 
     void LoadInterstitial(const std::string& adUnitId,
                           std::function<void(std::shared_ptr<InterstitialAd>, const std::optional<AdError>&)> done) override {
-        Load<TestInterstitial>(adUnitId, "Interstitial", std::move(done));
+        Load<TestInterstitial>(adUnitId, "Interstitial", "Finished", std::move(done));
     }
     void LoadRewarded(const std::string& adUnitId,
                       std::function<void(std::shared_ptr<RewardedAd>, const std::optional<AdError>&)> done) override {
-        Load<TestRewarded>(adUnitId, "Rewarded video: watch to the end for the reward", std::move(done));
+        Load<TestRewarded>(adUnitId, "Rewarded video: watch to the end for the reward", "Reward earned", std::move(done));
     }
 
 private:
     template <class Ad, class Done>
-    void Load(const std::string& adUnitId, std::string kind, Done done) {
+    void Load(const std::string& adUnitId, std::string kind, std::string finishedText, Done done) {
         if (adUnitId.empty()) {
             _n.After(0, [done] { if (done) done(nullptr, AdError{1, "the ad unit id is empty"}); });
             return;
         }
-        _n.AfterLoad([this, kind, done](bool filled) {
+        _n.AfterLoad([this, kind, finishedText, done](bool filled) {
             if (!done) return;
-            if (filled) done(std::make_shared<Ad>(_n.weak_from_this(), kind), std::nullopt);
+            if (filled) done(std::make_shared<Ad>(_n.weak_from_this(), kind, finishedText), std::nullopt);
             else done(nullptr, AdError{3, "No fill."});
         });
     }
@@ -372,6 +373,7 @@ public:
         TestAdNetwork::FullScreenShow show;
         show.kind = "Video ad, placement \"" + placement + "\"";
         show.skippable = true;
+        show.finishedText = "Video complete";
         show.onShown = [listener, placement] {
             if (listener.onStart) listener.onStart(placement);
         };
@@ -442,7 +444,7 @@ void TestAdNetwork::Tick(double dt) {
         _fullScreen->left -= dt;
         if (_fullScreen->left <= 1e-9) {
             _fullScreen->finished = true;
-            _fullScreen->countdown->text = "Finished";
+            _fullScreen->countdown->text = _fullScreen->show.finishedText;
             _fullScreen->closeText->text = "CLOSE";
             if (_fullScreen->show.onFinished) _fullScreen->show.onFinished();
         } else {
@@ -482,10 +484,10 @@ bool TestAdNetwork::ShowFullScreen(FullScreenShow show) {
                             "Ends in " + std::to_string(int(std::ceil(_settings.adLength))) + " s", 44, white, {500, 70},
                             {0, -110});
     on.finished = _settings.adLength <= 0;
-    if (on.finished) on.countdown->text = "Finished";
+    if (on.finished) on.countdown->text = show.finishedText;
     const char* caption = show.skippable && !on.finished ? "SKIP" : "CLOSE";
     on.closeText = AddButton(view.get(), "AdClose", caption, {200, 76}, Color{0.9f, 0.9f, 0.92f, 1},
-                             Color{0.1f, 0.1f, 0.12f, 1}, {size.x / 2 - 120, size.y / 2 - 70},
+                             Color{0.1f, 0.1f, 0.12f, 1}, {size.x / 2 - 120, size.y / 2 - 140},
                              [self = weak_from_this()] {
                                  if (auto n = self.lock()) n->EndFullScreen();
                              });

@@ -68,6 +68,7 @@ public:
     struct FullScreenShow {
         std::string kind;      // what sort of ad, shown under "TEST AD"
         bool skippable = false;  // the button says SKIP until the countdown ends
+        std::string finishedText = "Finished";  // shown when the countdown has run out
         std::function<void()> onShown;
         std::function<void()> onFinished;  // the countdown ran out
         std::function<void(bool finished)> onEnd;
