@@ -26,6 +26,7 @@
 #include "game/save/StoredKeys.h"
 #include "game/services/GamesCatalog.h"
 #include "platform/games/LocalGamesProfile.h"
+#include "platform/ads/TestAdNetwork.h"
 #include "platform/clock/Clock.h"
 #include "platform/log/Log.h"
 #include "platform/store/SettingsStore.h"
@@ -126,6 +127,22 @@ int App::Play() {
         }
     }
 
+    // The built-in test ad network stands in for both ad SDKs unless --ads off.
+    std::shared_ptr<platform::TestAdNetwork> adNetwork;
+    if (!_options.ads || *_options.ads != "off") {
+        platform::TestAdSettings adSettings;
+        if (_options.ads) {
+            std::string error;
+            auto parsed = platform::TestAdSettings::Parse(*_options.ads, error);
+            if (!parsed) {
+                std::fprintf(stderr, "vortalux: %s\n", error.c_str());
+                return 2;
+            }
+            adSettings = *parsed;
+        }
+        adNetwork = platform::TestAdNetwork::Create(adSettings, _options.dataDir);
+    }
+
     ScreenInfo screen;
     screen.width = float(_options.screenWidth);
     screen.height = float(_options.screenHeight);
@@ -178,12 +195,18 @@ int App::Play() {
             GameGamesCatalog(), platform::LocalGamesProfile::LocalUserName());
         services.games = games.get();
     }
+    if (adNetwork) {
+        services.ads = &adNetwork->ads();
+        services.videoAds = &adNetwork->videoAds();
+    }
     std::unique_ptr<GameHost> hostPtr =
         headless || _options.now || _options.script
             ? std::make_unique<GameHost>(seed, startTime, screen, systemClock.LocalOffset(), services)
             : std::make_unique<GameHost>(seed, systemClock, screen, services);
     GameHost& host = *hostPtr;
     if (games) games->Attach(host.serviceLayer(), host.metrics().WIN_SIZE, host.clock());
+    if (adNetwork)
+        adNetwork->Attach(host.serviceLayer(), {screen.width, screen.height, screen.dpi, host.metrics().WIN_SIZE});
     engine::FrameLoop& loop = host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
     std::unique_ptr<engine::Renderer> renderer;

@@ -24,6 +24,8 @@ class Reel;
 class Number;
 class Blink;
 class Autoplay;
+class GoogleMobileAdsScript;
+class VideoAdsScript;
 
 // The game controller: owns the slot machine's state, its tables and its start-up.
 // Its work is split by subsystem over several files (GameState.cpp, GameOutcome.cpp, …).
@@ -178,6 +180,12 @@ public:
     void ShowInterstitial(std::function<void()> callback);
     bool IsPrivacyOptionRequired() const;
     void ShowPrivacyOptionsForm();
+    // The ad components of the whole run, made with the controller's first ad step.
+    std::shared_ptr<GoogleMobileAdsScript> _adMob;
+    std::shared_ptr<VideoAdsScript> _videoAds;
+    // The handler of the first banner's height in pixels: BANNER_HEIGHT follows the banner.
+    void OnBannerHeight(float heightPixels);
+    float _screenHeightPixels = 0;  // of the screen the controller was created on
 
     // ---- cross-promotion (GamePromotion.cpp) -------------------------------------------
     engine::Sequence WWWBannerInfo();

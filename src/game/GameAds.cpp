@@ -1,29 +1,62 @@
 // The controller's side of the ads: consent and the ad service at creation, the video ads
 // at start-up, and the full-screen ad the popups ask for when they close.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "game/Game.h"
 #include "game/Logger.h"
+#include "game/services/GoogleMobileAdsScript.h"
+#include "game/services/VideoAdsScript.h"
+#include "platform/log/Log.h"
+
+namespace {
+// Both components live as long as the controller; whichever of its ad steps comes first
+// makes them.
+void MakeAdComponents(Game& game, const GameServices& services) {
+    if (!game._adMob) game._adMob = std::make_shared<GoogleMobileAdsScript>(*services.ads);
+    if (!game._videoAds) game._videoAds = std::make_shared<VideoAdsScript>(*services.videoAds);
+}
+}  // namespace
 
 void Game::StartAdService() {
-    _services.ads->RequestConsentInfoUpdate([](const std::string& error) {
-        if (!error.empty()) Logger::Log("ad consent: " + error, "start-up");
-    });
+    MakeAdComponents(*this, _services);
+    _adMob->InitAds([this](float heightPixels) { OnBannerHeight(heightPixels); });
 }
 
-void Game::InitVideoAds() { _services.videoAds->Initialize("", true, {}); }
+void Game::OnBannerHeight(float heightPixels) {
+    // A height the screen cannot hold says nothing about the banner: the estimate stays.
+    if (!(heightPixels > 0) || !(heightPixels <= _screenHeightPixels) || !std::isfinite(heightPixels)) {
+        platform::Log("ads: banner height of " + std::to_string(heightPixels) + " pixels ignored");
+        return;
+    }
+    const float estimate = BANNER_HEIGHT;
+    BANNER_HEIGHT = WIN_SIZE.y * heightPixels / _screenHeightPixels;
+    char line[96];
+    std::snprintf(line, sizeof line, "ads: BANNER_HEIGHT %.2f (estimate %.2f) from a banner of %.0f pixels",
+                  BANNER_HEIGHT, estimate, heightPixels);
+    platform::Log(line);
+}
+
+void Game::InitVideoAds() {
+    MakeAdComponents(*this, _services);
+    _videoAds->InitializeAds([this] { _videoAds->LoadAd(); });
+}
 
 void Game::ShowInterstitial(std::function<void()> callback) {
-    // Not built yet: no full-screen ad can be shown, so the caller goes on at once.
-    Logger::Log("interstitial: not built yet", "ShowInterstitial");
-    if (callback) callback();
+    MakeAdComponents(*this, _services);
+    if (_adMob->IsInterstitialLoaded()) {
+        _adMob->ShowInterstitial(std::move(callback));
+    } else if (_videoAds->IsLoaded()) {
+        _videoAds->ShowAd(std::move(callback));
+    } else if (callback) {
+        callback();
+    }
 }
 
-bool Game::IsPrivacyOptionRequired() const {
-    return _services.ads->Present() &&
-           _services.ads->PrivacyOptionsRequirementStatus() == platform::AdService::PrivacyOptionsStatus::Required;
-}
+bool Game::IsPrivacyOptionRequired() const { return _adMob && _adMob->IsPrivacyOptionRequired(); }
 
 void Game::ShowPrivacyOptionsForm() {
-    _services.ads->ShowPrivacyOptionsForm([](const std::string& error) {
-        if (!error.empty()) Logger::Log("Error showing privacy options form with error: " + error);
-    });
+    MakeAdComponents(*this, _services);
+    _adMob->ShowPrivacyOptionsForm();
 }

@@ -26,6 +26,7 @@ void Game::Awake(const ScreenInfo& screen) {
     WIN_SIZE = m.WIN_SIZE;
     BANNER_HEIGHT = m.BANNER_HEIGHT;
     // 60 frames per second and the 0.005 s fixed step are the frame loop's own settings.
+    _screenHeightPixels = screen.height;
     StartAdService();
     _effectsPlayer = std::make_unique<engine::AudioPlayer>();
     _reelPlayer = std::make_unique<engine::AudioPlayer>();

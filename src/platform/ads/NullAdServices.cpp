@@ -6,46 +6,46 @@ namespace platform {
 namespace {
 constexpr const char* kNoAds = "ads: no ad service in this run";
 constexpr const char* kNoVideo = "video ads: no video ad service in this run";
+const AdError kNoAdService{0, "no ad service in this run"};
 }  // namespace
 
-void NullAdService::RequestConsentInfoUpdate(Done done) {
+void NullAdService::UpdateConsentInfo(const ConsentRequestParameters&, AdErrorHandler done) {
     LogOnce(kNoAds);
-    if (done) done("no ad service");
+    if (done) done(kNoAdService);
 }
-void NullAdService::LoadAndShowConsentFormIfRequired(Done done) {
-    if (done) done("no ad service");
+void NullAdService::LoadAndShowConsentFormIfRequired(AdErrorHandler dismissed) {
+    if (dismissed) dismissed(kNoAdService);
 }
-void NullAdService::ShowPrivacyOptionsForm(Done done) {
+void NullAdService::ShowPrivacyOptionsForm(AdErrorHandler dismissed) {
     LogOnce(kNoAds);
-    if (done) done("no ad service");
+    if (dismissed) dismissed(kNoAdService);
 }
-void NullAdService::Initialize(std::function<void(const std::map<std::string, AdapterStatus>&)> done) {
+void NullAdService::Initialize(std::function<void(const AdapterStatusMap&)> done) {
     LogOnce(kNoAds);
     if (done) done({});
 }
-void NullAdService::LoadBanner(std::function<void(float)>) { LogOnce(kNoAds); }
-void NullAdService::LoadInterstitial(std::function<void(bool)> done) {
-    if (done) done(false);
+std::shared_ptr<BannerView> NullAdService::CreateBanner(const std::string&, AdSize, AdPosition) {
+    LogOnce(kNoAds);
+    return nullptr;
 }
-void NullAdService::ShowInterstitial(std::function<void()>, std::function<void()> onFailed) {
-    if (onFailed) onFailed();
+void NullAdService::LoadInterstitial(const std::string&,
+                                     std::function<void(std::shared_ptr<InterstitialAd>, const std::optional<AdError>&)> done) {
+    if (done) done(nullptr, kNoAdService);
 }
-void NullAdService::LoadRewarded(std::function<void(bool)> done) {
-    if (done) done(false);
-}
-void NullAdService::ShowRewarded(std::function<void()>, std::function<void()>, std::function<void()> onFailed) {
-    if (onFailed) onFailed();
+void NullAdService::LoadRewarded(const std::string&,
+                                 std::function<void(std::shared_ptr<RewardedAd>, const std::optional<AdError>&)> done) {
+    if (done) done(nullptr, kNoAdService);
 }
 
-void NullVideoAdService::Initialize(const std::string&, bool, InitListener listener) {
+void NullVideoAdService::Initialize(const std::string&, bool, InitializationListener listener) {
     LogOnce(kNoVideo);
-    if (listener.onFailed) listener.onFailed("no video ad service");
+    if (listener.onFailed) listener.onFailed(0, "no video ad service in this run");
 }
 void NullVideoAdService::Load(const std::string& placement, LoadListener listener) {
-    if (listener.onFailed) listener.onFailed(placement, "no video ad service");
+    if (listener.onFailed) listener.onFailed(placement, 0, "no video ad service in this run");
 }
 void NullVideoAdService::Show(const std::string& placement, ShowListener listener) {
-    if (listener.onFailed) listener.onFailed(placement, "no video ad service");
+    if (listener.onFailed) listener.onFailed(placement, 0, "no video ad service in this run");
 }
 
 }  // namespace platform

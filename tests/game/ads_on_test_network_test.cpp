@@ -1,0 +1,148 @@
+// The game's ad components on the built-in test ad network, through the element tree: what a
+// player sees and presses when the popups ask for a full-screen ad or a rewarded video.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/Input.h"
+#include "game/GameHost.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "game/services/GoogleMobileAdsScript.h"
+#include "game/services/RewardedAdsScript.h"
+#include "game/services/VideoAdsScript.h"
+#include "platform/ads/TestAdNetwork.h"
+#include "platform/store/SettingsStore.h"
+
+namespace {
+
+class AdsOnTestNetwork : public ::testing::Test {
+protected:
+    void TearDown() override {
+        host.reset();
+        network.reset();
+        SecurityPlayerPrefs::SetStore(nullptr);
+    }
+    void StartGame(const std::string& settings) {
+        SecurityPlayerPrefs::SetStore(&store);
+        std::string error;
+        auto parsed = platform::TestAdSettings::Parse(settings, error);
+        ASSERT_TRUE(parsed) << error;
+        network = platform::TestAdNetwork::Create(*parsed, dir.path());
+        GameServices services;
+        services.ads = &network->ads();
+        services.videoAds = &network->videoAds();
+        host = std::make_unique<GameHost>(1, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{},
+                                          std::chrono::seconds(0), services);
+        network->Attach(host->serviceLayer(), {640, 1136, 0, host->metrics().WIN_SIZE});
+        host->Start();
+    }
+    engine::Element* Find(const std::string& name) { return host->root()->Find(name); }
+    bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
+    std::string Text(const std::string& name) {
+        auto* e = Find(name);
+        return e && e->label ? e->label->text : "<none>";
+    }
+    Game& game() { return host->game(); }
+
+    testsupport::TempDir dir;
+    platform::MemorySettingsStore store;
+    std::shared_ptr<platform::TestAdNetwork> network;
+    std::unique_ptr<GameHost> host;
+};
+
+}  // namespace
+
+TEST_F(AdsOnTestNetwork, AnInterstitialHoldsItsCallerUntilThePlayerClosesItThenTheNextOneLoads) {
+    StartGame("consent=not-required,length=2");
+    host->StepSeconds(1.5);
+    ASSERT_TRUE(Find("AdBanner"));
+    EXPECT_FLOAT_EQ(game().BANNER_HEIGHT, 50);  // 50 pixels on a 1136-pixel screen of 1136 units
+    int called = 0;
+    game().ShowInterstitial([&] { ++called; });
+    host->Step();
+    ASSERT_TRUE(Find("AdFullScreen"));
+    EXPECT_EQ(Text("AdKind"), "Interstitial");
+    int second = 0;
+    game().ShowInterstitial([&] { ++second; });  // asked again while it is on screen: the video cannot show
+    host->Step();
+    EXPECT_EQ(second, 1);
+    host->StepSeconds(3);
+    EXPECT_EQ(called, 0);
+    ASSERT_TRUE(Tap("AdClose"));
+    host->StepSeconds(0.1);
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(Find("AdFullScreen"));
+    EXPECT_TRUE(Find("AdBanner"));
+    host->StepSeconds(1.1);
+    EXPECT_TRUE(game()._adMob->IsInterstitialLoaded());
+}
+
+TEST_F(AdsOnTestNetwork, WithoutConsentForAdsTheFallbackVideoStandsInAndItsSkipEndsTheWait) {
+    StartGame("consent=denied");
+    host->StepSeconds(1.5);
+    EXPECT_FALSE(Find("AdBanner"));
+    EXPECT_FALSE(game()._adMob->IsInterstitialLoaded());
+    ASSERT_TRUE(game()._videoAds->IsLoaded());
+    int called = 0;
+    game().ShowInterstitial([&] { ++called; });
+    host->Step();
+    ASSERT_TRUE(Find("AdFullScreen"));
+    EXPECT_EQ(Text("AdClose Text"), "SKIP");
+    ASSERT_TRUE(Tap("AdClose"));
+    host->StepSeconds(0.1);
+    EXPECT_EQ(called, 1);
+    EXPECT_FALSE(game()._videoAds->IsLoaded());  // loading again
+    host->StepSeconds(1.1);
+    EXPECT_TRUE(game()._videoAds->IsLoaded());
+}
+
+TEST_F(AdsOnTestNetwork, ARewardedVideoPaysOnlyWhenWatchedToTheEnd) {
+    StartGame("consent=not-required,length=3");
+    auto button = engine::Element::Create("Watch Button");
+    host->root()->AddChild(button);
+    auto* rewarded = button->AddComponent<RewardedAdsScript>(game());
+    rewarded->LoadAd();
+    EXPECT_FALSE(rewarded->IsLoaded());
+    host->StepSeconds(1.1);
+    ASSERT_TRUE(rewarded->IsLoaded());
+
+    std::vector<bool> told;
+    rewarded->ShowAd([&](bool complete) { told.push_back(complete); });
+    host->Step();
+    EXPECT_NE(Text("AdKind").find("Rewarded"), std::string::npos);
+    host->StepSeconds(1);
+    ASSERT_TRUE(Tap("AdClose"));  // closed early: no answer, no reward
+    host->StepSeconds(0.1);
+    EXPECT_TRUE(told.empty());
+
+    host->StepSeconds(1.1);  // the next primary ad has loaded meanwhile
+    rewarded->ShowAd([&](bool complete) { told.push_back(complete); });
+    host->StepSeconds(3.2);
+    EXPECT_EQ(told, std::vector<bool>{true});  // earned when the countdown ran out
+    EXPECT_EQ(Text("AdCountdown"), "Reward earned");
+    EXPECT_EQ(Text("AdClose Text"), "CLOSE");
+    ASSERT_TRUE(Tap("AdClose"));
+    host->StepSeconds(0.1);
+    EXPECT_EQ(told, std::vector<bool>{true});
+}
+
+TEST_F(AdsOnTestNetwork, NoAdWhenLoadsNeverCompleteAndTheCallerGoesOnAtOnce) {
+    StartGame("consent=not-required,delay=never");
+    host->StepSeconds(5);
+    EXPECT_FALSE(Find("AdBanner"));
+    EXPECT_FLOAT_EQ(game().BANNER_HEIGHT, 100);  // the estimate stays
+    int called = 0;
+    game().ShowInterstitial([&] { ++called; });
+    EXPECT_EQ(called, 1);
+    auto button = engine::Element::Create("Watch Button");
+    host->root()->AddChild(button);
+    auto* rewarded = button->AddComponent<RewardedAdsScript>(game());
+    rewarded->LoadAd();
+    host->StepSeconds(2);
+    std::vector<bool> told;
+    rewarded->ShowAd([&](bool complete) { told.push_back(complete); });
+    EXPECT_EQ(told, std::vector<bool>{false});
+}

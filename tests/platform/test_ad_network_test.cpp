@@ -1,0 +1,372 @@
+// The built-in test ad network: its settings, consent form, loads on the game clock, banner,
+// full-screen test ads and the video service's placements, driven frame by frame.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/FrameLoop.h"
+#include "engine/Input.h"
+#include "platform/ads/TestAdNetwork.h"
+
+using platform::AdError;
+using platform::AdService;
+using platform::TestAdNetwork;
+using platform::TestAdSettings;
+using platform::VideoAdService;
+using State = VideoAdService::ShowCompletionState;
+
+namespace {
+
+TestAdSettings Settings(const std::string& text) {
+    std::string error;
+    auto s = TestAdSettings::Parse(text, error);
+    EXPECT_TRUE(s) << text << ": " << error;
+    return s.value_or(TestAdSettings{});
+}
+
+class TestAdNetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override { loop.MakeCurrent(); }
+    void TearDown() override { network.reset(); }
+
+    // A network on a fresh layer; settings as --ads gives them ("" = the defaults).
+    TestAdNetwork& Open(const std::string& settings = "", platform::TestAdScreen screen = {}) {
+        if (layer) layer->Destroy();
+        loop.Step(1.0 / 60);
+        layer = engine::Element::Create("ServiceView");
+        loop.scene().root()->AddChild(layer);
+        network = TestAdNetwork::Create(settings.empty() ? TestAdSettings{} : Settings(settings), dir.path());
+        network->Attach(layer.get(), screen);
+        return *network;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) loop.Step(1.0 / 60);
+    }
+    void Seconds(double s) { Frames(int(s * 60 + 0.5)); }
+    engine::Element* Find(const std::string& name) { return loop.scene().root()->Find(name); }
+    bool Tap(const std::string& name) { return engine::Input::Tap(*loop.scene().root(), name); }
+    std::string Text(const std::string& name) {
+        auto* e = Find(name);
+        return e && e->label ? e->label->text : "<none>";
+    }
+    std::string ConsentFile() {
+        std::ifstream in(dir.path() / TestAdNetwork::CONSENT_FILE);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // Runs the consent steps as the game does; returns the form's answer (none: still open).
+    std::optional<std::optional<AdError>> GatherConsent(TestAdNetwork& n) {
+        std::optional<std::optional<AdError>> result;
+        n.ads().UpdateConsentInfo({}, [&](const std::optional<AdError>& e) {
+            if (e) result = e;
+            else n.ads().LoadAndShowConsentFormIfRequired([&](const std::optional<AdError>& d) { result = d; });
+        });
+        Frames(3);
+        return result;
+    }
+
+    testsupport::TempDir dir;
+    engine::FrameLoop loop;
+    engine::ElementPtr layer;
+    std::shared_ptr<TestAdNetwork> network;
+};
+
+}  // namespace
+
+TEST(TestAdSettings, ParsesEveryKeyAndRefusesBadValuesWithOneLine) {
+    const TestAdSettings s = Settings("fill=25,delay=2.5,length=3,consent=denied,privacy=not-required,video=init-error");
+    EXPECT_DOUBLE_EQ(s.fillRate, 0.25);
+    EXPECT_EQ(s.loadDelay, 2.5);
+    EXPECT_DOUBLE_EQ(s.adLength, 3);
+    EXPECT_EQ(s.consent, TestAdSettings::Consent::Denied);
+    EXPECT_EQ(s.privacyOptions, AdService::PrivacyOptionsRequirementStatus::NotRequired);
+    EXPECT_TRUE(s.videoInitFails);
+    EXPECT_FALSE(Settings("delay=never").loadDelay);
+    const TestAdSettings defaults;
+    EXPECT_DOUBLE_EQ(defaults.fillRate, 1.0);
+    EXPECT_EQ(defaults.loadDelay, 1.0);
+    EXPECT_EQ(defaults.consent, TestAdSettings::Consent::Required);
+
+    const char* bad[] = {"fill=101", "fill=-1", "fill=lots", "delay=", "delay=1e9", "length=nan", "consent=maybe",
+                         "privacy=yes", "video=broken", "colour=red", "fill", "fill=50,,delay=1", "fill=50,"};
+    for (const char* text : bad) {
+        std::string error;
+        EXPECT_FALSE(TestAdSettings::Parse(text, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << text;
+    }
+}
+
+TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopensIt) {
+    TestAdNetwork& n = Open();
+    EXPECT_EQ(n.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::Unknown);
+    auto answer = GatherConsent(n);
+    EXPECT_FALSE(answer);  // the form waits for the player
+    ASSERT_TRUE(Find("ConsentForm"));
+    EXPECT_FALSE(n.ads().CanRequestAds());
+    EXPECT_EQ(Text("Consent Button Text"), "CONSENT");
+    EXPECT_EQ(Text("Do Not Consent Button Text"), "DO NOT CONSENT");
+    ASSERT_TRUE(Tap("Consent Button"));
+    Frames(2);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(Find("ConsentForm"));
+    EXPECT_TRUE(n.ads().CanRequestAds());
+    EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=required\n");
+
+    // The next run remembers: no form, and the privacy options are known before any update.
+    TestAdNetwork& again = Open();
+    EXPECT_EQ(again.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::Required);
+    answer = GatherConsent(again);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(Find("ConsentForm"));
+
+    std::optional<std::optional<AdError>> dismissed;
+    again.ads().ShowPrivacyOptionsForm([&](const std::optional<AdError>& e) { dismissed = e; });
+    Frames(2);
+    ASSERT_TRUE(Find("ConsentForm"));
+    ASSERT_TRUE(Tap("Do Not Consent Button"));
+    Frames(2);
+    ASSERT_TRUE(dismissed);
+    EXPECT_FALSE(*dismissed);
+    EXPECT_EQ(ConsentFile(), "consent=refused\nprivacy=required\n");
+}
+
+TEST_F(TestAdNetworkTest, ConsentOutcomesFollowTheSetting) {
+    struct Case {
+        const char* settings;
+        bool infoError, formError, formShown, canRequestAds;
+    };
+    const Case cases[] = {
+        {"consent=info-error", true, false, false, false},
+        {"consent=form-error", false, true, false, false},
+        {"consent=denied", false, false, false, false},
+        {"consent=not-required", false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        TestAdNetwork& n = Open(c.settings);
+        bool infoError = false;
+        std::optional<std::optional<AdError>> dismissed;
+        n.ads().UpdateConsentInfo({}, [&](const std::optional<AdError>& e) {
+            infoError = e.has_value();
+            if (!e) n.ads().LoadAndShowConsentFormIfRequired([&](const std::optional<AdError>& d) { dismissed = d; });
+        });
+        Frames(3);
+        EXPECT_EQ(infoError, c.infoError) << c.settings;
+        EXPECT_EQ(dismissed && *dismissed, c.formError) << c.settings;
+        EXPECT_EQ(Find("ConsentForm") != nullptr, c.formShown) << c.settings;
+        EXPECT_EQ(n.ads().CanRequestAds(), c.canRequestAds) << c.settings;
+    }
+}
+
+TEST_F(TestAdNetworkTest, PrivacyOptionsThatAreNotRequiredAnswerAnError) {
+    TestAdNetwork& n = Open("privacy=not-required,consent=not-required");
+    GatherConsent(n);
+    std::optional<std::optional<AdError>> dismissed;
+    n.ads().ShowPrivacyOptionsForm([&](const std::optional<AdError>& e) { dismissed = e; });
+    Frames(2);
+    ASSERT_TRUE(dismissed && *dismissed);
+    EXPECT_FALSE(Find("ConsentForm"));
+}
+
+TEST_F(TestAdNetworkTest, LoadsCompleteAfterTheirDelayOnTheGameClockAtTheFillRate) {
+    TestAdNetwork& n = Open("delay=1,fill=50");
+    std::vector<bool> filled;
+    auto load = [&] {
+        n.ads().LoadInterstitial("unit", [&](std::shared_ptr<platform::InterstitialAd> ad, const std::optional<AdError>& e) {
+            filled.push_back(ad && !e);
+        });
+    };
+    load();
+    Frames(59);
+    EXPECT_TRUE(filled.empty());
+    Frames(2);
+    ASSERT_EQ(filled.size(), 1u);
+    for (int i = 0; i < 3; ++i) load();
+    Seconds(1.1);
+    EXPECT_EQ(filled, (std::vector<bool>{false, true, false, true}));
+
+    TestAdNetwork& never = Open("delay=never");
+    bool answered = false;
+    never.ads().LoadRewarded("unit", [&](auto, const auto&) { answered = true; });
+    Seconds(30);
+    EXPECT_FALSE(answered);
+
+    TestAdNetwork& noId = Open();
+    std::optional<AdError> error;
+    noId.ads().LoadInterstitial("", [&](auto, const std::optional<AdError>& e) { error = e; });
+    Frames(2);
+    EXPECT_TRUE(error);
+}
+
+TEST_F(TestAdNetworkTest, TheBannerIsFiftyDensityIndependentPixelsAtTheBottomAndRefreshes) {
+    struct Case {
+        platform::TestAdScreen screen;
+        float heightPixels;
+    };
+    const Case cases[] = {
+        {{640, 1136, 0, {640, 1136}}, 50},                    // 0 dpi counts as 160
+        {{1080, 2400, 420, {640, 1422.22f}}, 131},            // 131.25, whole pixels
+        {{1440, 2560, 640, {640, 1137.78f}}, 200},
+    };
+    for (const auto& c : cases) {
+        TestAdNetwork& n = Open("delay=0.5", c.screen);
+        const auto size = n.ads().AnchoredAdaptiveBannerSizePortraitFullWidth();
+        EXPECT_EQ(size.heightDp, 50);
+        auto banner = n.ads().CreateBanner("unit", size, AdService::AdPosition::Bottom);
+        int loaded = 0;
+        platform::BannerView::Events events;
+        events.onLoaded = [&] { ++loaded; };
+        banner->SetEvents(events);
+        banner->LoadAd();
+        Seconds(0.6);
+        EXPECT_EQ(loaded, 1);
+        EXPECT_FLOAT_EQ(banner->GetHeightInPixels(), c.heightPixels);
+        engine::Element* view = Find("AdBanner");
+        ASSERT_TRUE(view);
+        const float h = c.heightPixels * c.screen.size.y / c.screen.heightPixels;
+        EXPECT_NEAR(view->image->size.y, h, 0.01);
+        EXPECT_NEAR(view->image->size.x, c.screen.size.x, 0.01);
+        EXPECT_NEAR(view->position.y, -c.screen.size.y / 2 + h / 2, 0.01);
+        EXPECT_NE(Text("AdBannerText").find("TEST AD"), std::string::npos);
+        Seconds(61);
+        EXPECT_EQ(loaded, 2);  // refreshed by the network itself
+        banner->Destroy();
+        Frames(1);
+        EXPECT_FALSE(Find("AdBanner"));
+    }
+}
+
+TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndCloseGivesNoRewardBefore) {
+    struct Case {
+        const char* name;
+        double closeAfter;  // seconds after the show; 0: at the ad's first frame
+        bool rewarded;
+    };
+    const Case cases[] = {{"closed at its first frame", 0, false}, {"closed early", 2, false}, {"watched", 3.2, true}};
+    for (const auto& c : cases) {
+        TestAdNetwork& n = Open("delay=0,length=3");
+        std::shared_ptr<platform::RewardedAd> ad;
+        n.ads().LoadRewarded("unit", [&](auto a, const auto&) { ad = a; });
+        Frames(1);
+        ASSERT_TRUE(ad) << c.name;
+        std::vector<std::string> events;
+        platform::FullScreenAdEvents e;
+        e.onOpened = [&] { events.push_back("opened"); };
+        e.onClosed = [&] { events.push_back("closed"); };
+        e.onFailed = [&](const AdError&) { events.push_back("failed"); };
+        ad->SetEvents(e);
+        ad->Show([&](const platform::AdReward&) { events.push_back("reward"); });
+        ASSERT_TRUE(Find("AdFullScreen")) << c.name;
+        ASSERT_TRUE(Find("AdClose")) << c.name;  // there from the start
+        EXPECT_NE(Text("AdTitle"), "<none>");
+        EXPECT_FALSE(ad->CanShowAd());
+        Seconds(c.closeAfter);
+        ASSERT_TRUE(Tap("AdClose")) << c.name;
+        Frames(2);
+        EXPECT_FALSE(Find("AdFullScreen")) << c.name;
+        const std::vector<std::string> want = c.rewarded ? std::vector<std::string>{"opened", "reward", "closed"}
+                                                         : std::vector<std::string>{"opened", "closed"};
+        EXPECT_EQ(events, want) << c.name;
+        // The same ad a second time: it has been shown.
+        events.clear();
+        ad->Show(nullptr);
+        Frames(1);
+        EXPECT_EQ(events, std::vector<std::string>{"failed"}) << c.name;
+    }
+}
+
+TEST_F(TestAdNetworkTest, AShowWhileAnotherAdIsOnScreenFails) {
+    TestAdNetwork& n = Open("delay=0");
+    std::shared_ptr<platform::InterstitialAd> first, second;
+    n.ads().LoadInterstitial("unit", [&](auto a, const auto&) { first = a; });
+    n.ads().LoadInterstitial("unit", [&](auto a, const auto&) { second = a; });
+    Frames(1);
+    ASSERT_TRUE(first && second);
+    int failed = 0;
+    platform::FullScreenAdEvents e;
+    e.onFailed = [&](const AdError&) { ++failed; };
+    second->SetEvents(e);
+    first->Show();
+    second->Show();
+    Frames(1);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(Text("AdKind"), "Interstitial");
+}
+
+TEST_F(TestAdNetworkTest, VideoPlacementsLoadAfterTheStartAndEndSkippedOrCompleted) {
+    TestAdNetwork& n = Open("delay=0.5,length=2");
+    std::vector<std::string> heard;
+    VideoAdService::LoadListener load;
+    load.onLoaded = [&](const std::string& p) { heard.push_back("loaded " + p); };
+    load.onFailed = [&](const std::string& p, int, const std::string&) { heard.push_back("load failed " + p); };
+    VideoAdService::ShowListener show;
+    show.onStart = [&](const std::string& p) { heard.push_back("start " + p); };
+    show.onComplete = [&](const std::string& p, State s) {
+        heard.push_back("complete " + p + (s == State::Completed ? " completed" : s == State::Skipped ? " skipped" : " ?"));
+    };
+    show.onFailed = [&](const std::string& p, int, const std::string&) { heard.push_back("show failed " + p); };
+    VideoAdService::InitializationListener init;
+    init.onComplete = [&] { heard.push_back("initialized"); };
+
+    n.videoAds().Load("video", load);  // before the start: fails
+    Frames(1);
+    n.videoAds().Initialize("1234567", false, init);
+    n.videoAds().Load("video", load);  // while starting: waits for it
+    Seconds(0.6);
+    n.videoAds().Show("other", show);  // never loaded
+    Frames(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"load failed video", "initialized", "loaded video", "show failed other"}));
+
+    heard.clear();
+    n.videoAds().Show("video", show);
+    Frames(1);
+    EXPECT_EQ(Text("AdClose Text"), "SKIP");
+    Seconds(1);
+    Tap("AdClose");
+    Frames(1);
+    n.videoAds().Show("video", show);  // a shown placement must load again
+    Frames(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start video", "complete video skipped", "show failed video"}));
+
+    heard.clear();
+    n.videoAds().Load("video", load);
+    Seconds(0.6);
+    n.videoAds().Show("video", show);
+    Seconds(2.1);
+    EXPECT_EQ(Text("AdClose Text"), "CLOSE");
+    Tap("AdClose");
+    Frames(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"loaded video", "start video", "complete video completed"}));
+}
+
+TEST_F(TestAdNetworkTest, VideoStartFailsWhenSetToOrWithABadGameId) {
+    for (auto [settings, gameId] : {std::pair{"video=init-error", "1234567"}, {"", "123"}, {"", "12345678"}}) {
+        TestAdNetwork& n = Open(settings);
+        bool failed = false, complete = false;
+        VideoAdService::InitializationListener init;
+        init.onComplete = [&] { complete = true; };
+        init.onFailed = [&](int, const std::string&) { failed = true; };
+        n.videoAds().Initialize(gameId, true, init);
+        Frames(2);
+        EXPECT_TRUE(failed) << settings << " " << gameId;
+        EXPECT_FALSE(complete);
+    }
+}
+
+TEST_F(TestAdNetworkTest, InitialisationReportsTheNetworksTwoMediationAdapters) {
+    TestAdNetwork& n = Open();
+    AdService::AdapterStatusMap statuses;
+    n.ads().Initialize([&](const AdService::AdapterStatusMap& s) { statuses = s; });
+    Frames(1);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses[0].first, TestAdNetwork::PARTNER_ADAPTER);
+    EXPECT_EQ(statuses[1].first, TestAdNetwork::VIDEO_ADAPTER);
+}
