@@ -95,6 +95,8 @@ public:
     enum class AdPosition { Top, Bottom };
 
     virtual ~AdService() = default;
+    // False for the do-nothing form: this run has no ad service at all (--ads off).
+    virtual bool Present() const { return true; }
 
     virtual void SetRaiseAdEventsOnMainThread(bool onMainThread) = 0;
 
@@ -128,6 +130,7 @@ public:
 // answer an error. Every answer comes at once.
 class NullAdService : public AdService {
 public:
+    bool Present() const override { return false; }
     void SetRaiseAdEventsOnMainThread(bool) override {}
     void UpdateConsentInfo(const ConsentRequestParameters&, AdErrorHandler done) override;
     void LoadAndShowConsentFormIfRequired(AdErrorHandler dismissed) override;
