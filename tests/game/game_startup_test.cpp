@@ -14,22 +14,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A game whose start-up steps that belong to the screen and the services are recorded.
-class RecordingGame : public Game {
-public:
-    RecordingGame(engine::Random& random, const platform::Clock& clock) : Game(random, clock, nullptr) {
-        onStartupStep = [this](const std::string& step) { steps.push_back(step); };
-    }
-    std::vector<std::string> steps;
-};
-
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override { SecurityPlayerPrefs::SetStore(&store); }
     void TearDown() override { SecurityPlayerPrefs::SetStore(nullptr); }
 
-    RecordingGame& StartGame() {
-        game = std::make_unique<RecordingGame>(random, clock);
+    // A new game, whose start-up steps that belong to the screen and the services are
+    // recorded in steps.
+    Game& StartGame() {
+        steps.clear();
+        game = std::make_unique<Game>(random, clock, nullptr);
+        game->onStartupStep = [this](const std::string& step) { steps.push_back(step); };
         game->Start();
         return *game;
     }
@@ -37,7 +32,8 @@ protected:
     platform::MemorySettingsStore store;
     engine::Random random{1};
     platform::FakeClock clock{*platform::ParseIsoUtc("2026-12-23T09:00:00Z")};
-    std::unique_ptr<RecordingGame> game;
+    std::unique_ptr<Game> game;
+    std::vector<std::string> steps;
 };
 
 }  // namespace
@@ -71,19 +67,19 @@ TEST_F(StartupTest, StepsRunInTheirOrderAndUnfinishedFreeGamesAreOfferedLast) {
     SecurityPlayerPrefs::SetInt("OpenCount", 6);  // the seventh start fetches the promotion
     SecurityPlayerPrefs::SetInt("FreeTotal", 12);
     SecurityPlayerPrefs::SetInt("FreeLeft", 7);
-    auto& g = StartGame();
-    EXPECT_EQ(g.steps, (std::vector<std::string>{"views", "screen", "promotion", "sign-in", "reminders",
+    StartGame();
+    EXPECT_EQ(steps, (std::vector<std::string>{"views", "screen", "promotion", "sign-in", "reminders",
                                                  "video ads", "resume free games"}));
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 7);
 }
 
 TEST_F(StartupTest, OpenCountCountsOnAndThePromotionWaitsForTheSeventhStart) {
     for (int start = 1; start <= 7; ++start) {
-        auto& g = StartGame();
-        const bool fetched = std::find(g.steps.begin(), g.steps.end(), "promotion") != g.steps.end();
+        StartGame();
+        const bool fetched = std::find(steps.begin(), steps.end(), "promotion") != steps.end();
         EXPECT_EQ(fetched, start == 7) << "start " << start;
         EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), start);
-        const bool resumed = std::find(g.steps.begin(), g.steps.end(), "resume free games") != g.steps.end();
+        const bool resumed = std::find(steps.begin(), steps.end(), "resume free games") != steps.end();
         EXPECT_FALSE(resumed);
     }
 }
