@@ -29,6 +29,8 @@ inline constexpr const char* HOURLY = "hourly";
 inline constexpr const char* DAILY = "daily";
 inline constexpr const char* BANNER = "banner";
 inline constexpr const char* AUTHENTICATED = "Authenticated";
+// A spin paid for and drawn but not settled yet (game/save/UnfinishedSpin.h).
+inline constexpr const char* UNFINISHED_SPIN = "UnfinishedSpin";
 
 // True when IS_REVIEW is "isReview" followed by VERSION.
 constexpr bool ReviewKeyHoldsVersion() {
@@ -41,9 +43,10 @@ constexpr bool ReviewKeyHoldsVersion() {
 }  // namespace keys
 
 // Every key the game stores, for tools that show the store decoded.
-inline constexpr std::array<const char*, 16> kStoredKeys = {
+inline constexpr std::array<const char*, 17> kStoredKeys = {
     keys::CREDIT,    keys::BET,   keys::PAYLINE,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
     keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW,
     keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
+    keys::UNFINISHED_SPIN,
 };
 static_assert(keys::ReviewKeyHoldsVersion(), "the review key holds the game version");
