@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -168,7 +169,63 @@ std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     return std::nullopt;
 }
 
+// A file: URI for `path` with these query parameters (the path percent-encoded where a URI
+// would read it otherwise).
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + "?" + query;
+}
+
 }  // namespace
+
+SqliteSettingsStore::ReadResult SqliteSettingsStore::ReadOnly(const fs::path& dataDir) {
+    ReadResult result;
+    auto fail = [&result](ReadResult::Status status, std::string why) {
+        result.status = status;
+        result.why = std::move(why);
+        result.entries.clear();
+        return result;
+    };
+    try {
+        std::error_code ec;
+        const fs::path path = dataDir / FILE_NAME;
+        if (!fs::is_directory(dataDir, ec)) return fail(ReadResult::Missing, "no folder " + dataDir.string());
+        const auto type = fs::symlink_status(path, ec).type();
+        if (type == fs::file_type::not_found) return fail(ReadResult::Missing, "no saved game in " + dataDir.string());
+        if (type != fs::file_type::regular) return fail(ReadResult::Unreadable, path.string() + " is not a regular file");
+        if (auto why = CheckBeforeOpening(path)) return fail(ReadResult::Unreadable, path.string() + ": " + *why);
+        // With a write-ahead log beside it the file is read as a reader beside its writer;
+        // without one the file is all there is, and is read as it stands (no side files made).
+        const bool hasLog = Exists(path.string() + "-wal");
+        const std::string uri = FileUri(path, hasLog ? "mode=ro" : "immutable=1");
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
+        Connection connection(raw);
+        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(raw, SQL_SELECT, -1, &s, nullptr);
+        Statement statement(s);
+        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) result.entries[ColumnText(s, 0)] = ColumnText(s, 1);
+        if (rc != SQLITE_DONE) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        result.status = ReadResult::Ok;
+        return result;
+    } catch (const std::exception& e) {
+        return fail(ReadResult::Unreadable, e.what());
+    }
+}
 
 struct SqliteSettingsStore::Database {
     Connection connection;  // first member: closed after the statements are finalized

@@ -14,6 +14,7 @@
 // milliseconds per spin; losing the last spin to a power cut is the better trade.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,16 @@ public:
     SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
 
     const std::filesystem::path& Path() const { return _path; }
+
+    // The entries of the saved game in `dataDir`, read without changing anything there: no
+    // folder or file is created, nothing is moved aside, the journal mode stays, a running
+    // game is not disturbed. For tools (--dump-store) and for a start that can't write.
+    struct ReadResult {
+        enum Status { Ok, Missing, Unreadable } status = Missing;
+        std::map<std::string, std::string> entries;
+        std::string why;  // for Missing and Unreadable
+    };
+    static ReadResult ReadOnly(const std::filesystem::path& dataDir);
 
     struct Database;  // the connection and its prepared statements (SQLite stays in the .cpp)
 
