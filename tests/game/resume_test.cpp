@@ -96,7 +96,9 @@ TEST_F(ResumeTest, AStopRightAfterAnAwardKeepsItAndTheNextPaidSpinIsNotForcedToA
     // Play the series to its summary and close it.
     bool summary = false;
     for (int frame = 0; frame < 60 * 600 && !summary; ++frame) {
-        if (Find("Start Button")) ASSERT_TRUE(Tap("Start Button"));
+        if (Find("Start Button")) {
+            ASSERT_TRUE(Tap("Start Button"));
+        }
         host->Step();
         summary = Text("ResultLabel").rfind("FINISHED", 0) == 0;
     }
