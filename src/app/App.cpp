@@ -19,6 +19,7 @@
 #include "engine/Random.h"
 #include "engine/SceneDump.h"
 #include "app/DesktopDevice.h"
+#include "app/SaveNotice.h"
 #include "app/Script.h"
 #include "app/StoreDump.h"
 #include "game/Game.h"
@@ -58,6 +59,7 @@ void App::OpenStore() {
         engine::LogLine("store: cannot open a database in " + _options.dataDir.string() +
                         "; playing from memory, progress will not be kept");
         _store = std::make_unique<platform::MemorySettingsStore>();
+        _storeInMemory = true;
     }
     SecurityPlayerPrefs::SetStore(_store.get());
 }
@@ -222,7 +224,11 @@ int App::Play() {
         if (headless) draw();
         return display->Screenshot(file);
     };
-    loop.onEndFrame.push_back([this] { _store->Commit(); });
+    SaveNotice saveNotice(host, *_store, _storeInMemory);
+    loop.onEndFrame.push_back([this, &saveNotice] {
+        _store->Commit();
+        saveNotice.AfterCommit();
+    });
     loop.onEndFrame.push_back([] { engine::Audio::Update(); });
 
     host.Start();

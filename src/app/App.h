@@ -24,6 +24,7 @@ private:
     bool LoadScript();
 
     DataFolderLock _lock;
+    bool _storeInMemory = false;  // no database could be opened: nothing is saved
     Script _script;
 
     Options _options;

@@ -173,3 +173,21 @@ TEST(DumpStore, KeepsTheJournalModeAndShowsForeignEntriesApartAndEscaped) {
     EXPECT_EQ(FileBytes(data / "prefs.sqlite3"), before);
     EXPECT_EQ(Listing(data), std::vector<std::string>{"prefs.sqlite3"});
 }
+
+TEST(SavedGame, ThePlayerIsToldOnScreenWhenProgressCantBeSaved) {
+    TempDir work;
+    std::ofstream(work.path() / "a file") << "x";
+    struct Case {
+        fs::path data;
+        bool told;
+    };
+    for (const Case& c : {Case{work.path() / "a file" / "data", true}, Case{work.path() / "data", false}}) {
+        SCOPED_TRACE(c.data.string());
+        const fs::path scene = work.path() / "scene.json";
+        auto r = testsupport::Run(Game("--headless --frames 3 --now 2026-12-23T09:00:00Z --data-dir " +
+                                       Quote(c.data.string()) + " --dump-scene " + Quote(scene.string())));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string tree = FileBytes(scene);
+        EXPECT_EQ(tree.find("\"text\": \"PROGRESS CAN'T BE SAVED RIGHT NOW\"") != std::string::npos, c.told);
+    }
+}
