@@ -129,3 +129,37 @@ TEST_F(ResumeTest, AStopRightAfterAnAwardKeepsItAndTheNextPaidSpinIsNotForcedToA
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(game->_reelIndex, told);
 }
+
+TEST_F(ResumeTest, AFreeGameStoppedWhileTheReelsTurnIsSettledAndTheSeriesGoesOn) {
+    StartGame(7, [] {
+        SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, 12);
+        SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, 5);
+        SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, 1);
+    });
+    ASSERT_TRUE(RunUntil([&] { return Find("Start Button") != nullptr; }, 5));
+    ASSERT_TRUE(Tap("Start Button"));
+    ASSERT_TRUE(RunUntil([&] { return game->isSpinning; }, 5));
+    StepAndCommit();
+    const auto stops = game->_reelIndex;
+    const int win = game->_win;
+    const int64_t credit = game->_credit;
+    EXPECT_EQ(credit, 1000) << "a free game costs nothing";
+    ASSERT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), 5) << "settled too early for this test";
+
+    QuitAndRestart(99);
+    EXPECT_EQ(ReelsShown(), stops);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), game->_scatter ? 16 : 4);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), credit + win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0), win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
+    if (game->_scatter) GTEST_SKIP() << "this seed retriggers; the series' continuation is shown elsewhere";
+    // No resumption popup: the series goes on as after any free game.
+    ASSERT_TRUE(RunUntil([&] {
+        auto* caption = game->freegamesObject.Get();
+        return caption && !caption->children().empty() && caption->children()[0]->label &&
+               caption->children()[0]->label->text == "FREE GAMES 8 OF 12";
+    }, 30));
+    EXPECT_EQ(Find("Start Button"), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0) == 2; }, 30));
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), 3);
+}

@@ -330,6 +330,9 @@ TEST_F(FaultyFileSystem, AFileThatIsNotTheStoresTableAloneIsMovedAsideWithItsEnt
         {"a view", "CREATE VIEW v AS SELECT key FROM prefs"},
         {"an index", "CREATE INDEX i ON prefs (value)"},
         {"another table", "CREATE TABLE other (x)"},
+        {"a view in the table's place",
+         "CREATE TABLE kept AS SELECT key, value FROM prefs; DROP TABLE prefs;"
+         "CREATE VIEW prefs AS SELECT key, value FROM kept"},
         {"another column",
          "CREATE TABLE p2 (key TEXT PRIMARY KEY, value TEXT, extra INT CHECK (extra > 0));"
          "INSERT INTO p2 SELECT key, value, 1 FROM prefs; DROP TABLE prefs; ALTER TABLE p2 RENAME TO prefs"},
