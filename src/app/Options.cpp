@@ -75,7 +75,7 @@ const char* UsageText() {
     return "usage: vortalux [options]\n"
            "\n"
            "  --data-dir DIR     folder of the saved game (default $XDG_DATA_HOME/vortalux,\n"
-           "                     else ~/.local/share/vortalux)\n"
+           "                     else ~/.local/share/vortalux); one running game per folder\n"
            "  --cache-dir DIR    the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
            "                     else ~/.cache/vortalux)\n"
            "  --seed N           seed of the game's random generator (default: from the clock)\n"

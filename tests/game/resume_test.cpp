@@ -163,3 +163,37 @@ TEST_F(ResumeTest, AFreeGameStoppedWhileTheReelsTurnIsSettledAndTheSeriesGoesOn)
     ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0) == 2; }, 30));
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), 3);
 }
+
+TEST_F(ResumeTest, AnUnfinishedSpinThatDoesNotBelongToTheSaveIsDroppedWithoutPayingIt) {
+    // number|stops|win|scatter|cost|freeLeft|freeTotal|freeWin, against a save of 0 settled
+    // spins and no free games.
+    const std::pair<const char*, std::string> cases[] = {
+        {"not a record", "hello"},
+        {"a stop off the strip", "1|2|4|22|0|0|60|0|0|0"},
+        {"an earlier spin", "5|2|4|4|0|0|60|0|0|0"},
+        {"another free-games state", "1|2|4|4|0|0|0|3|12|0"},
+        {"a paid spin without its cost", "1|2|4|4|0|0|0|0|0|0"},
+    };
+    for (const auto& [what, record] : cases) {
+        SCOPED_TRACE(what);
+        host.reset();
+        store = platform::MemorySettingsStore();
+        StartGame(3, [&, record = record] {
+            SecurityPlayerPrefs::SetLong(keys::CREDIT, 940);
+            SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, record);
+        });
+        EXPECT_FALSE(game->isSpinning);
+        EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), 940);
+        EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 0);
+        EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), "");
+    }
+    // The same record where it belongs is settled.
+    host.reset();
+    store = platform::MemorySettingsStore();
+    StartGame(3, [] {
+        SecurityPlayerPrefs::SetLong(keys::CREDIT, 940);
+        SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, "1|2|4|4|0|0|60|0|0|0");
+    });
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
+    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL, ""), "2|4|4");
+}

@@ -520,7 +520,6 @@ bool SqliteSettingsStore::Reopen(std::string& why) {
         why = attempt.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + attempt.why;
         return false;
     }
-    if (_db) sqlite3_busy_timeout(db->db(), 0);
     _db = std::move(db);
     Log("settings: " + _path.string() + " opened for writing again");
     return true;
