@@ -49,6 +49,7 @@ struct Faults {
     bool readOnlyFiles = false;   // database files open for reading only (no write permission)
     bool readOnlyFolder = false;  // no file can be made, no shared-memory index either
     int64_t capacity = -1;        // bytes all files together may hold; beyond it writes fail (disk full)
+    bool failWrites = false;      // every write fails, as on a disk remounted read-only
 };
 
 Faults g_faults;
@@ -77,6 +78,7 @@ int Close(sqlite3_file* f) {
 }
 int Read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return F(f)->real()->pMethods->xRead(F(f)->real(), p, n, o); }
 int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+    if (g_faults.failWrites) return SQLITE_IOERR_WRITE;
     {
         std::lock_guard<std::mutex> lock(g_sizesMutex);
         int64_t& size = g_sizes[F(f)->name];
@@ -249,6 +251,23 @@ TEST_F(FaultyFileSystem, AFileReadOnlyAtStartIsPlayedFromAndSavedOnceItIsWritabl
     EXPECT_TRUE(store->Commit());
     store.reset();
     EXPECT_EQ(Saved(), (Map{{"Bet", "5"}, {"Credit", "777700"}}));
+}
+
+TEST_F(FaultyFileSystem, CommitsThatStartFailingDuringPlayAreStoredOnceWritesWorkAgain) {
+    Save({{"Credit", "777777"}});
+    auto store = OpenStore();
+    ASSERT_TRUE(store->IsWritable());
+    g_faults.failWrites = true;
+    store->SetString("Credit", "777700");
+    EXPECT_FALSE(store->Commit());
+    store->SetString("Bet", "4");
+    AfterTheRetryPause();
+    EXPECT_FALSE(store->Commit());  // a fresh connection fails the same way: still pending
+    g_faults.failWrites = false;
+    AfterTheRetryPause();
+    EXPECT_TRUE(store->Commit());
+    store.reset();
+    EXPECT_EQ(Saved(), (Map{{"Bet", "4"}, {"Credit", "777700"}}));
 }
 
 TEST_F(FaultyFileSystem, AReadOnlyFolderAtStartHidesNothingAndIsWrittenOnceItCanBe) {
