@@ -19,7 +19,9 @@
 #include "engine/Random.h"
 #include "engine/SceneDump.h"
 #include "app/DesktopDevice.h"
+#include "app/SaveNotice.h"
 #include "app/Script.h"
+#include "app/StoreDump.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -60,32 +62,55 @@ void App::OpenStore() {
         engine::LogLine("store: cannot open a database in " + _options.dataDir.string() +
                         "; playing from memory, progress will not be kept");
         _store = std::make_unique<platform::MemorySettingsStore>();
+        _storeInMemory = true;
     }
     SecurityPlayerPrefs::SetStore(_store.get());
 }
 
 int App::Run() {
     platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
+    // From here on SIGINT and SIGTERM end the run at the next frame, with what is pending stored.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (_options.dumpStore) return DumpStore();  // reads only, beside a running game
+    if (!_options.listNotifications && !_options.deliverNotifications) {
+        if (!LoadScript()) return 2;
+        std::string why;
+        switch (_lock.Acquire(_options.dataDir, why)) {
+            case DataFolderLock::Result::Held: break;
+            case DataFolderLock::Result::AlreadyRunning:
+                std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
+                return 1;
+            case DataFolderLock::Result::Unavailable:
+                engine::LogLine("no lock on the data folder (" + why + "); the saved game can't be written either");
+                break;
+        }
+    }
     OpenStore();
-    return _options.dumpStore ? DumpStore() : Play();
+    return Play();
+}
+
+bool App::LoadScript() {
+    if (!_options.script) return true;
+    std::string error;
+    if (!Script::Load(*_options.script, _script, error)) {
+        std::fprintf(stderr, "vortalux: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 int App::DumpStore() {
-    // Stored names are digests: name the game's own keys, show the rest by digest.
-    std::string out = "{\n";
-    bool first = true;
-    for (const auto& [storedName, content] : _store->Entries()) {
-        std::string key;
-        for (const char* k : kStoredKeys)
-            if (SecurityPlayerPrefs::MakeHash(std::string(k) + SecurityPlayerPrefs::SaltForKey()) == storedName) key = k;
-        const std::string value = SecurityPlayerPrefs::DecodeContent(content);
-        out += first ? "" : ",\n";
-        first = false;
-        out += "  \"" + engine::JsonEscape(key.empty() ? storedName : key) + "\": ";
-        out += key.empty() && value.empty() ? "null" : "\"" + engine::JsonEscape(value) + "\"";
+    const auto read = platform::SqliteSettingsStore::ReadOnly(_options.dataDir);
+    if (read.status != platform::SqliteSettingsStore::ReadResult::Ok) {
+        std::fprintf(stderr, "vortalux: cannot read the saved game: %s\n", read.why.c_str());
+        return 1;
     }
-    out += first ? "}\n" : "\n}\n";
-    std::fputs(out.c_str(), stdout);
+    const std::string out = StoreDumpJson(read.entries);
+    if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vortalux: could not write the dump\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -107,25 +132,17 @@ engine::Vec2 WorldSizeFor(engine::Vec2 pixelSize, engine::Vec2 winSize) {
 bool WriteFile(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool flushed = std::fflush(f) == 0;  // a full disk shows here or at the close
+    const bool closed = std::fclose(f) == 0;
+    return written && flushed && closed;
 }
 
 }  // namespace
 
 int App::Play() {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     const auto started = std::chrono::steady_clock::now();
-
-    Script script;
-    if (_options.script) {
-        std::string error;
-        if (!Script::Load(*_options.script, script, error)) {
-            std::fprintf(stderr, "vortalux: %s\n", error.c_str());
-            return 2;
-        }
-    }
+    Script& script = _script;
 
     // The built-in test ad network stands in for both ad SDKs unless --ads off.
     std::shared_ptr<platform::TestAdNetwork> adNetwork;
@@ -243,7 +260,11 @@ int App::Play() {
         if (headless) draw();
         return display->Screenshot(file);
     };
-    loop.onEndFrame.push_back([this] { _store->Commit(); });
+    SaveNotice saveNotice(host, *_store, _storeInMemory);
+    loop.onEndFrame.push_back([this, &saveNotice] {
+        _store->Commit();
+        saveNotice.AfterCommit();
+    });
     loop.onEndFrame.push_back([] { engine::Audio::Update(); });
 
     host.Start();
@@ -280,10 +301,15 @@ int App::Play() {
         }
     }
 
-    if (_options.screenshot && !screenshot(*_options.screenshot))
+    int status = 0;
+    if (_options.screenshot && !screenshot(*_options.screenshot)) {
         std::fprintf(stderr, "vortalux: could not write screenshot %s\n", _options.screenshot->c_str());
-    if (_options.dumpScene && !WriteFile(*_options.dumpScene, engine::DumpTree(*host.root())))
+        status = 2;
+    }
+    if (_options.dumpScene && !WriteFile(*_options.dumpScene, engine::DumpTree(*host.root()))) {
         std::fprintf(stderr, "vortalux: could not write %s\n", _options.dumpScene->c_str());
+        status = 2;
+    }
     _store->Commit();
-    return 0;
+    return status;
 }

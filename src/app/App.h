@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 
+#include "app/DataFolderLock.h"
 #include "app/Options.h"
+#include "app/Script.h"
 
 namespace platform { class SettingsStore; }
 
@@ -17,6 +19,13 @@ private:
     int DumpStore();
     int Play();
     void OpenStore();
+    // Loads --script, if any, before anything is opened; false (with a line on stderr) when
+    // it is not a script that can be played.
+    bool LoadScript();
+
+    DataFolderLock _lock;
+    bool _storeInMemory = false;  // no database could be opened: nothing is saved
+    Script _script;
 
     Options _options;
     std::unique_ptr<platform::SettingsStore> _store;

@@ -1,11 +1,19 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 
 #include "platform/clock/Clock.h"
 
 namespace {
+
+// The largest screen: 4096 × 4096 pixels (64 MiB a frame), more than any phone or tablet.
+constexpr int64_t MAX_SCREEN_PIXELS = int64_t(4096) * 4096;
+// --now within the years the clock can hold with room for the gift and reminder times.
+constexpr int MIN_YEAR = 1700, MAX_YEAR = 2199;
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -28,6 +36,8 @@ bool ParseScreen(const std::string& text, Options& o) {
         if (d.empty() || *end != '\0' || !(dpi >= 0) || dpi > 10000) return false;
     }
     if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+    // Every frame is drawn into a picture of this many pixels, four bytes each.
+    if (int64_t(w) * h > MAX_SCREEN_PIXELS) return false;
     o.screenWidth = w;
     o.screenHeight = h;
     o.dpi = dpi;
@@ -65,24 +75,27 @@ const char* UsageText() {
     return "usage: vortalux [options]\n"
            "\n"
            "  --data-dir DIR     folder of the saved game (default $XDG_DATA_HOME/vortalux,\n"
-           "                     else ~/.local/share/vortalux)\n"
+           "                     else ~/.local/share/vortalux); one running game per folder\n"
            "  --cache-dir DIR    the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
            "                     else ~/.cache/vortalux)\n"
            "  --seed N           seed of the game's random generator (default: from the clock)\n"
            "  --now ISO-UTC      start the clock at this UTC time, e.g. 2026-12-23T09:00:00Z\n"
+           "                     (years 1700 to 2199)\n"
            "  --headless         run without a window, drawing off screen\n"
-           "  --screen WxH[@DPI] the phone to play on, in pixels (default 640x1136, 0 dpi);\n"
-           "                     the window shows it scaled\n"
+           "  --screen WxH[@DPI] the phone to play on, in pixels (default 640x1136, 0 dpi;\n"
+           "                     at most 4096x4096 pixels in all); the window shows it scaled\n"
            "  --safe-area X,Y,W,H  the part of that screen free of notches, in pixels; X,Y is\n"
            "                     its lower-left corner, from the screen's lower-left corner\n"
            "                     (default: the whole screen)\n"
-           "  --script FILE      play a script: one command a line, wait SECONDS, frames N,\n"
-           "                     tap NAME, screenshot FILE, dump FILE, quit\n"
-           "  --screenshot FILE.png  save the last frame as PNG at exit\n"
+           "  --script FILE      play a script (a regular file of at most 16 MiB): one command\n"
+           "                     a line, wait SECONDS (up to 86400), frames N, tap NAME,\n"
+           "                     screenshot FILE, dump FILE, quit\n"
+           "  --screenshot FILE.png  save the last frame as PNG at exit (into an existing folder)\n"
            "  --dump-scene FILE.json write the element tree as JSON at exit\n"
            "  --frames N         stop after N frames (headless frames are exactly 1/60 s;\n"
            "                     headless without a script: default 1)\n"
-           "  --dump-store       print every stored entry with its decoded value as JSON, then exit\n"
+           "  --dump-store       print every stored entry with its decoded value as JSON, then exit;\n"
+           "                     reads only, also beside a running game (status 1: no saved game)\n"
            "  --ads off|KEY=VALUE,...  no ads at all, or settings of the built-in test ad network\n"
            "                     (e.g. --ads fill=50,delay=2); the keys:\n"
            "                       fill=PERCENT   share of ad loads that bring an ad (100)\n"
@@ -135,6 +148,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.seed = seed;
         } else if (a == "--now") {
             if (!value(v)) return r;
+            if (const int year = std::atoi(v.c_str()); year < MIN_YEAR || year > MAX_YEAR) {
+                r.error = "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
+                          ", got \"" + v + "\"";
+                return r;
+            }
             if (!platform::ParseIsoUtc(v)) { r.error = "--now needs a UTC time like 2026-12-23T09:00:00Z, got \"" + v + "\""; return r; }
             o.now = v;
         } else if (a == "--headless") {
@@ -146,7 +164,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.frames = n;
         } else if (a == "--screen") {
             if (!value(v)) return r;
-            if (!ParseScreen(v, o)) { r.error = "--screen needs WxH or WxH@DPI in pixels, e.g. 1080x2400@420, got \"" + v + "\""; return r; }
+            if (!ParseScreen(v, o)) { r.error = "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, e.g. 1080x2400@420, got \"" + v + "\""; return r; }
         } else if (a == "--safe-area") {
             if (!value(v)) return r;
             std::array<int, 4> area;
@@ -198,9 +216,21 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
+    // Pictures and dumps are written only into folders that are there.
+    for (const auto* file : {&o.screenshot, &o.dumpScene}) {
+        if (!*file) continue;
+        const std::filesystem::path folder = std::filesystem::path(**file).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            r.error = (file == &o.screenshot ? "--screenshot" : "--dump-scene") + std::string(": no folder ") +
+                      folder.string();
+            return r;
+        }
+    }
     if (o.safeArea) {
         const auto& a = *o.safeArea;
-        if (a[0] < 0 || a[1] < 0 || a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > o.screenWidth || a[1] + a[3] > o.screenHeight) {
+        if (a[0] < 0 || a[1] < 0 || a[2] <= 0 || a[3] <= 0 || int64_t(a[0]) + a[2] > o.screenWidth ||
+            int64_t(a[1]) + a[3] > o.screenHeight) {
             r.error = "--safe-area must lie inside the " + std::to_string(o.screenWidth) + "x" +
                       std::to_string(o.screenHeight) + " screen";
             return r;

@@ -2,6 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -17,14 +23,39 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 bool Script::Load(const std::string& path, Script& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read script " + path;
+    // A regular file of bounded size: not a device that never ends, a pipe that may never
+    // be written, or a folder.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read script " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = FromText(ss.str());
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = "script " + path + " is not a regular file";
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read script " + path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+        if (text.size() > MAX_BYTES) {
+            close(fd);
+            error = "script " + path + " is larger than " + std::to_string(MAX_BYTES / (1024 * 1024)) + " MiB";
+            return false;
+        }
+    }
+    close(fd);
+    out = FromText(text);
     return true;
 }
 
@@ -51,8 +82,8 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
         if (command == "wait") {
             char* end = nullptr;
             double seconds = std::strtod(arg.c_str(), &end);
-            if (arg.empty() || *end != '\0' || !(seconds >= 0)) {
-                bad("wait needs seconds, got \"" + arg + "\"");
+            if (arg.empty() || *end != '\0' || !(seconds >= 0) || !(seconds <= MAX_WAIT_SECONDS)) {
+                bad("wait needs seconds from 0 to " + std::to_string(int(MAX_WAIT_SECONDS)) + ", got \"" + arg + "\"");
                 continue;
             }
             _framesLeft = long(std::ceil(seconds / dt - 1e-9));

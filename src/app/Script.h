@@ -16,6 +16,9 @@ public:
         std::function<void(const std::string& message)> report;
     };
 
+    static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;  // a script is a regular file of at most this
+    static constexpr double MAX_WAIT_SECONDS = 86400;      // the longest wait: one day
+
     static bool Load(const std::string& path, Script& out, std::string& error);
     static Script FromText(const std::string& text);
 

@@ -43,6 +43,13 @@ public:
     static constexpr const char* PROJECT_NAME = "VORTALUX";
     static constexpr const char* PROJECT_VERSION = "1.2.1";
 
+    // Ranges in which none of the game's arithmetic can overflow; play never reaches their
+    // ends. Stored values beyond them (a damaged or edited save) are brought inside.
+    static constexpr int64_t CREDIT_LIMIT = INT64_MAX / 4;  // the balance and the total of all wins
+    // A bet per line up to this keeps the win of a whole series of top wins within an int;
+    // bets above MAXBET that a save holds are kept and wrap at the next press.
+    static constexpr int BET_LIMIT = 100;
+
     static constexpr int REEL_LENGTH = 22;
     static constexpr int PAYLINE_COUNT = 20;
     static constexpr int FREE_GAMES_PER_AWARD = 12;
@@ -158,6 +165,14 @@ public:
     void UpdateResult();
     void OnSpinCounted();  // the end-of-spin continuation
     void RecordPlayerFigures();  // "BigWin" and "WonTypes", part of the settlement
+
+    // The spin just paid for and drawn, stored with the balance after its cost in the frame
+    // of the tap; the settlement removes it in its own transaction.
+    void StoreUnfinishedSpin(int64_t cost);
+    // The stored "PlayCount" plus one, held below the 32-bit limit.
+    static int NextCount(int stored);
+    // The stored total of all wins (64-bit, else 32-bit, else 0), in 0…CREDIT_LIMIT.
+    static int64_t StoredWinAll();
 
     // ---- games service (GameReports.cpp) -----------------------------------------------
     bool IsSignedIn() const;
@@ -312,6 +327,12 @@ protected:
     void ScheduleReminders();    // step 12
     void InitVideoAds();         // step 13
     void ResumeFreeGames();      // step 14
+    // A spin paid for and drawn before the game stopped, found by the start-up; read before
+    // the screen is built so that the reels show its stops (GameResume.cpp).
+    bool ReadUnfinishedSpin();
+    // Settles that spin as the spin cycle would have: win, counters, stops, award.
+    void ResumeUnfinishedSpin();
+    bool _hasUnfinishedSpin = false;
 
     void StartAdService();            // at creation
     void RegisterNotificationChannel();  // at creation

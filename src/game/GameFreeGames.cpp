@@ -35,8 +35,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         PlaySound(freegamesSound, 0);
         for (size_t r = 0; r < _reels.size(); ++r) _reels[r]->RunEffect(_scatterPosition[r] - 1, 5);
         co_await engine::Wait(1.0);
-        ShowFreeAlert(free_new);
-        SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0) + 1);
+        ShowFreeAlert(free_new);  // "ScatterCount" was stored with the award, at the settlement
         KeepScreenAwake(true);
         co_return;
     }

@@ -233,7 +233,7 @@ void Game::PayForSpin() {
         _freeLeft = 0;
         _credit -= TotalBet();
     }
-    ++_playCount;
+    if (_playCount < INT32_MAX) ++_playCount;
     _win = 0;
     _scatter = 0;
 }

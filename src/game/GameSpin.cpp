@@ -7,7 +7,10 @@
 #include "game/widgets/Number.h"
 #include "game/widgets/Reel.h"
 #include "game/save/SecurityPlayerPrefs.h"
+#include "game/save/UnfinishedSpin.h"
 #include "game/Utilities.h"
+
+#include <climits>
 
 void Game::Run(engine::Sequence sequence, engine::Element* owner) {
     const engine::ElementPtr ownerPtr = owner ? owner->Self() : nullptr;
@@ -32,11 +35,40 @@ void Game::StartSpin() {
     PlaySound(buttonSound, 0);
     isSpinning = true;
     isRunningEffect = false;  // ends a win presentation still running from the last spin
+    const int64_t cost = _freeTotal == 0 ? TotalBet() : 0;
     PayForSpin();
     if (creditNumber_main) creditNumber_main->SetNumber(_credit);
     if (winNumber) winNumber->SetNumber(_freeWin);
     RunOutcomeStep();
+    StoreUnfinishedSpin(cost);
     SpinReels();
+}
+
+int64_t Game::StoredWinAll() {
+    const int64_t stored = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0));
+    return std::clamp<int64_t>(stored, 0, CREDIT_LIMIT);
+}
+
+int Game::NextCount(int stored) { return stored < INT_MAX ? std::max(stored, 0) + 1 : INT_MAX; }
+
+void Game::StoreUnfinishedSpin(int64_t cost) {
+    // Written in the frame of the tap, so the cost and the outcome reach the store in one
+    // transaction: a stop before the settlement neither refunds the cost nor draws again.
+    UnfinishedSpin spin;
+    spin.number = NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
+    spin.stops = _reelIndex;
+    spin.win = _win;
+    spin.scatter = _scatter;
+    spin.cost = cost;
+    spin.freeLeft = _freeLeft;
+    spin.freeTotal = _freeTotal;
+    spin.freeWin = _freeWin;
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
+    SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, spin.ToText());
+    Logger::Log("spin " + std::to_string(spin.number) + " drawn: cost " + std::to_string(cost) + ", win " +
+                    std::to_string(_win) + ", scatter " + std::to_string(_scatter) + ", reel " +
+                    Utilities::ReelText(_reelIndex) + ", credit " + std::to_string(_credit),
+                "settlement");
 }
 
 void Game::SpinReels() {
@@ -86,16 +118,28 @@ void Game::StopSpin() {
 void Game::UpdateResult() {
     SettleSpin();
     // The settlement's entries are written in this one frame, so they reach the store in
-    // one transaction: a stop at any moment leaves all of them or none.
-    SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, _freeLeft);
-    SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, _freeTotal);
+    // one transaction: a stop at any moment leaves all of them or none. Free games that
+    // three scatters award are stored with it (and counted in "ScatterCount"), although
+    // the award is shown only after the count-up: a stop in between must not lose them,
+    // nor leave the count at 0, which would let the new-player rule force scatters again.
+    int storedLeft = _freeLeft, storedTotal = _freeTotal;
+    if (_scatter > 0) {
+        storedTotal = std::min(_freeTotal + FREE_GAMES_PER_AWARD, MAX_FREE_GAMES);
+        storedLeft = _freeLeft + (storedTotal - _freeTotal);
+        if (storedTotal > _freeTotal)
+            SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT,
+                                        NextCount(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0)));
+    }
+    SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, storedLeft);
+    SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, storedTotal);
     SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
-    const int64_t winAll = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0));
+    const int64_t winAll = StoredWinAll();
     SecurityPlayerPrefs::SetLong(keys::WIN_ALL, winAll + _win);
-    const int settled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0) + 1;
+    const int settled = NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
     SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, settled);
     SecurityPlayerPrefs::SetString(keys::REEL, Utilities::ReelText(_reelIndex));
     RecordPlayerFigures();
+    SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
     Logger::Log("spin " + std::to_string(settled) + " settled: win " +
                     std::to_string(_win) + ", credit " + std::to_string(_credit) + ", winall " +
                     std::to_string(winAll + _win) + ", reel " + Utilities::ReelText(_reelIndex) + ", free " +

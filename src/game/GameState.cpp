@@ -27,6 +27,7 @@ void Game::Start() {
     BuildTables();
     RestoreReelPositions();
     ResetSpinResults();
+    _hasUnfinishedSpin = ReadUnfinishedSpin();
     StartupStep("views");
     FindViewContainers();
     freegamesObject.Reset();
@@ -39,7 +40,10 @@ void Game::Start() {
     ScheduleReminders();
     StartupStep("video ads");
     InitVideoAds();
-    if (_freeTotal > 0) {
+    if (_hasUnfinishedSpin) {
+        StartupStep("resume spin");
+        ResumeUnfinishedSpin();
+    } else if (_freeTotal > 0) {
         StartupStep("resume free games");
         ResumeFreeGames();
     }
@@ -84,12 +88,25 @@ void Game::LoadState() {
 
     // 3. credits: a 64-bit entry, else an older 32-bit one, else a new player's
     _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, SecurityPlayerPrefs::GetInt(keys::CREDIT, int32_t(CREDITS)));
+    if (_credit < 0 || _credit > CREDIT_LIMIT) {
+        // Play never leaves this range; beyond it the arithmetic of a spin could overflow.
+        const int64_t fixed = std::clamp<int64_t>(_credit, 0, CREDIT_LIMIT);
+        Logger::Log("stored \"Credit\" " + std::to_string(_credit) + " out of range, using " + std::to_string(fixed),
+                    "start-up");
+        _credit = fixed;
+    }
 
     // 4. bet, lines, free games, counters
     _bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
     if (_bet < 1) {
         Logger::Log("stored \"Bet\" below 1, using 1", "start-up");
         _bet = 1;
+    }
+    if (_bet > BET_LIMIT) {
+        Logger::Log("stored \"Bet\" " + std::to_string(_bet) + " above " + std::to_string(BET_LIMIT) + ", using " +
+                        std::to_string(BET_LIMIT),
+                    "start-up");
+        _bet = BET_LIMIT;
     }
     _payline = SecurityPlayerPrefs::GetInt(keys::PAYLINE, 20);
     if (_payline < 1 || _payline > PAYLINE_COUNT) {
@@ -114,7 +131,7 @@ void Game::LoadState() {
         _freeLeft = left;
     }
     _luckyTimer = 0;
-    _playCount = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
+    _playCount = std::max(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 0);
     isSpinning = false;
     isRunningEffect = false;
     isGetReward = false;
@@ -150,5 +167,5 @@ void Game::CountStart() {
         StartupStep("promotion");
         FetchCrossPromotion();
     }
-    SecurityPlayerPrefs::SetInt(keys::OPEN_COUNT, opens + 1);
+    SecurityPlayerPrefs::SetInt(keys::OPEN_COUNT, NextCount(opens));
 }

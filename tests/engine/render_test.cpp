@@ -549,6 +549,10 @@ TEST_F(HeadlessDrawing, ScreenshotSavesTheLastFrameWithoutAnyVideoDriver) {
     Add(MakeImage("Images/white", {400, 400}, {}, {0, 0, 1, 1}));
     Draw();
     const fs::path shot = dir.path() / "shots" / "frame.png";
+    // Pictures go only into folders that are there: a mistyped path makes none.
+    EXPECT_FALSE(display->Screenshot(shot));
+    EXPECT_FALSE(fs::exists(dir.path() / "shots"));
+    fs::create_directories(dir.path() / "shots");
     ASSERT_TRUE(display->Screenshot(shot));
     SDL_Surface* loaded = IMG_Load(shot.string().c_str());
     ASSERT_NE(loaded, nullptr);

@@ -620,6 +620,26 @@ TEST_F(SecurityPlayerPrefsTest, UnreadableEntriesReadAsTheDefaultAndStayInPlace)
     }
 }
 
+TEST_F(SecurityPlayerPrefsTest, AnUnreadableEntryIsDecodedOnceUntilItIsWrittenAgain) {
+    // 8 MB of Base64 that decrypts to garbage: decoding it at every read would cost every spin.
+    const OtherProgram other;
+    const std::string huge =
+        OtherProgram::EncodeBase64(OtherProgram::Cipher(true, Bytes(32, 1), other.iv, Bytes(6 * 1024 * 1024, 0x41)));
+    store.SetString(NameOf("Credit"), huge);
+    logs.clear();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 1000), 1000);
+    EXPECT_EQ(logs.size(), 1u) << "decoded more than once";
+    EXPECT_EQ(store.GetString(NameOf("Credit")), huge) << "left in place";
+
+    // Written through the store, it reads again; an unreadable content put back is noticed.
+    SecurityPlayerPrefs::SetLong("Credit", 777);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 1000), 777);
+    SecurityPlayerPrefs::SetStore(&store);  // a store attached afresh forgets what it knew
+    store.SetString(NameOf("Credit"), huge);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 1000), 1000);
+    EXPECT_EQ(logs.size(), 2u);
+}
+
 TEST_F(SecurityPlayerPrefsTest, DecryptOfBadTextGivesEmptyAndLogs) {
     const std::string content = SecurityPlayerPrefs::Encrypt("hello");
     EXPECT_EQ(SecurityPlayerPrefs::Decrypt(content), "hello");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -29,6 +30,9 @@ struct State {
     std::function<void(const std::string&)> log;
     std::unique_ptr<platform::MemorySettingsStore> fallback;
     bool derived = false;
+    // Stored names whose content could not be read back: not decoded again (an entry can
+    // be large) until this class writes or deletes it, or another store is attached.
+    std::set<std::string> unreadable;
 };
 
 State& S() {
@@ -197,6 +201,7 @@ const std::vector<uint8_t>& SecurityPlayerPrefs::Iv() {
 
 void SecurityPlayerPrefs::SetStore(platform::SettingsStore* store) {
     S().store = store;
+    S().unreadable.clear();
     S().fallback.reset();  // without a store, the next use starts a fresh one (and says so)
 }
 
@@ -268,6 +273,7 @@ void SecurityPlayerPrefs::SetSecurityValue(const std::string& key, const std::st
             return;
         }
         Store().SetString(name, content);
+        S().unreadable.erase(name);
     });
 }
 
@@ -300,6 +306,7 @@ std::string SecurityPlayerPrefs::GetSecurityValue(const std::string& key) {
         const std::string& salt = SaltForKey();
         if (salt.empty()) return std::string();  // logged by the derivation
         const std::string name = MakeHash(key + salt);
+        if (S().unreadable.count(name)) return std::string();
         const std::string content = Store().GetString(name);
         if (content.empty()) return std::string();
         std::string why;
@@ -307,6 +314,7 @@ std::string SecurityPlayerPrefs::GetSecurityValue(const std::string& key) {
         if (!value) {
             Log("entry " + name + " of \"" + key + "\" can't be read (" + why +
                 "); it reads as the default and is left in place");
+            S().unreadable.insert(name);
             return std::string();
         }
         return std::move(*value);
@@ -360,11 +368,15 @@ void SecurityPlayerPrefs::DeleteKey(const std::string& key) {
         const std::string& salt = SaltForKey();
         if (salt.empty()) return;
         Store().DeleteKey(MakeHash(key + salt));
+        S().unreadable.erase(MakeHash(key + salt));
     });
 }
 
 void SecurityPlayerPrefs::DeleteAll() {
-    Guarded("DeleteAll", [] { Store().DeleteAll(); });
+    Guarded("DeleteAll", [] {
+        Store().DeleteAll();
+        S().unreadable.clear();
+    });
 }
 
 void SecurityPlayerPrefs::Save() {

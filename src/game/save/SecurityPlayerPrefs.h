@@ -6,7 +6,9 @@
 // Entry content: Base64(AES-256-CBC/PKCS#7(_keys, _iv, UTF-8 of value + MakeHash(value)))
 // An entry that can't be read back (not Base64, not whole cipher blocks, bad padding, too
 // short, wrong digest) reads as "" and so as the caller's default; it is left in place and
-// a line is logged.
+// a line is logged. It is remembered as unreadable and not decoded again until it is
+// written or deleted through this class (or another store is attached): nothing else
+// writes the game's store while it runs.
 //
 // Numbers are decimal text: "-" before a negative number, no group separators; reads allow
 // white space around the number and give the default for anything else, an out-of-range

@@ -32,6 +32,8 @@ inline constexpr const char* AUTHENTICATED = "Authenticated";
 inline constexpr const char* BIG_WIN = "BigWin";      // the biggest single win, written by the settlement
 inline constexpr const char* WON_TYPES = "WonTypes";  // win types 1…9 ever won, bit n = type n
 inline constexpr const char* FREE_SERIES = "FreeSeries";  // free-game series played to their end
+// A spin paid for and drawn but not settled yet (game/save/UnfinishedSpin.h).
+inline constexpr const char* UNFINISHED_SPIN = "UnfinishedSpin";
 
 // True when IS_REVIEW is "isReview" followed by VERSION.
 constexpr bool ReviewKeyHoldsVersion() {
@@ -44,10 +46,10 @@ constexpr bool ReviewKeyHoldsVersion() {
 }  // namespace keys
 
 // Every key the game stores, for tools that show the store decoded.
-inline constexpr std::array<const char*, 19> kStoredKeys = {
+inline constexpr std::array<const char*, 20> kStoredKeys = {
     keys::CREDIT,    keys::BET,   keys::PAYLINE,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
     keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW,
     keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
-    keys::BIG_WIN,   keys::WON_TYPES, keys::FREE_SERIES,
+    keys::BIG_WIN,   keys::WON_TYPES, keys::FREE_SERIES, keys::UNFINISHED_SPIN,
 };
 static_assert(keys::ReviewKeyHoldsVersion(), "the review key holds the game version");

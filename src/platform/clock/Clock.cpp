@@ -7,6 +7,8 @@ namespace platform {
 
 namespace {
 
+constexpr int MIN_YEAR = 1700, MAX_YEAR = 2199;
+
 // Days since 1970-01-01 of a civil date (proleptic Gregorian); no time zone database needed.
 long DaysFromCivil(long y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -44,7 +46,8 @@ std::optional<TimePoint> Parse(const std::string& text, char separator, bool all
     if (sep != separator && !(allowZ && (sep == 'T' || sep == ' '))) return std::nullopt;
     std::string rest = text.substr(size_t(used));
     if (!(rest.empty() || (allowZ && rest == "Z"))) return std::nullopt;
-    if (text.size() < 19 || y < 1 || mo < 1 || mo > 12 || d < 1 || unsigned(d) > DaysInMonth(y, unsigned(mo)) ||
+    // Years the clock's nanoseconds hold (1678…2261) with room for the times added to them.
+    if (text.size() < 19 || y < MIN_YEAR || y > MAX_YEAR || mo < 1 || mo > 12 || d < 1 || unsigned(d) > DaysInMonth(y, unsigned(mo)) ||
         h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
         return std::nullopt;
     long days = DaysFromCivil(y, unsigned(mo), unsigned(d));

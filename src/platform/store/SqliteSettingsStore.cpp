@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -23,7 +24,13 @@ constexpr int CLOSE_BUSY_TIMEOUT_MS = 1000;
 constexpr const char* SQL_JOURNAL_MODE = "PRAGMA journal_mode=WAL";
 constexpr const char* SQL_SYNCHRONOUS = "PRAGMA synchronous=NORMAL";
 constexpr const char* SQL_QUICK_CHECK = "PRAGMA quick_check";
-constexpr const char* SQL_HAS_TABLE = "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'";
+constexpr const char* SQL_SCHEMA = "SELECT type, name, sql FROM sqlite_schema";
+// The log is folded into the database every 64 pages and cut back to 256 KiB afterwards, so
+// it stays small on a small disk (the default lets it grow to 4 MiB and stay that size).
+constexpr const char* SQL_AUTOCHECKPOINT = "PRAGMA wal_autocheckpoint=64";
+constexpr const char* SQL_JOURNAL_LIMIT = "PRAGMA journal_size_limit=262144";
+// A connection that could not write is opened again at most this often.
+constexpr auto REOPEN_INTERVAL = std::chrono::seconds(1);
 constexpr const char* SQL_CREATE =
     "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) "
     "WITHOUT ROWID";
@@ -143,7 +150,8 @@ bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
 // from the file system and the header alone; nullopt when SQLite should have a look.
 std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);  // through a symlink
+    // Not through a symbolic link: SQLite would create a missing target wherever it points.
+    const fs::file_status status = fs::symlink_status(path, ec);
     auto strayJournal = [&]() -> std::optional<std::string> {
         for (const char* side : SIDE_FILES) {
             std::error_code e;
@@ -156,6 +164,7 @@ std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     };
     if (status.type() == fs::file_type::not_found) return strayJournal();
     if (ec) return std::nullopt;  // can't tell; SQLite will say
+    if (status.type() == fs::file_type::symlink) return "a symbolic link";
     if (status.type() != fs::file_type::regular) return "not a regular file";
     const auto size = fs::file_size(path, ec);
     if (ec) return std::nullopt;
@@ -168,15 +177,89 @@ std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     return std::nullopt;
 }
 
+// A file: URI for `path` with these query parameters (the path percent-encoded where a URI
+// would read it otherwise).
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + "?" + query;
+}
+
 }  // namespace
+
+namespace {
+
+// Reads the table of `path` without changing anything (see ReadOnly). With keepPartial, rows
+// read before an error are kept: what a damaged file still gives.
+SqliteSettingsStore::ReadResult ReadEntriesOf(const fs::path& path, bool keepPartial) {
+    using ReadResult = SqliteSettingsStore::ReadResult;
+    ReadResult result;
+    auto fail = [&](ReadResult::Status status, std::string why) {
+        result.status = status;
+        result.why = std::move(why);
+        if (!keepPartial) result.entries.clear();
+        return result;
+    };
+    try {
+        std::error_code ec;
+        const auto type = fs::symlink_status(path, ec).type();
+        if (type == fs::file_type::not_found) return fail(ReadResult::Missing, "no saved game in " + path.parent_path().string());
+        if (type != fs::file_type::regular) return fail(ReadResult::Unreadable, path.string() + " is not a regular file");
+        if (auto why = CheckBeforeOpening(path)) return fail(ReadResult::Unreadable, path.string() + ": " + *why);
+        // With a write-ahead log beside it the file is read as a reader beside its writer;
+        // without one the file is all there is, and is read as it stands (no side files made).
+        const bool hasLog = Exists(path.string() + "-wal");
+        const std::string uri = FileUri(path, hasLog ? "mode=ro" : "immutable=1");
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                 nullptr);
+        Connection connection(raw);
+        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(raw, SQL_SELECT, -1, &s, nullptr);
+        Statement statement(s);
+        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) result.entries[ColumnText(s, 0)] = ColumnText(s, 1);
+        if (rc != SQLITE_DONE) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        result.status = ReadResult::Ok;
+        return result;
+    } catch (const std::exception& e) {
+        return fail(ReadResult::Unreadable, e.what());
+    }
+}
+
+}  // namespace
+
+SqliteSettingsStore::ReadResult SqliteSettingsStore::ReadOnly(const fs::path& dataDir) {
+    std::error_code ec;
+    if (!fs::is_directory(dataDir, ec)) {
+        ReadResult missing;
+        missing.why = "no folder " + dataDir.string();
+        return missing;
+    }
+    return ReadEntriesOf(dataDir / FILE_NAME, false);
+}
 
 struct SqliteSettingsStore::Database {
     Connection connection;  // first member: closed after the statements are finalized
     Statement begin, commit, rollback, upsert, erase, clear;
+    bool readOnly = false;  // SQLite could open the file for reading only
     sqlite3* db() const { return connection.get(); }
 };
 
 namespace {
+
+using ReadResult = SqliteSettingsStore::ReadResult;
 
 enum class OpenStatus { Ok, Unreadable, Failed };
 
@@ -207,7 +290,7 @@ OpenAttempt TryOpen(const fs::path& path, std::unique_ptr<SqliteSettingsStore::D
     auto db = std::make_unique<SqliteSettingsStore::Database>();
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.string().c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
     db->connection.reset(raw);
     if (rc != SQLITE_OK) return fail(OpenStatus::Failed, Message(raw, rc));
@@ -243,15 +326,28 @@ OpenAttempt TryOpen(const fs::path& path, std::unique_ptr<SqliteSettingsStore::D
     }
     statement.reset();
 
-    rc = prepare(SQL_HAS_TABLE, statement);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(classify(rc), Message(raw, rc));
-    const bool hasTable = rc == SQLITE_ROW;
+    // Exactly the store's table, as the store creates it: a table of that name with other
+    // columns or constraints, a trigger, a view, an index or any other table would make
+    // every commit fail, or do things of its own. Such a file is not ours.
+    rc = prepare(SQL_SCHEMA, statement);
+    bool hasTable = false;
+    std::string foreign;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            const std::string type = ColumnText(statement.get(), 0), name = ColumnText(statement.get(), 1);
+            if (type == "table" && name == "prefs" && ColumnText(statement.get(), 2) == SQL_CREATE) hasTable = true;
+            else if (foreign.empty()) foreign = type + " \"" + name + "\"";
+        }
+    }
+    if (rc != SQLITE_DONE) return fail(classify(rc), Message(raw, rc));
     statement.reset();
+    if (!foreign.empty()) return fail(OpenStatus::Unreadable, "not the store's table alone: " + foreign);
     if (hasTable) {
         Statement probe;
         if (!prepareOurs(SQL_SELECT, probe) || !prepareOurs(SQL_UPSERT, probe)) return attempt;
     }
+    db->readOnly = sqlite3_db_readonly(raw, "main") == 1;
+    if (db->readOnly && !hasTable) return fail(OpenStatus::Failed, "read-only and without the store's table");
 
     // 2. Ours (or new): settings of the connection and the table.
     rc = prepare(SQL_JOURNAL_MODE, statement);
@@ -273,6 +369,10 @@ OpenAttempt TryOpen(const fs::path& path, std::unique_ptr<SqliteSettingsStore::D
     if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
     if (IsUnreadable(rc)) return fail(OpenStatus::Unreadable, Message(raw, rc));
     statement.reset();
+    for (const char* pragma : {SQL_AUTOCHECKPOINT, SQL_JOURNAL_LIMIT}) {
+        if (prepare(pragma, statement) == SQLITE_OK) sqlite3_step(statement.get());
+        statement.reset();
+    }
 
     if (!hasTable) {
         rc = prepare(SQL_CREATE, statement);
@@ -332,8 +432,11 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& d
         } else {
             attempt = TryOpen(path, db, entries);
         }
+        std::map<std::string, std::string> recovered;
         if (attempt.status == OpenStatus::Unreadable) {
             db.reset();
+            // What can still be read of it goes into the new store.
+            recovered = ReadEntriesOf(path, true).entries;
             std::string movedTo, why;
             if (!MoveAside(path, movedTo, why)) {
                 say("settings: " + path.string() + " is not a readable database (" +
@@ -341,10 +444,26 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& d
                     "; settings are kept in memory only");
                 return nullptr;
             }
-            say("settings: " + path.string() + " is not a readable database (" + attempt.why +
-                "); moved aside to " + movedTo + "; starting with empty settings");
+            say("settings: " + path.string() + " is not a readable database (" + attempt.why + "); moved aside to " +
+                movedTo + (recovered.empty() ? "; starting with empty settings"
+                                             : "; " + std::to_string(recovered.size()) +
+                                                   " entries that could still be read go into the new file"));
             entries.clear();
             attempt = TryOpen(path, db, entries);
+        }
+        if (attempt.status == OpenStatus::Failed && recovered.empty() && fs::is_directory(dataDir, ec)) {
+            // It can't be opened for writing (a read-only folder or disk, a full disk): play
+            // from what can be read, never from defaults over a saved game, and keep trying.
+            auto read = ReadEntriesOf(path, false);
+            if (read.status != ReadResult::Unreadable) {
+                say("settings: cannot write " + path.string() + " (" + attempt.why + "); " +
+                    (read.status == ReadResult::Ok ? "playing from its " + std::to_string(read.entries.size()) + " entries"
+                                                   : std::string("no saved game yet")) +
+                    "; progress is kept in memory and stored once the file can be written");
+                std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore(nullptr, path, std::move(log)));
+                store->LoadEntries(std::move(read.entries));
+                return store;
+            }
         }
         if (attempt.status != OpenStatus::Ok) {
             say("settings: could not open " + path.string() + " (" + attempt.why +
@@ -352,10 +471,13 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& d
             return nullptr;
         }
         for (const std::string& note : attempt.notes) say("settings: " + note);
+        if (db->readOnly)
+            say("settings: " + path.string() + " is read-only; progress is kept in memory and stored once it can be written");
 
         std::unique_ptr<SqliteSettingsStore> store(
             new SqliteSettingsStore(std::move(db), path, std::move(log)));
         store->LoadEntries(std::move(entries));
+        for (const auto& [key, value] : recovered) store->SetString(key, value);
         return store;
     } catch (const std::exception& e) {
         say(std::string("settings: could not open the store: ") + e.what());
@@ -372,7 +494,8 @@ SqliteSettingsStore::SqliteSettingsStore(std::unique_ptr<Database> db, fs::path 
 SqliteSettingsStore::~SqliteSettingsStore() {
     try {
         if (HasPendingChanges()) {
-            sqlite3_busy_timeout(_db->db(), CLOSE_BUSY_TIMEOUT_MS);
+            _nextReopen = {};  // one last try, now
+            if (_db) sqlite3_busy_timeout(_db->db(), CLOSE_BUSY_TIMEOUT_MS);
             if (!Commit())
                 Log("settings: closing with " + std::to_string(PendingChangeCount()) +
                     " change(s) that could not be stored; they are lost");
@@ -381,14 +504,68 @@ SqliteSettingsStore::~SqliteSettingsStore() {
     }
 }
 
-bool SqliteSettingsStore::WriteChanges(const Changes& changes, std::string& why) {
-    sqlite3* db = _db->db();
-    auto failed = [&]() {
-        if (sqlite3_get_autocommit(db) == 0) Run(db, _db->rollback.get());
+bool SqliteSettingsStore::IsWritable() const { return _db && !_db->readOnly; }
+
+bool SqliteSettingsStore::Reopen(std::string& why) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < _nextReopen) {
+        if (why.empty()) why = "waiting to open the file for writing again";
         return false;
+    }
+    _nextReopen = now + REOPEN_INTERVAL;
+    std::unique_ptr<Database> db;
+    std::map<std::string, std::string> ignored;  // the entries in memory are the newer ones
+    const OpenAttempt attempt = TryOpen(_path, db, ignored);
+    if (attempt.status != OpenStatus::Ok || db->readOnly) {
+        why = attempt.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + attempt.why;
+        return false;
+    }
+    _db = std::move(db);
+    Log("settings: " + _path.string() + " opened for writing again");
+    return true;
+}
+
+namespace {
+
+// Failures that a fresh connection may not have: the file or folder was read-only, or the
+// connection lost its file.
+bool ReopenMayHelp(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_FULL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool SqliteSettingsStore::WriteChanges(const Changes& changes, std::string& why) {
+    if (!IsWritable() && !Reopen(why)) return false;
+    int rc = WriteOnce(changes, why);
+    if ((rc & 0xff) == SQLITE_FULL) {
+        // The log may be what fills the disk: fold it into the database, cut it to nothing
+        // and try once more.
+        sqlite3_wal_checkpoint_v2(_db->db(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        why.clear();
+        rc = WriteOnce(changes, why);
+    }
+    if (rc != SQLITE_OK && ReopenMayHelp(rc) && Reopen(why)) rc = WriteOnce(changes, why);
+    return rc == SQLITE_OK;
+}
+
+int SqliteSettingsStore::WriteOnce(const Changes& changes, std::string& why) {
+    sqlite3* db = _db->db();
+    auto failed = [&](int rc) {
+        if (sqlite3_get_autocommit(db) == 0) Run(db, _db->rollback.get());
+        return rc == SQLITE_OK ? SQLITE_ERROR : rc;
     };
-    if (Run(db, _db->begin.get(), &why) != SQLITE_DONE) return failed();
-    if (changes.clearAll && Run(db, _db->clear.get(), &why) != SQLITE_DONE) return failed();
+    int rc = Run(db, _db->begin.get(), &why);
+    if (rc != SQLITE_DONE) return failed(rc);
+    if (changes.clearAll && (rc = Run(db, _db->clear.get(), &why)) != SQLITE_DONE) return failed(rc);
     for (const std::string& key : changes.keys) {
         auto it = changes.entries.find(key);
         sqlite3_stmt* statement = it != changes.entries.end() ? _db->upsert.get() : _db->erase.get();
@@ -396,12 +573,12 @@ bool SqliteSettingsStore::WriteChanges(const Changes& changes, std::string& why)
             (it != changes.entries.end() && !BindText(statement, 2, it->second))) {
             why = Message(db, sqlite3_errcode(db));
             sqlite3_clear_bindings(statement);
-            return failed();
+            return failed(sqlite3_errcode(db));
         }
-        if (Run(db, statement, &why) != SQLITE_DONE) return failed();
+        if ((rc = Run(db, statement, &why)) != SQLITE_DONE) return failed(rc);
     }
-    if (Run(db, _db->commit.get(), &why) != SQLITE_DONE) return failed();
-    return true;
+    if ((rc = Run(db, _db->commit.get(), &why)) != SQLITE_DONE) return failed(rc);
+    return SQLITE_OK;
 }
 
 }  // namespace platform

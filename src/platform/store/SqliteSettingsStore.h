@@ -12,8 +12,10 @@
 // the game; only a power cut or OS crash can undo the last few commits (never corrupting the
 // file). FULL would add an fsync to every frame that writes, which on phone flash can cost
 // milliseconds per spin; losing the last spin to a power cut is the better trade.
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,7 +30,11 @@ public:
     // Creates `dataDir` if needed and opens its prefs.sqlite3. A file that is not a readable
     // database of ours is moved aside, never deleted — renamed to
     // "prefs.sqlite3.corrupt-<UTC yyyymmddThhmmssZ>" with its "-wal", "-shm" and "-journal"
-    // files renamed alongside (".corrupt-<stamp>-wal", ...) — and the store starts empty.
+    // files renamed alongside (".corrupt-<stamp>-wal", ...) — and the store starts with
+    // the entries that could still be read from it, if any. A file that holds anything
+    // but the store's table (other columns or constraints, triggers, views, other tables)
+    // is not ours either. A symbolic link is never followed. When the file can be read but
+    // not written, the store plays from its entries and keeps trying (IsWritable()).
     // nullptr (with a log line) only when no database can be opened at all, e.g. the folder
     // can't be created or the file stays locked by another program; the caller then keeps its
     // settings in memory.
@@ -44,16 +50,36 @@ public:
 
     const std::filesystem::path& Path() const { return _path; }
 
+    // The entries of the saved game in `dataDir`, read without changing anything there: no
+    // folder or file is created, nothing is moved aside, the journal mode stays, a running
+    // game is not disturbed. For tools (--dump-store) and for a start that can't write.
+    struct ReadResult {
+        enum Status { Ok, Missing, Unreadable } status = Missing;
+        std::map<std::string, std::string> entries;
+        std::string why;  // for Missing and Unreadable
+    };
+    static ReadResult ReadOnly(const std::filesystem::path& dataDir);
+
     struct Database;  // the connection and its prepared statements (SQLite stays in the .cpp)
+
+    // False while the file can't be written (opened read-only, or not opened at all because
+    // its folder or disk is read-only or full): the entries read are played from, changes
+    // stay pending, and every commit (at most once a second) tries to open it for writing.
+    bool IsWritable() const;
 
 protected:
     bool WriteChanges(const Changes& changes, std::string& why) override;
 
 private:
     SqliteSettingsStore(std::unique_ptr<Database> db, std::filesystem::path path, LogFunction log);
+    // One transaction of `changes`: SQLITE_OK, or the failing result code with all undone.
+    int WriteOnce(const Changes& changes, std::string& why);
+    // A new connection for writing, unless one was tried less than a second ago.
+    bool Reopen(std::string& why);
 
-    std::unique_ptr<Database> _db;
+    std::unique_ptr<Database> _db;  // null until the file could be opened
     std::filesystem::path _path;
+    std::chrono::steady_clock::time_point _nextReopen{};
 };
 
 }  // namespace platform

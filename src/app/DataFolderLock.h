@@ -1,0 +1,33 @@
+#pragma once
+// One running game per data folder: an exclusive lock on the file "vortalux.lock" in the
+// folder, held for the whole run. Two games on one saved game would each keep their own
+// state in memory and overwrite the other's progress at every commit.
+//
+// The lock is an advisory flock(2): the system drops it when the process ends, however it
+// ends, so a crash never leaves a stale lock behind. Tools that only read the saved game
+// (--dump-store, the reminder tools) don't take it.
+#include <filesystem>
+#include <string>
+
+class DataFolderLock {
+public:
+    enum class Result {
+        Held,            // this run holds the lock
+        AlreadyRunning,  // another running game holds it
+        Unavailable,     // no lock file can be made (a read-only folder): nothing can be saved either
+    };
+
+    DataFolderLock() = default;
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+    // Creates the folder if needed and tries to take the lock without waiting; `why` says
+    // what went wrong for Unavailable.
+    Result Acquire(const std::filesystem::path& dataDir, std::string& why);
+
+    static constexpr const char* FILE_NAME = "vortalux.lock";
+
+private:
+    int _fd = -1;
+};

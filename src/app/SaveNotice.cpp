@@ -1,0 +1,34 @@
+#include "app/SaveNotice.h"
+
+#include "engine/Sequence.h"
+#include "game/GameHost.h"
+#include "game/Style.h"
+#include "game/widgets/UI.h"
+#include "platform/store/SqliteSettingsStore.h"
+
+namespace {
+
+engine::Sequence RemoveAfter(engine::ElementRef notice, double seconds) {
+    co_await engine::Wait(seconds);
+    if (auto* e = notice.Get()) e->Destroy();
+}
+
+}  // namespace
+
+bool SaveNotice::ProgressIsSaved() const {
+    if (_memoryOnly) return false;
+    auto* sqlite = dynamic_cast<platform::SqliteSettingsStore*>(&_store);
+    return !sqlite || (sqlite->IsWritable() && !sqlite->IsFailing());
+}
+
+void SaveNotice::AfterCommit() {
+    if (_shown || ProgressIsSaved()) return;
+    _shown = true;
+    auto* layer = _host.serviceLayer();
+    if (!layer) return;
+    const ScreenMetrics& m = _host.metrics();
+    auto label = UI::CreateLabel(NAME, style::BOLD_FONT, TEXT, 28, style::WHITE, {m.SAFE_SIZE.x, 60});
+    label->label->outline = engine::Outline{style::TEXT_OUTLINE};
+    UI::Attach(label, layer, {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.SAFE_SIZE.y * 0.5f - 140});
+    _host.game().Run(RemoveAfter(engine::ElementRef(label), SHOWN_SECONDS), label.get());
+}

@@ -1,0 +1,46 @@
+// A spin that was paid for and drawn when the game stopped, settled at the next start.
+#include "game/Game.h"
+#include "game/Logger.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "game/save/StoredKeys.h"
+#include "game/save/UnfinishedSpin.h"
+#include "game/Utilities.h"
+
+bool Game::ReadUnfinishedSpin() {
+    const std::string text = SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, "");
+    if (text.empty()) return false;
+    const auto spin = UnfinishedSpin::Parse(text, REEL_LENGTH);
+    // The record belongs to the state it was stored with: the next settled spin, in the
+    // free-games state the store still holds. Anything else was not written by this game.
+    const bool belongs = spin && spin->number == NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0)) &&
+                         spin->freeTotal == _freeTotal && spin->freeLeft == _freeLeft &&
+                         (spin->freeTotal > 0) == (spin->cost == 0);
+    if (!belongs) {
+        Logger::Log("stored unfinished spin \"" + text + "\" does not belong to this saved game; dropped", "start-up");
+        SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
+        return false;
+    }
+    _reelIndex = spin->stops;
+    _playCount = spin->number;
+    _freeWin = spin->freeWin;
+    Logger::Log("spin " + std::to_string(spin->number) + " was not settled when the game stopped: reel " +
+                    Utilities::ReelText(spin->stops) + ", win " + std::to_string(spin->win) +
+                    "; settling it now",
+                "start-up");
+    return true;
+}
+
+void Game::ResumeUnfinishedSpin() {
+    // As the spin cycle: the reels stand at the drawn stops, the win is evaluated there
+    // (which also gives the win effects their lines), then the settlement and what follows.
+    isSpinning = true;
+    isRunningEffect = false;
+    const auto spin = UnfinishedSpin::Parse(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), REEL_LENGTH);
+    EvaluateOutcome();
+    if (spin && (spin->win != _win || spin->scatter != _scatter))
+        Logger::Log("unfinished spin: stored win " + std::to_string(spin->win) + " differs from the machine's " +
+                        std::to_string(_win) + " at its stops; the machine's stands",
+                    "start-up");
+    if (_freeTotal > 0) KeepScreenAwake(true);
+    StopSpin();
+}
