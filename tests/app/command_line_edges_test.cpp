@@ -70,8 +70,9 @@ TEST(CommandLineEdges, EachIsOneClearLineAndStatusTwoOrAReportedScriptLine) {
                                         Quote((work.path() / "data").string()) + " " + args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(("\n" + r.err).find("\n" + Expand(c.message, dir) + "\n"), std::string::npos) << r.err;
-        if (c.status == 2 && r.err.rfind("vortalux:", 0) == 0)
+        if (c.status == 2 && r.err.rfind("vortalux:", 0) == 0) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
     }
     EXPECT_FALSE(fs::exists(work.path() / "missing"));  // no folder made for a picture
     for (const char* name : {"huge.txt", "inf.txt", "nan.txt", "full.txt", "nofolder.txt"})
