@@ -22,6 +22,7 @@
 #include "app/Script.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
+#include "game/KeyBindings.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
 #include "platform/clock/Clock.h"
@@ -192,9 +193,7 @@ int App::Play() {
         input.Handle(*host.root(), events, display->PixelSizeF(), worldSize());
         for (const std::string& key : events.keys) {
             if (key == "Escape") quit = true;
-            else if (key == "Space" || key == "Return" || key == "Keypad Enter") engine::Input::Tap(*host.root(), "Spin Button");
-            else if (key == "B") engine::Input::Tap(*host.root(), "Bet Button");
-            else if (key == "L") engine::Input::Tap(*host.root(), "Payline Button");
+            else keybindings::PressKey(*host.root(), key);
         }
     };
     // A window draws every frame; a headless run draws only the frames it saves.
