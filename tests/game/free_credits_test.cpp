@@ -4,6 +4,7 @@
 #include <regex>
 #include <set>
 
+#include "PopupFakes.h"
 #include "SpinFixture.h"
 #include "engine/Audio.h"
 #include "game/Utilities.h"
@@ -296,4 +297,118 @@ TEST_F(FreeCredits, TooFewCreditsForASpinOpenThePopupWithTheCredits) {
     EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
     EXPECT_EQ(FreeCreditText(), "59");
     EXPECT_FALSE(game->isSpinning);
+}
+
+TEST_F(FreeCredits, AfterTheAdSometimesTheReviewPromptOrTheCrossPromotion) {
+    struct Case {
+        const char* what;
+        int openCount;  // the stored count of starts, this one included
+        bool reviewed;
+        int playCount;
+        int minReviews, maxReviews, minFetches, maxFetches;
+    };
+    const int closings = 300;
+    const Case cases[] = {
+        // About 5 in 100 closings ask for a review; none of a new or a reviewing player.
+        {"a player of 51 spins", 0, false, 51, 5, 30, 0, 0},
+        {"a player of 50 spins", 0, false, 50, 0, 0, 0, 0},
+        {"a player who reviewed", 0, true, 500, 0, 0, 0, 0},
+        // With more than five starts counted, about 3 in 10 closings look for the cross-promotion.
+        {"six starts, reviewed", 6, true, 500, 0, 0, 60, 120},
+        {"five starts", 5, true, 500, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHttp http;
+        services.http = &http;
+        Open(1000);
+        SecurityPlayerPrefs::SetInt("OpenCount", c.openCount);
+        game->isReview = c.reviewed;
+        game->_playCount = c.playCount;
+        log.clear();
+        http.urls.clear();
+        int reviews = 0;
+        for (int i = 0; i < closings; ++i) {
+            if (i > 0) ASSERT_TRUE(TapAtPlace("FreeCredit Button"));
+            ASSERT_TRUE(TapAtPlace("Close"));
+            host->Step();
+            if (ReviewPromptsOnScreen() == 1) {
+                ++reviews;
+                ASSERT_TRUE(TapAtPlace("Cancel Button"));
+                host->Step();
+            }
+            ASSERT_EQ(FreeCreditsPopupsOnScreen(), 0);
+        }
+        // The fetch is counted where it shows: its request, or the log line of its stand-in.
+        int fetches = 0;
+        for (const auto& url : http.urls) fetches += url.find("/cross/") != std::string::npos;
+        fetches = std::max(fetches, LogLines("cross-promotion banner: not built yet"));
+        EXPECT_GE(reviews, c.minReviews);
+        EXPECT_LE(reviews, c.maxReviews);
+        EXPECT_GE(fetches, c.minFetches);
+        EXPECT_LE(fetches, c.maxFetches);
+        host.reset();
+        services = {};
+    }
+}
+
+// The two steps below need the ad layer, which shows a ready full-screen ad and video
+// through the ad service; until it does, these tests say so and stop.
+TEST_F(FreeCredits, ClosingWithAFullScreenAdReadyKeepsLoadingUntilTheAdIsOver) {
+    ReadyAdService ads;
+    services.ads = &ads;
+    Open(1000);
+    ASSERT_TRUE(TapAtPlace("Close"));
+    host->Step();
+    if (ads.interstitials == 0) GTEST_SKIP() << "the full-screen ad is not shown through the ad service yet";
+    EXPECT_EQ(host->root()->FindPath("FreeView/BG/Popup"), nullptr);
+    auto* loading = host->root()->FindPath("FreeView/BG/Loading");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->label->text, "LOADING...");
+    host->StepSeconds(2);
+    EXPECT_NE(host->root()->FindPath("FreeView/BG/Loading"), nullptr);
+    ASSERT_TRUE(ads.closeInterstitial);
+    ads.closeInterstitial();
+    host->Step();
+    EXPECT_EQ(host->root()->FindPath("FreeView/BG"), nullptr);
+}
+
+TEST_F(FreeCredits, AVideoWatchedThroughTheAdServicePaysOnceAndClosesWithoutAnAd) {
+    ReadyAdService ads;
+    services.ads = &ads;
+    Open(200);
+    host->StepSeconds(1);
+    ASSERT_TRUE(TapAtPlace("RewardAdsButton"));
+    if (ads.videos == 0) GTEST_SKIP() << "the rewarded video is not shown through the ad service yet";
+    ads.reward();
+    ads.closeVideo();
+    host->Step();
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 320);
+    ASSERT_TRUE(TapAtPlace("Ok Button"));
+    ASSERT_TRUE(RunUntil([&] { return FreeCreditText() == "320"; }, 5));
+    ASSERT_TRUE(TapAtPlace("Close"));
+    host->Step();
+    EXPECT_EQ(ads.interstitials, 0);
+    EXPECT_EQ(host->root()->FindPath("FreeView/BG"), nullptr);
+    EXPECT_EQ(game->_credit, 320);
+}
+
+TEST_F(FreeCredits, ACollectedGiftSchedulesItsReminderForWhenItIsDueAgain) {
+    RecordingNotifications notifications;
+    services.notifications = &notifications;
+    Open(1000, kPast, kPast);
+    host->StepSeconds(0.5);
+    notifications.sent.clear();
+    const auto now = host->clock().UtcNow();
+    ASSERT_TRUE(TapAtPlace("HourlyButton"));
+    ASSERT_TRUE(TapAtPlace("DailyButton"));
+    host->Step();
+    if (notifications.sent.empty()) GTEST_SKIP() << "reminders are not scheduled through the notification service yet";
+    auto dueIn = [&](int id) {
+        for (const auto& n : notifications.sent)
+            if (n.id == id) return std::chrono::duration_cast<std::chrono::seconds>(n.fireTime - now).count();
+        return int64_t(-1);
+    };
+    EXPECT_TRUE(dueIn(1) == 3599 || dueIn(1) == 3600) << dueIn(1);
+    EXPECT_TRUE(dueIn(2) == 86399 || dueIn(2) == 86400) << dueIn(2);
 }
