@@ -160,64 +160,64 @@ int64_t SecondsUntil(platform::TimePoint t, platform::TimePoint now) {
     return std::chrono::duration_cast<std::chrono::seconds>(t - now).count();
 }
 
+// What tells the hourly gift from the daily one.
+struct GiftRule {
+    bool Game::*due;
+    platform::TimePoint Game::*time;
+    engine::ElementRef Game::*button;
+    engine::ElementRef Game::*timer;
+    const char* key;
+    std::chrono::hours period;
+    int reward;
+    int coins;
+    int notification;
+    const char* title;
+    const char* what;
+};
+
+const GiftRule HOURLY_GIFT{&Game::isHourly, &Game::hourly, &Game::hourlyButton, &Game::hourlyTimer, keys::HOURLY,
+                           std::chrono::hours(1), Game::HOURLY_REWARD, 30, 1,
+                           "★⏰Time to pick your Hourly Free Credits🎁!", "hourly"};
+const GiftRule DAILY_GIFT{&Game::isDaily, &Game::daily, &Game::dailyButton, &Game::dailyTimer, keys::DAILY,
+                          std::chrono::hours(24), Game::DAILY_REWARD, 50, 2, "★⏰Daily Free Credits🎁 are ready!",
+                          "daily"};
+
+void Collect(Game& g, const GiftRule& gift) {
+    if (!(g.*gift.due)) return;  // not due: nothing at all, not even a sound
+    g.PlaySound(g.buttonSound, 0);
+    g.*gift.time = WholeSeconds(g.clock().UtcNow() + gift.period);
+    SecurityPlayerPrefs::SetString(gift.key, platform::FormatDateTime(g.*gift.time));
+    g._credit += gift.reward;
+    if (g.creditNumber_main) g.creditNumber_main->SetNumber(g._credit);
+    if (auto* number = g.FreeCreditNumber())
+        number->SetNumberWithAnimation(g._credit, [&g] { g.isRunningEffect = false; });
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, g._credit);
+    g.*gift.due = false;
+    SetInteractable(g.*gift.button, false);
+    if (auto* timer = TimerOf(g.*gift.button)) timer->Reset(g.*gift.time);
+    g.isRunningEffect = true;
+    g.Run(g.ShowCoins(g.freeView, gift.coins, 0));
+    Logger::Log(std::string(gift.what) + " gift collected: " + std::to_string(gift.reward) + " credits", "Collect");
+    g.SendNotification(gift.notification, SecondsUntil(g.*gift.time, g.clock().UtcNow()), gift.title,
+                       "Play 💎VORTALUX!");
+}
+
+void Ready(Game& g, const GiftRule& gift) {
+    g.*gift.due = true;
+    SetText(g.*gift.timer, "COLLECT NOW");
+    SetInteractable(g.*gift.button, true);
+    if (g.freeCreditBlink) g.freeCreditBlink->ResumeBlick();
+}
+
 }  // namespace
 
 // The popup's credit display while its popup is open.
 Number* Game::FreeCreditNumber() const { return rewardedAdsButton ? creditNumber_free : nullptr; }
 
-void Game::OnHourlyCollect() {
-    if (!isHourly) return;
-    PlaySound(buttonSound, 0);
-    const auto now = _clock.UtcNow();
-    hourly = WholeSeconds(now + std::chrono::hours(1));
-    SecurityPlayerPrefs::SetString(keys::HOURLY, platform::FormatDateTime(hourly));
-    _credit += HOURLY_REWARD;
-    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
-    if (auto* number = FreeCreditNumber()) number->SetNumberWithAnimation(_credit, [this] { isRunningEffect = false; });
-    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
-    isHourly = false;
-    SetInteractable(hourlyButton, false);
-    if (auto* timer = TimerOf(hourlyButton)) timer->Reset(hourly);
-    isRunningEffect = true;
-    Run(ShowCoins(freeView, 30, 0));
-    Logger::Log("hourly gift collected: " + std::to_string(HOURLY_REWARD) + " credits", "OnHourlyCollect");
-    SendNotification(1, SecondsUntil(hourly, _clock.UtcNow()), "★⏰Time to pick your Hourly Free Credits🎁!",
-                     "Play 💎VORTALUX!");
-}
-
-void Game::OnDailyCollect() {
-    if (!isDaily) return;
-    PlaySound(buttonSound, 0);
-    const auto now = _clock.UtcNow();
-    daily = WholeSeconds(now + std::chrono::hours(24));
-    SecurityPlayerPrefs::SetString(keys::DAILY, platform::FormatDateTime(daily));
-    _credit += DAILY_REWARD;
-    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
-    if (auto* number = FreeCreditNumber()) number->SetNumberWithAnimation(_credit, [this] { isRunningEffect = false; });
-    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
-    isDaily = false;
-    SetInteractable(dailyButton, false);
-    if (auto* timer = TimerOf(dailyButton)) timer->Reset(daily);
-    isRunningEffect = true;
-    Run(ShowCoins(freeView, 50, 0));
-    Logger::Log("daily gift collected: " + std::to_string(DAILY_REWARD) + " credits", "OnDailyCollect");
-    SendNotification(2, SecondsUntil(daily, _clock.UtcNow()), "★⏰Daily Free Credits🎁 are ready!",
-                     "Play 💎VORTALUX!");
-}
-
-void Game::OnHourlyReady() {
-    isHourly = true;
-    SetText(hourlyTimer, "COLLECT NOW");
-    SetInteractable(hourlyButton, true);
-    if (freeCreditBlink) freeCreditBlink->ResumeBlick();
-}
-
-void Game::OnDailyReady() {
-    isDaily = true;
-    SetText(dailyTimer, "COLLECT NOW");
-    SetInteractable(dailyButton, true);
-    if (freeCreditBlink) freeCreditBlink->ResumeBlick();
-}
+void Game::OnHourlyCollect() { Collect(*this, HOURLY_GIFT); }
+void Game::OnDailyCollect() { Collect(*this, DAILY_GIFT); }
+void Game::OnHourlyReady() { Ready(*this, HOURLY_GIFT); }
+void Game::OnDailyReady() { Ready(*this, DAILY_GIFT); }
 
 void Game::OnWatchVideo() {
     PlaySound(buttonSound, 0);
