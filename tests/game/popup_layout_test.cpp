@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PopupFakes.h"
 #include "SpinFixture.h"
 #include "game/widgets/UI.h"
 
@@ -122,7 +123,7 @@ const std::vector<Row>& Rows() {
              {"Popup/ReviewButton", {0, -300}, {480, 80}, {}},
              {"Popup/ReviewButton/ReviewLabel", {0, 0}, {400, 80}, "WRITE A REVIEW"},
              {"Popup/Version", {0, -360}, {400, 50}, "Ver 1.2.1"},
-             // The do-nothing notification service has no permission: its way to the settings shows.
+             // No permission to notify: the way to the notification settings shows.
              {"Popup/Notifications", {145, -440}, {240, 60}, {}},
              {"Popup/Notifications/Notifications", {0, 3}, {240, 60}, "NOTIFICATIONS"},
          }},
@@ -161,8 +162,10 @@ int CountTree(const engine::Element& e) {
 }  // namespace
 
 TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
+    PermissionNotifications denied(platform::NotificationService::Permission::Denied);
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.popup);
+        services.notifications = &denied;  // the settings popup shows its notifications button
         StartGame(1);
         ASSERT_EQ(game->SAFE_POSITION, (engine::Vec2{0, 0}));
         ASSERT_EQ(game->BANNER_HEIGHT, 100.0f);

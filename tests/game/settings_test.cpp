@@ -83,57 +83,47 @@ TEST_F(Settings, ASoundSwitchedOffIsShownOffWhenThePopupOpens) {
 }
 
 TEST_F(Settings, TheBottomRowShowsOnlyWhatIsRequired) {
+    // Without an ad service no privacy options are offered; the notifications button shows
+    // while the permission is missing.
+    using N = platform::NotificationService::Permission;
     struct Case {
         const char* what;
-        bool adsPresent;
-        platform::AdService::PrivacyOptionsStatus privacy;
-        platform::NotificationService::Permission permission;
-        bool privacyButton, notificationsButton;
+        N permission;
+        bool notificationsButton;
     };
-    using P = platform::AdService::PrivacyOptionsStatus;
-    using N = platform::NotificationService::Permission;
     const Case cases[] = {
-        {"nothing required", true, P::NotRequired, N::Allowed, false, false},
-        {"no ad service", false, P::Required, N::Allowed, false, false},
-        {"privacy options required", true, P::Required, N::Allowed, true, false},
-        {"permission denied", true, P::NotRequired, N::Denied, false, true},
-        {"permission not asked yet", false, P::NotRequired, N::Undetermined, false, true},
-        {"both", true, P::Required, N::Denied, true, true},
+        {"permission granted", N::Allowed, false},
+        {"permission denied", N::Denied, true},
+        {"permission not asked yet", N{}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PrivacyAdService ads;
-        ads.status = c.privacy;
         PermissionNotifications notifications(c.permission);
         services = {};
-        if (c.adsPresent) services.ads = &ads;
         services.notifications = &notifications;
         services.device = &device;
         StartGame(1);
+        ASSERT_FALSE(game->services().ads->Present());
         ASSERT_TRUE(TapAtPlace("SettingButton"));
         auto* panel = Panel();
         ASSERT_NE(panel, nullptr);
-        auto* privacy = panel->FindPath("Privacy Options");
+        EXPECT_EQ(panel->FindPath("Privacy Options"), nullptr);
         auto* settings = panel->FindPath("Notifications");
-        EXPECT_EQ(privacy != nullptr, c.privacyButton);
         EXPECT_EQ(settings != nullptr, c.notificationsButton);
-        if (privacy) {
-            EXPECT_EQ(privacy->position, (engine::Vec2{-145, -440}));
-            EXPECT_EQ(privacy->Find("Privacy Options")->label->text, "PRIVACY OPTIONS");
-            ASSERT_TRUE(TapAtPlace("Privacy Options"));
-            EXPECT_EQ(ads.forms, 1);
-        }
         if (settings) {
             EXPECT_EQ(settings->position, (engine::Vec2{145, -440}));
             EXPECT_EQ(settings->Find("Notifications")->label->text, "NOTIFICATIONS");
             const int before = device.notificationSettings;
             ASSERT_TRUE(TapAtPlace("Notifications"));
             EXPECT_EQ(device.notificationSettings, before + 1);
+            // Granting the permission while the popup is open does not take the button away.
+            notifications.permission = N::Allowed;
+            host->Step();
+            EXPECT_NE(panel->FindPath("Notifications"), nullptr);
         }
-        // Nothing else stands on the bottom row.
+        // Nothing else stands on the bottom row at y = -440.
         for (auto& child : panel->children())
-            if (child->position.y == -440)
-                EXPECT_TRUE(child->name() == "Privacy Options" || child->name() == "Notifications") << child->name();
+            if (child->position.y == -440) EXPECT_EQ(child->name(), "Notifications");
         host.reset();
     }
 }

@@ -197,9 +197,11 @@ void Collect(Game& g, const GiftRule& gift) {
     if (auto* timer = TimerOf(g.*gift.button)) timer->Reset(g.*gift.time);
     g.isRunningEffect = true;
     g.Run(g.ShowCoins(g.freeView, gift.coins, 0));
-    Logger::Log(std::string(gift.what) + " gift collected: " + std::to_string(gift.reward) + " credits", "Collect");
-    g.SendNotification(gift.notification, SecondsUntil(g.*gift.time, g.clock().UtcNow()), gift.title,
-                       "Play 💎VORTALUX!");
+    const int64_t dueIn = SecondsUntil(g.*gift.time, g.clock().UtcNow());
+    Logger::Log(std::string(gift.what) + " gift collected: " + std::to_string(gift.reward) + " credits; reminder " +
+                    std::to_string(gift.notification) + " in " + std::to_string(dueIn) + " s",
+                "Collect");
+    g.SendNotification(gift.notification, dueIn, gift.title, "Play 💎VORTALUX!");
 }
 
 void Ready(Game& g, const GiftRule& gift) {
