@@ -137,9 +137,6 @@ public:
     void OnFreeCredit();
 
     // ---- popups ---------------------------------------------------------------------
-    void ShowSetting();
-    void ShowFreeCredits();
-    void ShowReview(bool show);
     // An alert with one button; callback (may be empty) runs before the alert goes.
     void ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
                    std::function<void()> callback = nullptr);
@@ -171,6 +168,11 @@ public:
 
     // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
     bool IsNotificationPermissionGranted() const;
+
+    // The popups themselves.
+    void ShowSetting();
+    void ShowFreeCredits();
+    void ShowReview(bool show);
 
     // ---- spin cycle and settlement (GameSpin.cpp) ------------------------------------
     void SpinReels();

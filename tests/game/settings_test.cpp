@@ -103,7 +103,7 @@ TEST_F(Settings, TheBottomRowShowsOnlyWhatIsRequired) {
         services.notifications = &notifications;
         services.device = &device;
         StartGame(1);
-        ASSERT_FALSE(game->services().ads->Present());
+        ASSERT_FALSE(game->IsPrivacyOptionRequired());
         ASSERT_TRUE(TapAtPlace("SettingButton"));
         auto* panel = Panel();
         ASSERT_NE(panel, nullptr);

@@ -120,7 +120,8 @@ void Game::ShowSetting() {
     UI::Attach(version, panel, {0, -360});
 
     // 14, 15. the bottom row, decided once, when the popup is built
-    if (_services.ads->Present() && IsPrivacyOptionRequired())
+    // IsPrivacyOptionRequired answers false when there is no ad service.
+    if (IsPrivacyOptionRequired())
         CaptionedButton(panel, "Privacy Options", "Images/bt_gray", {240, 60}, {-145, -440},
                         [this] {
                             PlaySound(buttonSound, 0);
