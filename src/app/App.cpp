@@ -24,6 +24,7 @@
 #include "app/StoreDump.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
+#include "game/KeyBindings.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
 #include "game/services/GamesCatalog.h"
@@ -243,11 +244,11 @@ int App::Play() {
         input.Handle(*host.root(), events, display->PixelSizeF(), worldSize());
         for (const std::string& key : events.keys) {
             if (key == "Escape") quit = true;
-            else if (key == "Space" || key == "Return" || key == "Keypad Enter") engine::Input::Tap(*host.root(), "Spin Button");
-            else if (key == "B") engine::Input::Tap(*host.root(), "Bet Button");
-            else if (key == "L") engine::Input::Tap(*host.root(), "Payline Button");
-            else if (key == "P") engine::Input::Tap(*host.root(), "Paytable Area");
-            else if (key == "A") host.game().ToggleAutoplay();
+            // Autoplay's key works as holding the spin button would: only where it can be reached.
+            else if (key == "A") {
+                if (keybindings::IsReachable(*host.root(), names::SPIN_BUTTON)) host.game().ToggleAutoplay();
+            }
+            else keybindings::PressKey(*host.root(), key);
         }
     };
     // A window draws every frame; a headless run draws only the frames it saves.

@@ -99,6 +99,12 @@ bool Input::Tap(Element& root, const std::string& name) {
     return true;
 }
 
+bool Input::TapAtPlace(Element& root, const std::string& name) {
+    Element* e = FindTopButton(root, name);
+    if (!e || ButtonAt(root, e->WorldPosition()) != e) return false;
+    return Tap(*e, name);
+}
+
 Vec2 Input::PixelToWorld(Vec2 pixel, Vec2 pixelSize, Vec2 worldSize) {
     if (pixelSize.x <= 0 || pixelSize.y <= 0) return {};
     return {pixel.x / pixelSize.x * worldSize.x - worldSize.x / 2,

@@ -26,6 +26,10 @@ public:
     // Press and release of that button, for scripts and tests: onPressed, onReleased and
     // onClick when it is interactable. Returns whether such a button was found.
     static bool Tap(Element& root, const std::string& name);
+    // What a tap at the centre of that button would do: nothing when anything drawn over it
+    // there (an overlay, a dialog, another button) takes the tap instead. Returns whether the
+    // button got the tap.
+    static bool TapAtPlace(Element& root, const std::string& name);
 
     // A pixel of a screen of pixelSize showing worldSize design units → world point.
     static Vec2 PixelToWorld(Vec2 pixel, Vec2 pixelSize, Vec2 worldSize);

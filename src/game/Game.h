@@ -16,6 +16,7 @@
 #include "game/services/GameServices.h"
 #include "game/Style.h"
 #include "game/popups/Popup.h"
+#include "game/StoreLinks.h"
 
 #include "engine/Audio.h"
 
@@ -146,6 +147,39 @@ public:
     void OnFreeCredit();
 
     // ---- popups ---------------------------------------------------------------------
+    // An alert with one button; callback (may be empty) runs before the alert goes.
+    void ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
+                   std::function<void()> callback = nullptr);
+    // A confirmation: cancle captions the left button (false), ok the right one (true).
+    void ShowConfirm(const std::string& title, const std::string& body, const std::string& cancle,
+                     const std::string& ok, std::function<void(bool)> callback);
+    void OnReviewAnswer(bool accepted);
+
+    // Store links (build settings).
+    static constexpr const char* APP_ID = VORTALUX_APP_ID;
+    static constexpr const char* REVIEW_URL = VORTALUX_REVIEW_URL;
+    static constexpr const char* DEVELOPER_URL = VORTALUX_DEVELOPER_URL;
+
+    // ---- free-credits popup (popups/FreeCreditsPopup.cpp) ---------------------------
+    bool isHourly = false;  // the hourly gift is due and can be collected
+    bool isDaily = false;   // the daily gift likewise
+    engine::ElementRef hourlyButton, dailyButton, rewardedAdsButton;
+    engine::ElementRef hourlyTimer, dailyTimer;  // the countdown labels on the two buttons
+    void OnHourlyCollect();
+    void OnDailyCollect();
+    void OnHourlyReady();
+    void OnDailyReady();
+    void OnWatchVideo();
+    // The rewarded video's answer: complete when it was watched to the end. Nothing happens
+    // once the popup it was shown from has gone.
+    void OnVideoFinished(bool complete);
+    void OnRewardCollected();
+    Number* FreeCreditNumber() const;
+
+    // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
+    bool IsNotificationPermissionGranted() const;
+
+    // The popups themselves.
     void ShowSetting();
     void ShowFreeCredits();
     void ShowReview(bool show);

@@ -1,10 +1,92 @@
-// The controller's popups and dialogs over the main screen.
+// The controller's general dialogs over every screen: alerts, confirmations and the review
+// prompt. Each is built on the top view container with its own overlay, so several can be
+// open at once.
 #include "game/Game.h"
 #include "game/Logger.h"
+#include "game/Style.h"
+#include "game/Utilities.h"
+#include "game/popups/Popup.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "game/save/StoredKeys.h"
+#include "game/widgets/UI.h"
 
-void Game::ShowSetting() { Logger::Log("settings popup: not built yet", "ShowSetting"); }
-void Game::ShowFreeCredits() { Logger::Log("free-credits popup: not built yet", "ShowFreeCredits"); }
+using engine::Anchor;
+using engine::Color;
+
+namespace {
+
+constexpr Color TITLE_YELLOW{1, 1, 0.5f, 1};
+
+engine::ElementPtr OutlinedLabel(const std::string& name, const char* font, const std::string& text, int size,
+                                 Color color, engine::Vec2 box) {
+    auto label = UI::CreateLabel(name, font, text, size, color, box, Anchor::MiddleCenter);
+    label->label->outline = engine::Outline{style::TEXT_OUTLINE};
+    return label;
+}
+
+// The overlay, panel, title and body that alerts and confirmations share.
+popups::Popup OpenDialog(Game& game, const char* overlayName, const std::string& title, const std::string& body) {
+    auto dialog = popups::Popup::Open(game.coverView.Get(), game.PopupFrame(), {540, 320}, overlayName);
+    if (auto* panel = dialog.panel()) {
+        UI::Attach(OutlinedLabel("Title", Game::BOLD_FONT, title, 42, TITLE_YELLOW, {500, 100}), panel, {0, 105});
+        UI::Attach(OutlinedLabel("Body", Game::COMMON_FONT, body, 30, style::WHITE, {500, 200}), panel, {0, 10});
+    }
+    return dialog;
+}
+
+engine::Element* DialogButton(engine::Element* panel, const char* name, const char* picture, const char* labelName,
+                              const std::string& caption, engine::Vec2 position, std::function<void()> press) {
+    auto* button = UI::Attach(UI::CreateButton(name, picture, {220, 60}, std::move(press)), panel, position);
+    UI::Attach(OutlinedLabel(labelName, Game::BOLD_FONT, caption, 30, style::WHITE, {200, 60}), button, {0, 0});
+    return button;
+}
+
+}  // namespace
+
+void Game::ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
+                     std::function<void()> callback) {
+    auto dialog = OpenDialog(*this, "AlertBG", title, body);
+    auto* panel = dialog.panel();
+    if (!panel) return;
+    DialogButton(panel, "Ok Button", "Images/bt_blue", "Ok", ok, {0, -105}, [this, dialog, callback] {
+        PlaySound(buttonSound, 0);
+        if (callback) callback();
+        dialog.Close();
+    });
+}
+
+void Game::ShowConfirm(const std::string& title, const std::string& body, const std::string& cancle,
+                       const std::string& ok, std::function<void(bool)> callback) {
+    if (!callback) {
+        Logger::Log("a confirmation needs an answer handler: \"" + title + "\" not shown", "ShowConfirm");
+        return;
+    }
+    auto dialog = OpenDialog(*this, "ConfirmBG", title, body);
+    auto* panel = dialog.panel();
+    if (!panel) return;
+    DialogButton(panel, "Ok Button", "Images/bt_blue", "Ok", ok, {120, -105}, [this, dialog, callback] {
+        PlaySound(buttonSound, 0);
+        callback(true);
+        dialog.Close();
+    });
+    DialogButton(panel, "Cancel Button", "Images/bt_gray", "Cancel", cancle, {-120, -105}, [this, dialog, callback] {
+        PlaySound(buttonSound, 0);
+        callback(false);
+        dialog.Close();
+    });
+}
+
 void Game::ShowReview(bool show) {
     if (!show) return;
-    Logger::Log("review prompt: not built yet", "ShowReview");
+    ShowConfirm("REVIEW",
+                std::string("Do you like `") + PROJECT_NAME +
+                    "'? Please write a review!\n<size=45><color=#ffff00ff>★★★★★</color></size>",
+                "LATER", "REVIEW NOW", [this](bool accepted) { OnReviewAnswer(accepted); });
+}
+
+void Game::OnReviewAnswer(bool accepted) {
+    if (!accepted) return;  // "LATER": the prompt may come again
+    isReview = true;
+    SecurityPlayerPrefs::SetString(keys::IS_REVIEW, Utilities::BoolText(true));
+    _services.device->OpenURL(REVIEW_URL);
 }

@@ -248,3 +248,23 @@ TEST(PixelToWorld, ScreenPixelsBecomeDesignUnitsAroundTheCentre) {
         EXPECT_NEAR(w.y, c.world.y, 1e-3);
     }
 }
+
+TEST_F(Taps, ATapAtAButtonsPlaceReachesItOnlyWhenNothingLiesOverIt) {
+    Element* spin = ButtonBox("Spin", {100, -100}, {80, 80});
+    EXPECT_TRUE(Input::TapAtPlace(*scene.root(), "Spin"));
+    EXPECT_EQ(journal, (std::vector<std::string>{"press Spin", "release Spin", "click Spin"}));
+
+    journal.clear();
+    Element* overlay = Box("Overlay", {0, 0}, {640, 1136});  // drawn later: over the button
+    EXPECT_FALSE(Input::TapAtPlace(*scene.root(), "Spin"));
+    EXPECT_TRUE(Input::Tap(*scene.root(), "Spin"));  // by name it would have gone through
+    EXPECT_EQ(journal.size(), 3u);
+
+    journal.clear();
+    overlay->SetActive(false);
+    ButtonBox("Other", {100, -100}, {20, 20});  // another button over its centre
+    EXPECT_FALSE(Input::TapAtPlace(*scene.root(), "Spin"));
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(Input::TapAtPlace(*scene.root(), "Nobody"));
+    EXPECT_NE(spin, nullptr);
+}

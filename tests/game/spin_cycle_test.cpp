@@ -66,7 +66,7 @@ TEST_F(SpinFixture, TooFewCreditsOpenTheFreeCreditsInsteadOfSpinning) {
     StartGame(1, [] { SecurityPlayerPrefs::SetLong("Credit", 59); });
     const size_t entries = store.Entries().size();
     ASSERT_TRUE(Tap("Spin Button"));
-    EXPECT_EQ(observed.freeCredits, 1);
+    EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
     EXPECT_FALSE(game->isSpinning);
     EXPECT_EQ(game->_credit, 59);
     EXPECT_EQ(game->_playCount, 0);

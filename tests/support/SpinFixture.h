@@ -15,15 +15,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/store/SettingsStore.h"
 
-// Counts the calls into screens and services that the spin cycle asks for, by the log
-// lines those steps write while they are not on screen yet.
+// Counts the calls into services that the spin cycle asks for, by the log lines those steps
+// write while they are not built yet. Popups are counted on screen (SpinFixture).
 class ObservedGame {
 public:
-    int freeCredits = 0, notifications = 0, reviews = 0;
+    int notifications = 0;
     void Observe(const std::string& line) {
-        if (line.find("ShowFreeCredits") != std::string::npos) ++freeCredits;
         if (line.find("SendNotifications") != std::string::npos) ++notifications;
-        if (line.find("ShowReview") != std::string::npos) ++reviews;
     }
 };
 
@@ -82,6 +80,23 @@ protected:
             host->Step();
         }
         return done();
+    }
+
+    // Popups on screen, found in the element tree: free-credits popups (their gift buttons)
+    // and review prompts (confirmations titled "REVIEW").
+    int FreeCreditsPopupsOnScreen() { return CountOnScreen([](engine::Element& e) {
+        return e.name() == "HourlyButton" && e.button; }); }
+    int ReviewPromptsOnScreen() { return CountOnScreen([](engine::Element& e) {
+        auto* title = e.name() == "ConfirmBG" ? e.FindPath("Popup/Title") : nullptr;
+        return title && title->label && title->label->text == "REVIEW"; }); }
+    int CountOnScreen(const std::function<bool(engine::Element&)>& wanted) {
+        std::function<int(engine::Element&)> count = [&](engine::Element& e) {
+            if (!e.activeSelf() || e.IsDestroyed()) return 0;
+            int n = wanted(e) ? 1 : 0;
+            for (auto& child : e.children()) n += count(*child);
+            return n;
+        };
+        return count(*host->root());
     }
 
     platform::MemorySettingsStore store;

@@ -1,0 +1,195 @@
+// Every popup and dialog of the game opened headless, one row each, its tree checked against
+// its layout: every element by name, with its position, size and text, and nothing more.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PopupFakes.h"
+#include "SpinFixture.h"
+#include "game/widgets/UI.h"
+
+namespace {
+
+constexpr float NATURAL = -1;  // the picture's own size
+
+struct Expected {
+    std::string path;  // below the overlay; "" is the overlay itself
+    engine::Vec2 position;
+    engine::Vec2 size;  // of the image, else of the label's box
+    std::optional<std::string> text;
+};
+
+struct Row {
+    const char* popup;
+    const char* view;
+    const char* overlay;
+    std::function<void(Game&)> open;
+    std::vector<Expected> layout;
+};
+
+const engine::Vec2 WIN{640, 1136};
+const engine::Vec2 CENTRE{0, 50};  // SAFE_POSITION + (0, BANNER_HEIGHT / 2) on the design screen
+
+std::vector<Expected> FreeGamesStart(const std::string& text) {
+    return {
+        {"", {0, 0}, WIN, {}},
+        {"Popup", CENTRE, {500, 280}, {}},
+        {"Popup/Title", {0, 160}, {NATURAL, NATURAL}, {}},
+        {"Popup/ResultLabel", {0, 30}, {500, 200}, text},
+        {"Popup/Start Button", {0, -85}, {220, 60}, {}},
+        {"Popup/Start Button/StartLabel", {0, 0}, {200, 60}, "START"},
+    };
+}
+
+std::vector<Expected> DialogBase(const std::string& title, const std::string& body) {
+    return {
+        {"", {0, 0}, WIN, {}},
+        {"Popup", CENTRE, {540, 320}, {}},
+        {"Popup/Title", {0, 105}, {500, 100}, title},
+        {"Popup/Body", {0, 10}, {500, 200}, body},
+    };
+}
+
+std::vector<Expected> Concat(std::vector<Expected> a, const std::vector<Expected>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        {"free-games award", "GameView", "AlertBG", [](Game& g) { g.ShowFreeGamesAward(12); },
+         FreeGamesStart("YOU'VE EARNED\n<size=50><color=#ffff00ff>12</color></size>\nFREE GAMES! ENJOY!")},
+        {"free-games resumption", "GameView", "AlertBG",
+         [](Game& g) {
+             g._freeLeft = 7;
+             g.ShowFreeGamesResume();
+         },
+         FreeGamesStart("YOU STILL HAVE\n<size=50><color=#ffff00ff>7</color></size>\nFREE GAMES MORE!")},
+        {"free-games summary", "GameView", "AlertBG",
+         [](Game& g) {
+             g._freeWin = 1234;
+             g.ShowFreeGamesSummary();
+         },
+         {
+             {"", {0, 0}, WIN, {}},
+             {"Popup", CENTRE, {500, 280}, {}},
+             {"Popup/Title", {0, 160}, {NATURAL, NATURAL}, {}},
+             {"Popup/ResultLabel", {0, 40}, {500, 200}, "FINISHED ALL FREE GAMES!\n YOU'VE EARNED :"},
+             {"Popup/Close Button", {270, 190}, {NATURAL, NATURAL}, {}},
+             {"Popup/Winnings", {0, -55}, {240, 80}, {}},
+             {"Popup/Winnings/Win Number", {0, 5}, {240, 100}, "1,234"},
+         }},
+        {"free credits", "FreeView", "BG", [](Game& g) { g.OnFreeCredit(); },
+         {
+             {"", {0, 0}, WIN, {}},
+             {"Loading", CENTRE, {640, 100}, "LOADING..."},
+             {"Popup", CENTRE, {540, 600}, {}},
+             {"Popup/Close", {270, 300}, {NATURAL, NATURAL}, {}},
+             {"Popup/Title", {0, 240}, {NATURAL, NATURAL}, {}},
+             {"Popup/CreditBG", {0, 150}, {480, 60}, {}},
+             {"Popup/CreditBG/CreditShadow", {0, 3}, {440, 60}, "888,888,888"},
+             {"Popup/CreditBG/CreditNumber", {0, 3}, {440, 60}, "1,000"},
+             {"Popup/CreditBG/CreditLabel", {0, 0}, {440, 60}, "CREDIT"},
+             {"Popup/HourlyButton", {0, 50}, {480, 100}, {}},
+             {"Popup/HourlyButton/HourlyLabel", {0, 22}, {400, 60}, "HOURLY FREE CREDITS"},
+             {"Popup/HourlyButton/HourlyTimer", {0, -12}, {400, 60}, "00:05:00"},
+             {"Popup/DailyButton", {0, -70}, {480, 100}, {}},
+             {"Popup/DailyButton/DailyLabel", {0, 22}, {400, 60}, "DAILY FREE CREDITS"},
+             {"Popup/DailyButton/DailyTimer", {0, -12}, {400, 60}, "01:00:00"},
+             {"Popup/RewardAdsButton", {0, -195}, {480, 110}, {}},
+             {"Popup/RewardAdsButton/RewardAdsLabel", {0, 0}, {400, 100},
+              "WATCH VIDEO &        \n     GET 120 CREDITS"},
+         }},
+        {"settings", "CoverView", "SettingBG", [](Game& g) { g.ShowSetting(); },
+         {
+             {"", {0, 0}, WIN, {}},
+             {"Loading", {0, 0}, {640, 100}, "LOADING..."},
+             {"Popup", CENTRE, {540, 800}, {}},
+             {"Popup/Close", {270, 400}, {NATURAL, NATURAL}, {}},
+             {"Popup/Title", {0, 330}, {400, 140}, "OPTIONS"},
+             {"Popup/Sound Button", {0, 240}, {480, 80}, {}},
+             {"Popup/Sound Button/SoundLabel", {0, 0}, {400, 80}, "SOUND ON"},
+             {"Popup/AchievementButton", {0, 140}, {480, 80}, {}},
+             {"Popup/AchievementButton/AchievementLabel", {0, 0}, {400, 80}, "ACHIEVEMENTS"},
+             {"Popup/LeaderboardButton", {0, 40}, {480, 80}, {}},
+             {"Popup/LeaderboardButton/LeaderboardLabel", {0, 0}, {400, 80}, "LEADERBOARD"},
+             {"Popup/MoreGamesButton", {0, -60}, {480, 80}, {}},
+             {"Popup/MoreGamesButton/MoreGamesLabel", {0, 0}, {400, 80}, "★★ MORE GAMES ★★"},
+             {"Popup/MoreGamesLabel", {0, -200}, {500, 200},
+              "Do you like 'VORTALUX'? Please write a review!\n<size=45><color=#ffff00ff>★★★★★</color></size>"},
+             {"Popup/ReviewButton", {0, -300}, {480, 80}, {}},
+             {"Popup/ReviewButton/ReviewLabel", {0, 0}, {400, 80}, "WRITE A REVIEW"},
+             {"Popup/Version", {0, -360}, {400, 50}, "Ver 1.2.1"},
+             // No permission to notify: the way to the notification settings shows.
+             {"Popup/Notifications", {145, -440}, {240, 60}, {}},
+             {"Popup/Notifications/Notifications", {0, 3}, {240, 60}, "NOTIFICATIONS"},
+         }},
+        {"alert", "CoverView", "AlertBG",
+         [](Game& g) { g.ShowAlert("Not Ready", "Ad is not ready yet. Please try a little later.", "OK"); },
+         Concat(DialogBase("Not Ready", "Ad is not ready yet. Please try a little later."),
+                {
+                    {"Popup/Ok Button", {0, -105}, {220, 60}, {}},
+                    {"Popup/Ok Button/Ok", {0, 0}, {200, 60}, "OK"},
+                })},
+        {"review prompt", "CoverView", "ConfirmBG", [](Game& g) { g.ShowReview(true); },
+         Concat(DialogBase("REVIEW", "Do you like `VORTALUX'? Please write a review!\n"
+                                     "<size=45><color=#ffff00ff>★★★★★</color></size>"),
+                {
+                    {"Popup/Ok Button", {120, -105}, {220, 60}, {}},
+                    {"Popup/Ok Button/Ok", {0, 0}, {200, 60}, "REVIEW NOW"},
+                    {"Popup/Cancel Button", {-120, -105}, {220, 60}, {}},
+                    {"Popup/Cancel Button/Cancel", {0, 0}, {200, 60}, "LATER"},
+                })},
+    };
+    return rows;
+}
+
+engine::Vec2 SizeOf(const engine::Element& e) {
+    if (e.image) return e.image->size;
+    if (e.label) return e.label->size;
+    return {};
+}
+
+int CountTree(const engine::Element& e) {
+    int n = 1;
+    for (auto& c : e.children()) n += CountTree(*c);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
+    PermissionNotifications denied(platform::NotificationService::Permission::Denied);
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.popup);
+        services.notifications = &denied;  // the settings popup shows its notifications button
+        StartGame(1);
+        ASSERT_EQ(game->SAFE_POSITION, (engine::Vec2{0, 0}));
+        ASSERT_EQ(game->BANNER_HEIGHT, 100.0f);
+        row.open(*game);
+        auto* overlay = host->root()->FindPath(std::string(row.view) + "/" + row.overlay);
+        ASSERT_NE(overlay, nullptr);
+        for (const Expected& x : row.layout) {
+            SCOPED_TRACE(x.path);
+            auto* e = x.path.empty() ? overlay : overlay->FindPath(x.path);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->position, x.position);
+            if (x.size.x == NATURAL) {
+                ASSERT_TRUE(e->image);
+                EXPECT_EQ(e->image->size, UI::NaturalSize(e->image->picture));
+                EXPECT_GT(e->image->size.x, 0);
+            } else {
+                EXPECT_EQ(SizeOf(*e), x.size);
+            }
+            if (x.text) {
+                ASSERT_TRUE(e->label);
+                EXPECT_EQ(e->label->text, *x.text);
+            }
+        }
+        EXPECT_EQ(CountTree(*overlay), int(row.layout.size())) << "elements beyond the layout";
+        host.reset();
+    }
+}
