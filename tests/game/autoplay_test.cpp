@@ -17,6 +17,7 @@ using Stop = Autoplay::Stop;
 class AutoplayTest : public SpinFixture {
 protected:
     // A player past the first scatter, with the given balance, bet and lines.
+    bool reviewAnswered = false;
     void Start(uint64_t seed, int64_t credit, int bet, int lines, bool firstScatterDue = false) {
         StartGame(seed, [&] {
             SecurityPlayerPrefs::SetLong(keys::CREDIT, credit);
@@ -24,6 +25,7 @@ protected:
             SecurityPlayerPrefs::SetInt(keys::PAYLINE, lines);
             if (firstScatterDue) SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, 100);
             else SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, 1);
+            if (reviewAnswered) SecurityPlayerPrefs::SetString(keys::IS_REVIEW, "True");
         });
         autoplay = game->autoplay;
         ASSERT_NE(autoplay, nullptr);
@@ -134,8 +136,10 @@ TEST_F(AutoplayTest, ATapStopsItAndTheSpinUnderWayEnds) {
 }
 
 TEST_F(AutoplayTest, StopsAfterAHundredSpinsWithTheLedgerExact) {
-    // A seed whose hundred spins at 1 × 20 hold no free games and no win of 1000 (50 total bets).
-    Start(1, 100000, 1, 20);
+    // A seed whose hundred spins at 1 × 20 hold no free games and no win of 1000 (50 total bets),
+    // by a player who has answered the review prompt (which would stop autoplay as a popup).
+    reviewAnswered = true;
+    Start(5, 100000, 1, 20);
     game->ToggleAutoplay();
     ASSERT_TRUE(RunUntilStopped(100 * 6));
     EXPECT_EQ(autoplay->lastStop(), Stop::SpinLimit) << Autoplay::StopText(autoplay->lastStop());
@@ -152,7 +156,7 @@ TEST_F(AutoplayTest, TooFewCreditsOpenTheFreeCreditsPopupAndStopIt) {
     ASSERT_TRUE(RunUntilStopped(120));
     EXPECT_EQ(autoplay->lastStop(), Stop::TooFewCredits);
     EXPECT_LT(game->_credit, game->TotalBet());
-    EXPECT_EQ(observed.freeCredits, 1) << "the spin button's press opened the popup, once";
+    EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1) << "the spin button's press opened the popup, once";
     ExpectLedger(autoplay->spins());
     EXPECT_GE(autoplay->spins(), 3);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "PopupFakes.h"
+#include "FakeAds.h"
 #include "SpinFixture.h"
 #include "engine/Audio.h"
 #include "game/Utilities.h"
@@ -269,12 +270,35 @@ TEST_F(FreeCredits, ClosingWithoutAVideoAsksForTheFullScreenAd) {
     EXPECT_EQ(bg->children().front()->name(), "Loading");  // under the panel
     EXPECT_EQ(bg->children().front()->label->text, "LOADING...");
     ASSERT_TRUE(TapAtPlace("Close"));
-    EXPECT_EQ(LogLines("ShowInterstitial"), 1);
     host->Step();
-    // No ad can be shown yet, so the after-ad step ran at once and took the overlay.
+    // No ad can be shown, so the after-ad step ran at once and took the overlay.
     EXPECT_EQ(host->root()->FindPath("FreeView/BG"), nullptr);
     EXPECT_EQ(game->creditNumber_free, nullptr);
     EXPECT_TRUE(TapAtPlace("Spin Button"));  // the main screen is usable again
+}
+
+TEST_F(FreeCredits, ClosingWithAnAdReadyShowsLoadingUntilTheAdIsOver) {
+    fakes::FakeAdService ads;
+    services.ads = &ads;
+    Open(1000);
+    ads.consentInfoDone(std::nullopt);
+    ads.formDismissed(std::nullopt);
+    ads.initialized({});
+    auto ad = ads.FillInterstitial();
+    ASSERT_TRUE(TapAtPlace("Close"));
+    host->Step();
+    EXPECT_EQ(ad->shows, 1);
+    EXPECT_EQ(FreeCreditsPopupsOnScreen(), 0);  // the panel went first
+    auto* loading = host->root()->FindPath("FreeView/BG/Loading");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->label->text, "LOADING...");
+    host->StepSeconds(1);
+    EXPECT_NE(host->root()->FindPath("FreeView/BG/Loading"), nullptr);  // still, while the ad runs
+    ASSERT_TRUE(ad->events.onClosed);
+    ad->events.onClosed();
+    host->Step();
+    EXPECT_EQ(host->root()->FindPath("FreeView/BG"), nullptr);
+    EXPECT_TRUE(TapAtPlace("Spin Button"));
 }
 
 TEST_F(FreeCredits, AReadyTimerFiringWhileThePopupClosesChangesNothingElse) {
@@ -330,7 +354,7 @@ TEST_F(FreeCredits, AfterTheAdSometimesTheReviewPromptOrTheCrossPromotion) {
         http.urls.clear();
         int reviews = 0;
         for (int i = 0; i < closings; ++i) {
-            if (i > 0) ASSERT_TRUE(TapAtPlace("FreeCredit Button"));
+            if (i > 0) { ASSERT_TRUE(TapAtPlace("FreeCredit Button")); }
             ASSERT_TRUE(TapAtPlace("Close"));
             host->Step();
             if (ReviewPromptsOnScreen() == 1) {

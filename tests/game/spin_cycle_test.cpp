@@ -212,3 +212,21 @@ TEST_F(SpinFixture, AStoredBetAboveNineWrapsAtTheNextPress) {
     Tap("Bet Button");
     EXPECT_EQ(game->_bet, 4);
 }
+
+TEST_F(SpinFixture, AGiftCollectedWhileTheWinCountsUpStillEndsTheSpin) {
+    // The free-credits button can be pressed while a win counts up; collecting sets the credit
+    // display at once, and the spin must still end so that the next one can start.
+    StartGame(FindSeed(WinningWithoutScatter), [] { SecurityPlayerPrefs::SetString("hourly", "2026-12-23 08:00:00"); });
+    ASSERT_TRUE(Tap("Spin Button"));
+    ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }));
+    ASSERT_TRUE(game->isSpinning);  // counting up
+    ASSERT_TRUE(Tap("FreeCredit Button"));
+    host->Step();
+    ASSERT_TRUE(Tap("HourlyButton"));
+    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }, 5));
+    ASSERT_TRUE(Tap("Close"));
+    ASSERT_TRUE(RunUntil([&] { return FreeCreditsPopupsOnScreen() == 0 && !Find("AlertBG"); }, 5));
+    ASSERT_TRUE(Tap("Spin Button"));
+    EXPECT_TRUE(game->isSpinning);
+    ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 2; }));
+}

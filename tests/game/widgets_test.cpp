@@ -215,3 +215,15 @@ TEST(BlinkCover, PressHidesTheCoverAndReleaseRejoinsTheClock) {
     blink->ResumeBlick();
     EXPECT_TRUE(blink->isPaused);
 }
+
+TEST_F(CounterFixture, ARollUpCutShortBySetNumberStillArrivesOnce) {
+    number->SetNumber(100);
+    int arrived = 0;
+    number->SetNumberWithAnimation(5000, [&] { ++arrived; });
+    number->SetNumber(6000);  // e.g. a gift shown at once while a win counts up
+    EXPECT_EQ(Shown(), "6,000");
+    EXPECT_EQ(arrived, 1);
+    RollUp();
+    number->SetNumber(7000);  // nothing rolling: nobody to tell
+    EXPECT_EQ(arrived, 1);
+}

@@ -14,9 +14,16 @@ void Number::Show() {
 }
 
 void Number::SetNumber(int64_t number) {
+    // A roll-up cut short still arrives: whoever waits for it (the spin cycle waits for the
+    // credits to count up before the next spin) is told, or it would wait forever.
+    const bool rolling = _current < _number;
     _current = number;
     _number = number;
     Show();
+    if (rolling && _callback) {
+        auto arrived = _callback;
+        arrived();
+    }
 }
 
 void Number::SetNumberWithAnimation(int64_t number, std::function<void()> callback, std::function<void()> audio) {
