@@ -123,7 +123,7 @@ TEST_F(Settings, TheBottomRowShowsOnlyWhatIsRequired) {
         }
         // Nothing else stands on the bottom row at y = -440.
         for (auto& child : panel->children())
-            if (child->position.y == -440) EXPECT_EQ(child->name(), "Notifications");
+            if (child->position.y == -440) { EXPECT_EQ(child->name(), "Notifications"); }
         host.reset();
     }
 }

@@ -84,7 +84,7 @@ TEST_F(TimerFixture, TheLabelChangesAtMostOncePerClockSecond) {
             ++changes;
             last = Text();
         }
-        if (frame == 59) EXPECT_EQ(changes, 0) << "no new clock second yet";
+        if (frame == 59) { EXPECT_EQ(changes, 0) << "no new clock second yet"; }
     }
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(Text(), "00:00:06");  // 6.9… s left, the fraction dropped
