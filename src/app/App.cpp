@@ -19,12 +19,14 @@
 #include "engine/Random.h"
 #include "engine/SceneDump.h"
 #include "app/DesktopDevice.h"
+#include "app/NotificationCommands.h"
 #include "app/Script.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
 #include "platform/clock/Clock.h"
+#include "platform/http/CurlHttpClient.h"
 #include "platform/log/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
@@ -63,6 +65,12 @@ void App::OpenStore() {
 
 int App::Run() {
     platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
+    if (_options.deliverNotifications || _options.listNotifications) {
+        int status = 0;
+        if (_options.deliverNotifications) status = notificationcommands::Deliver(_options);
+        if (_options.listNotifications && status == 0) status = notificationcommands::List(_options);
+        return status;
+    }
     OpenStore();
     return _options.dumpStore ? DumpStore() : Play();
 }
@@ -168,11 +176,34 @@ int App::Play() {
     DesktopDevice device;
     GameServices services;
     services.device = &device;
+    auto notifications = notificationcommands::OpenService(_options, systemClock);
+    services.notifications = notifications.get();
+    device.SetNotifications(notifications.get());
+    platform::CurlHttpClient http;
+    services.http = &http;
     std::unique_ptr<GameHost> hostPtr =
         headless || _options.now || _options.script
-            ? std::make_unique<GameHost>(seed, startTime, screen, systemClock.LocalOffset(), services)
+            ? std::make_unique<GameHost>(seed, startTime, screen, platform::LocalOffsetAt(startTime), services)
             : std::make_unique<GameHost>(seed, systemClock, screen, services);
     GameHost& host = *hostPtr;
+    if (notifications) {
+        notifications->SetClock(host.clock());
+        notifications->SetDialogLayer(host.serviceLayer());
+    }
+    if (_options.crossUrl) host.game().CROSS_URL = Game::CrossUrlFor(*_options.crossUrl);
+    host.game().temporaryCachePath = _options.cacheDir;
+    // The app leaving the screen (minimised, hidden, closed) and coming back.
+    bool inBackground = false;
+    auto toBackground = [&] {
+        if (inBackground) return;
+        inBackground = true;
+        host.game().OnApplicationPause(true);
+    };
+    auto toForeground = [&] {
+        if (!inBackground) return;
+        inBackground = false;
+        host.game().OnApplicationPause(false);
+    };
     engine::FrameLoop& loop = host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
     std::unique_ptr<engine::Renderer> renderer;
@@ -189,6 +220,8 @@ int App::Play() {
         if (!display) return;
         engine::DisplayEvents events = display->PollEvents();
         if (events.quit) quit = true;
+        if (events.hidden) toBackground();
+        if (events.shown) toForeground();
         input.Handle(*host.root(), events, display->PixelSizeF(), worldSize());
         for (const std::string& key : events.keys) {
             if (key == "Escape") quit = true;
@@ -217,6 +250,8 @@ int App::Play() {
         screenshot,
         [&](const std::string& file) { return WriteFile(file, engine::DumpTree(*host.root())); },
         [](const std::string& message) { std::fprintf(stderr, "vortalux: %s\n", message.c_str()); },
+        toBackground,
+        toForeground,
     };
 
     // Headless without a script runs one frame unless told; a script runs to its end.
@@ -248,6 +283,7 @@ int App::Play() {
         std::fprintf(stderr, "vortalux: could not write screenshot %s\n", _options.screenshot->c_str());
     if (_options.dumpScene && !WriteFile(*_options.dumpScene, engine::DumpTree(*host.root())))
         std::fprintf(stderr, "vortalux: could not write %s\n", _options.dumpScene->c_str());
+    toBackground();  // closing the game is going to the background
     _store->Commit();
     return 0;
 }

@@ -77,7 +77,8 @@ const char* UsageText() {
            "                     its lower-left corner, from the screen's lower-left corner\n"
            "                     (default: the whole screen)\n"
            "  --script FILE      play a script: one command a line, wait SECONDS, frames N,\n"
-           "                     tap NAME, screenshot FILE, dump FILE, quit\n"
+           "                     tap NAME, screenshot FILE, dump FILE, background,\n"
+           "                     foreground (the game leaving the screen and coming back), quit\n"
            "  --screenshot FILE.png  save the last frame as PNG at exit\n"
            "  --dump-scene FILE.json write the element tree as JSON at exit\n"
            "  --frames N         stop after N frames (headless frames are exactly 1/60 s;\n"
@@ -85,11 +86,15 @@ const char* UsageText() {
            "  --dump-store       print every stored entry with its decoded value as JSON, then exit\n"
            "  --ads off|KEY=VALUE,...  no ads at all, or settings of the built-in test ad network\n"
            "  --games off        play without the games service\n"
-           "  --notifications allowed|denied|off  answer the notification permission for this run,\n"
-           "                     or play without reminders\n"
-           "  --cross-url URL    the cross-promotion service's address for this run\n"
-           "  --list-notifications     print the scheduled reminders as JSON, then exit\n"
-           "  --deliver-notifications  deliver the reminders that are due, then exit\n"
+           "  --notifications allowed|denied|off  answer the notification permission for this run\n"
+           "                     without asking, or play without reminders (default: ask once,\n"
+           "                     remember the answer)\n"
+           "  --cross-url URL    the cross-promotion service's scheme and host for this run,\n"
+           "                     e.g. http://127.0.0.1:8080 (the game asks URL/cross/?title=...)\n"
+           "  --list-notifications     print the scheduled reminders of the data folder as JSON\n"
+           "                     (id, channel, title, text, local fireTime, number, status), then exit\n"
+           "  --deliver-notifications  show the reminders that are due by now (or --now), mark them\n"
+           "                     delivered, then exit: for a timer while the game is closed\n"
            "  --version          print the version and exit\n"
            "  --help             print this text and exit\n";
 }
@@ -170,6 +175,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.notifications = v;
         } else if (a == "--cross-url") {
             if (!value(v)) return r;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                r.error = "--cross-url needs an http:// or https:// address, got \"" + v + "\"";
+                return r;
+            }
             o.crossUrl = v;
         } else if (a == "--list-notifications") {
             o.listNotifications = true;
