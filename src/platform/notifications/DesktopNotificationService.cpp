@@ -152,8 +152,10 @@ std::vector<NotificationSchedule::Entry> DesktopNotificationService::DeliverDue(
             Log("notifications: " + what + " is due but not shown: notifications are not allowed");
         } else {
             std::string why;
-            if (!_notifier.Show(entry.id, entry.notification.title, entry.notification.text, IconPath(entry.notification),
-                                why))
+            const bool shown = _show ? _show(entry, why)
+                                     : _notifier.Show(entry.id, entry.notification.title, entry.notification.text,
+                                                      IconPath(entry.notification), why);
+            if (!shown)
                 Log("notifications: " + what + " delivered but not shown (" + why + ")");
         }
         delivered.push_back(std::move(entry));

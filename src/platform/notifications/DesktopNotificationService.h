@@ -4,6 +4,7 @@
 // while the game runs (and by `vortalux --deliver-notifications` while it does not), and
 // the permission asked once through a small dialog on the services' layer and remembered
 // in the schedule's file.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     // Where the dialog is drawn (the layer above the game's views); none: it cannot ask.
     void SetDialogLayer(engine::Element* layer) { _layer = layer; }
     void SetClock(const Clock& clock) { _clock = &clock; }
+    // What shows a due notification on the desktop (libnotify unless replaced); false and
+    // why when it could not.
+    using Show = std::function<bool(const NotificationSchedule::Entry& entry, std::string& why)>;
+    void SetShow(Show show) { _show = std::move(show); }
 
     bool Present() const override { return true; }
     void RegisterNotificationChannel(const Channel& channel) override;
@@ -72,7 +77,8 @@ private:
     engine::Element* _layer = nullptr;
     engine::ElementRef _dialog;
     DesktopNotifier _notifier;
-    std::optional<LocalTime> _nextCheck;  // when Update next looks at the schedule
+    std::optional<LocalTime> _nextCheck;
+    Show _show;  // when Update next looks at the schedule
 };
 
 }  // namespace platform
