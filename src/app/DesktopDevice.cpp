@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/log/Log.h"
-#include "platform/notifications/NotificationService.h"
+#include "platform/notifications/NotificationSettings.h"
 
 extern char** environ;
 
@@ -74,20 +74,11 @@ void DesktopDevice::KeepScreenAwake(bool awake) {
 }
 
 void DesktopDevice::OpenNotificationSettings() {
-    using Permission = platform::NotificationService::Permission;
-    const bool gameAllows = _notifications && _notifications->PermissionStatus() == Permission::Allowed;
-    if (_notifications && _notifications->Present() && !gameAllows) {
-        _notifications->AskPermissionAgain();
-        return;
-    }
-    const auto program = NotificationSettingsProgram();
-    if (!program.empty() && OnPath(program[0])) {
-        if (Launch(program)) return;
+    platform::OpenNotificationSettings(_notifications, [] {
+        const auto program = NotificationSettingsProgram();
+        if (program.empty() || !OnPath(program[0])) return false;
+        if (Launch(program)) return true;
         platform::Log("device: could not start " + program[0]);
-    }
-    if (_notifications && _notifications->Present()) {
-        _notifications->AskPermissionAgain();
-        return;
-    }
-    platform::Log("device: this desktop has no notification settings for the game");
+        return false;
+    });
 }

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <fstream>
 
+#include "RecordingServices.h"
 #include "TestSupport.h"
 #include "engine/Input.h"
 #include "platform/clock/Clock.h"
 #include "platform/log/Log.h"
 #include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/NotificationSettings.h"
 
 using namespace std::chrono;
 using platform::DesktopNotificationService;
@@ -193,4 +195,35 @@ TEST_F(DesktopNotifications, AFileThatIsNoScheduleIsRefused) {
     std::ofstream(dir.path() / NotificationSchedule::FILE_NAME) << "this is not a database, just some text";
     EXPECT_EQ(NotificationSchedule::Open(dir.path()), nullptr);
     EXPECT_FALSE(log.empty());
+}
+
+TEST(NotificationSettings, APlayerWhoSaidNoIsAskedAgainElseTheDesktopsSettingsOpen) {
+    struct Case {
+        const char* what;
+        bool service;
+        Service::Permission permission;
+        bool desktopHasProgram;
+        bool desktopOpened, askedAgain, result;
+    };
+    const Case cases[] = {
+        {"said no, desktop program", true, Service::Permission::Denied, true, false, true, true},
+        {"never answered", true, Service::Permission::NotRequested, false, false, true, true},
+        {"allowed, desktop program", true, Service::Permission::Allowed, true, true, false, true},
+        {"allowed, no program", true, Service::Permission::Allowed, false, false, true, true},
+        {"no service, desktop program", false, Service::Permission::Denied, true, true, false, true},
+        {"no service, no program", false, Service::Permission::Denied, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingNotificationService service;
+        service.permission = c.permission;
+        bool desktopOpened = false;
+        const bool result = platform::OpenNotificationSettings(c.service ? &service : nullptr, [&] {
+            desktopOpened = c.desktopHasProgram;
+            return c.desktopHasProgram;
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(desktopOpened, c.desktopOpened);
+        EXPECT_EQ(service.askedAgain, c.askedAgain ? 1 : 0);
+    }
 }
