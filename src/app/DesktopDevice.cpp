@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,7 +49,11 @@ bool Launch(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    try {
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();  // reaps it when it ends
+    } catch (const std::system_error&) {
+        // Without a thread the finished program stays a zombie until the game ends: harmless.
+    }
     return true;
 }
 

@@ -2,13 +2,20 @@
 // delivery a user's timer runs, the permission options, and background/foreground scripts.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <regex>
 #include <set>
 
 #include "StoreFiles.h"
 #include "TestSupport.h"
+#include "platform/notifications/NotificationSchedule.h"
 
 using testsupport::Quote;
 using testsupport::TempDir;
@@ -198,9 +205,10 @@ TEST(NotificationsProgram, ScriptsSendTheGameToTheBackgroundAndBack) {
         EXPECT_EQ(r.err.find("unknown command"), std::string::npos) << r.err;
         const auto stored = testsupport::ReadStore(dir.str(), {"banner"});
         EXPECT_EQ(stored.count("banner") == 1, c.bannerRecorded);
-        if (c.bannerRecorded)  // when it came back, two seconds in (a frame's rounding either way)
+        if (c.bannerRecorded) {  // when it came back, two seconds in (a frame's rounding either way)
             EXPECT_TRUE(stored.at("banner") == "2026-12-23 09:00:01" || stored.at("banner") == "2026-12-23 09:00:02")
                 << stored.at("banner");
+        }
     }
 }
 
@@ -210,4 +218,41 @@ TEST(NotificationsProgram, ACrossPromotionAddressMustBeWeb) {
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_NE(r.err.find("--cross-url"), std::string::npos) << r.err;
     }
+}
+
+TEST(NotificationsProgram, ASpinAfterAMultipleOfTenSpinsReschedulesWhileTheGamePlays) {
+    TempDir dir;
+    testsupport::PrepareStore(dir.str(), {{"PlayCount", "10"}});
+    const auto script = dir.path() / "s.txt";
+    std::ofstream(script) << "wait 30\ntap Spin Button\nwait 100000\n";
+    const std::string data = dir.str(), scriptPath = script.string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TZ", "UTC", 1);
+        FILE* devnull = fopen("/dev/null", "w");
+        if (devnull) {
+            dup2(fileno(devnull), 1);
+            dup2(fileno(devnull), 2);
+        }
+        execl(VORTALUX_BINARY, VORTALUX_BINARY, "--headless", "--notifications", "denied", "--now",
+              "2026-12-23T09:00:00Z", "--data-dir", data.c_str(), "--script", scriptPath.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The start-up counts 13 from 09:00:00; the spin 30 seconds in counts it from then. The
+    // game is still playing (its long wait): no closing has rescheduled anything.
+    std::string fire;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        if (auto schedule = platform::NotificationSchedule::OpenExisting(data))
+            if (auto e = schedule->Find(13)) fire = platform::FormatLocalIso(e->notification.fireTime);
+        if (fire == "2026-12-26T09:00:29" || fire == "2026-12-26T09:00:30") break;  // 30 s of frames
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int status = 0;
+    const bool stillPlaying = waitpid(pid, &status, WNOHANG) == 0;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(stillPlaying);
+    EXPECT_TRUE(fire == "2026-12-26T09:00:29" || fire == "2026-12-26T09:00:30") << fire;
 }
