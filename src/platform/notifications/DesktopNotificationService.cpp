@@ -101,7 +101,7 @@ void DesktopNotificationService::ShowDialog() {
         return;
     }
     const engine::Color dark{0.13f, 0.13f, 0.16f, 1};
-    auto overlay = Box(DIALOG, {2400, 2400}, {0, 0, 0, 0.55f});  // takes every tap behind it
+    auto overlay = Box(DIALOG, {20000, 20000}, {0, 0, 0, 0.55f});  // covers any screen; takes every tap behind it
     auto panel = Box("Permission Panel", {520, 340}, {0.97f, 0.97f, 0.98f, 1});
     overlay->AddChild(panel);
     auto question = Text("Permission Question", QUESTION, 32, dark, {440, 130});
