@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -27,8 +28,16 @@ public:
         _server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
-        _server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-            std::this_thread::sleep_for(400ms);
+        _server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            // Answers after 400 ms, or once released.
+            const auto until = std::chrono::steady_clock::now() + 400ms;
+            while (!release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+            res.set_content("late", "text/plain");
+        });
+        _server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+            // Answers only once released (or after 10 s).
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (!release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
             res.set_content("late", "text/plain");
         });
         port = _server.bind_to_any_port("127.0.0.1");
@@ -36,11 +45,13 @@ public:
         while (!_server.is_running()) std::this_thread::sleep_for(1ms);
     }
     ~LoopbackServer() {
+        release = true;
         _server.stop();
         _thread.join();
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
     int port = 0;
+    std::atomic<bool> release{false};
 
 private:
     httplib::Server _server;
@@ -107,10 +118,11 @@ TEST(CurlHttpClient, EndingWithARequestUnderWayNeitherWaitsForItNorAnswersIt) {
     const auto before = std::chrono::steady_clock::now();
     {
         CurlHttpClient http;
-        http.Get(server.Url("/slow"), 1024, [&](const Response&) { answered = true; });
+        http.Get(server.Url("/hang"), 1024, [&](const Response&) { answered = true; });
         std::this_thread::sleep_for(50ms);  // the transfer is under way
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 350ms);
+    // libcurl asks whether to go on at least once a second while a transfer idles.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2500ms);
     EXPECT_FALSE(answered);
 }
 
