@@ -47,9 +47,10 @@ protected:
         unsetenv("LANGUAGE");
         // Nothing was ever written beside the cache folder.
         for (const auto& e : fs::directory_iterator(parent.path())) EXPECT_EQ(e.path(), cache);
-        if (fs::exists(cache))
-            for (const auto& e : fs::directory_iterator(cache))
-                EXPECT_NE(e.path().filename().string().rfind(".part-", 0), 0u) << e.path();
+        if (!fs::exists(cache)) return;
+        for (const auto& e : fs::directory_iterator(cache)) {  // and no picture was left half written
+            EXPECT_NE(e.path().filename().string().rfind(".part-", 0), 0u) << e.path();
+        }
     }
 
     // A game at its (openCount + 1)th start, asking the loopback service.
@@ -91,8 +92,8 @@ protected:
     }
     std::vector<std::string> CacheFiles() {
         std::vector<std::string> names;
-        if (fs::exists(cache))
-            for (const auto& e : fs::directory_iterator(cache)) names.push_back(e.path().filename().string());
+        if (!fs::exists(cache)) return names;
+        for (const auto& e : fs::directory_iterator(cache)) names.push_back(e.path().filename().string());
         return names;
     }
 
