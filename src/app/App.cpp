@@ -20,6 +20,7 @@
 #include "engine/SceneDump.h"
 #include "app/DesktopDevice.h"
 #include "app/SaveNotice.h"
+#include "app/NotificationCommands.h"
 #include "app/Script.h"
 #include "app/StoreDump.h"
 #include "game/Game.h"
@@ -31,6 +32,7 @@
 #include "platform/games/LocalGamesProfile.h"
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/clock/Clock.h"
+#include "platform/http/CurlHttpClient.h"
 #include "platform/log/Log.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
@@ -74,18 +76,23 @@ int App::Run() {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     if (_options.dumpStore) return DumpStore();  // reads only, beside a running game
-    if (!_options.listNotifications && !_options.deliverNotifications) {
-        if (!LoadScript()) return 2;
-        std::string why;
-        switch (_lock.Acquire(_options.dataDir, why)) {
-            case DataFolderLock::Result::Held: break;
-            case DataFolderLock::Result::AlreadyRunning:
-                std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
-                return 1;
-            case DataFolderLock::Result::Unavailable:
-                engine::LogLine("no lock on the data folder (" + why + "); the saved game can't be written either");
-                break;
-        }
+    // The reminders' schedule is read and delivered beside a running game, without its lock.
+    if (_options.deliverNotifications || _options.listNotifications) {
+        int status = 0;
+        if (_options.deliverNotifications) status = notificationcommands::Deliver(_options);
+        if (_options.listNotifications && status == 0) status = notificationcommands::List(_options);
+        return status;
+    }
+    if (!LoadScript()) return 2;
+    std::string why;
+    switch (_lock.Acquire(_options.dataDir, why)) {
+        case DataFolderLock::Result::Held: break;
+        case DataFolderLock::Result::AlreadyRunning:
+            std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
+            return 1;
+        case DataFolderLock::Result::Unavailable:
+            engine::LogLine("no lock on the data folder (" + why + "); the saved game can't be written either");
+            break;
     }
     OpenStore();
     return Play();
@@ -217,14 +224,37 @@ int App::Play() {
         services.ads = &adNetwork->ads();
         services.videoAds = &adNetwork->videoAds();
     }
+    auto notifications = notificationcommands::OpenService(_options, systemClock);
+    services.notifications = notifications.get();
+    device.SetNotifications(notifications.get());
+    platform::CurlHttpClient http;
+    services.http = &http;
     std::unique_ptr<GameHost> hostPtr =
         headless || _options.now || _options.script
-            ? std::make_unique<GameHost>(seed, startTime, screen, systemClock.LocalOffset(), services)
+            ? std::make_unique<GameHost>(seed, startTime, screen, platform::LocalOffsetAt(startTime), services)
             : std::make_unique<GameHost>(seed, systemClock, screen, services);
     GameHost& host = *hostPtr;
     if (games) games->Attach(host.serviceLayer(), host.metrics().WIN_SIZE, host.clock());
     if (adNetwork)
         adNetwork->Attach(host.serviceLayer(), {screen.width, screen.height, screen.dpi, host.metrics().WIN_SIZE});
+    if (notifications) {
+        notifications->SetClock(host.clock());
+        notifications->SetDialogLayer(host.serviceLayer());
+    }
+    if (_options.crossUrl) host.game().CROSS_URL = Game::CrossUrlFor(*_options.crossUrl);
+    host.game().temporaryCachePath = _options.cacheDir;
+    // The app leaving the screen (minimised, hidden, closed) and coming back.
+    bool inBackground = false;
+    auto toBackground = [&] {
+        if (inBackground) return;
+        inBackground = true;
+        host.game().OnApplicationPause(true);
+    };
+    auto toForeground = [&] {
+        if (!inBackground) return;
+        inBackground = false;
+        host.game().OnApplicationPause(false);
+    };
     engine::FrameLoop& loop = host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
     std::unique_ptr<engine::Renderer> renderer;
@@ -241,6 +271,8 @@ int App::Play() {
         if (!display) return;
         engine::DisplayEvents events = display->PollEvents();
         if (events.quit) quit = true;
+        if (events.hidden) toBackground();
+        if (events.shown) toForeground();
         input.Handle(*host.root(), events, display->PixelSizeF(), worldSize());
         for (const std::string& key : events.keys) {
             if (key == "Escape") quit = true;
@@ -275,6 +307,8 @@ int App::Play() {
         screenshot,
         [&](const std::string& file) { return WriteFile(file, engine::DumpTree(*host.root())); },
         [](const std::string& message) { std::fprintf(stderr, "vortalux: %s\n", message.c_str()); },
+        toBackground,
+        toForeground,
     };
 
     // Headless without a script runs one frame unless told; a script runs to its end.
@@ -311,6 +345,7 @@ int App::Play() {
         std::fprintf(stderr, "vortalux: could not write %s\n", _options.dumpScene->c_str());
         status = 2;
     }
+    toBackground();  // closing the game is going to the background
     _store->Commit();
     return status;
 }

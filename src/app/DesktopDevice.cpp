@@ -1,8 +1,63 @@
 #include "app/DesktopDevice.h"
 
 #include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/log/Log.h"
+#include "platform/notifications/NotificationSettings.h"
+
+extern char** environ;
+
+namespace {
+
+// The desktop's program for its notification settings, by the desktop in use; empty for none.
+std::vector<std::string> NotificationSettingsProgram() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string name = desktop ? desktop : "";
+    if (name.find("GNOME") != std::string::npos) return {"gnome-control-center", "notifications"};
+    if (name.find("KDE") != std::string::npos) return {"systemsettings", "kcm_notifications"};
+    return {};
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t colon = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!dir.empty() && ::access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+// Starts the program without a shell and without waiting for it.
+bool Launch(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    try {
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();  // reaps it when it ends
+    } catch (const std::system_error&) {
+        // Without a thread the finished program stays a zombie until the game ends: harmless.
+    }
+    return true;
+}
+
+}  // namespace
 
 bool DesktopDevice::OpenURL(const std::string& url) {
     // Only web addresses go to the desktop's handler; anything else is not ours to run.
@@ -29,5 +84,11 @@ void DesktopDevice::KeepScreenAwake(bool awake) {
 }
 
 void DesktopDevice::OpenNotificationSettings() {
-    platform::LogOnce("device: this desktop has no notification settings for the game");
+    platform::OpenNotificationSettings(_notifications, [] {
+        const auto program = NotificationSettingsProgram();
+        if (program.empty() || !OnPath(program[0])) return false;
+        if (Launch(program)) return true;
+        platform::Log("device: could not start " + program[0]);
+        return false;
+    });
 }

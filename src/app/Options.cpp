@@ -89,7 +89,8 @@ const char* UsageText() {
            "                     (default: the whole screen)\n"
            "  --script FILE      play a script (a regular file of at most 16 MiB): one command\n"
            "                     a line, wait SECONDS (up to 86400), frames N, tap NAME,\n"
-           "                     screenshot FILE, dump FILE, quit\n"
+           "                     screenshot FILE, dump FILE, background, foreground (the game\n"
+           "                     leaving the screen and coming back), quit\n"
            "  --screenshot FILE.png  save the last frame as PNG at exit (into an existing folder)\n"
            "  --dump-scene FILE.json write the element tree as JSON at exit\n"
            "  --frames N         stop after N frames (headless frames are exactly 1/60 s;\n"
@@ -107,11 +108,15 @@ const char* UsageText() {
            "                       privacy=required|not-required|unknown  privacy options (required)\n"
            "                       video=ok|init-error  the video ads' start (ok)\n"
            "  --games off        play without the games service\n"
-           "  --notifications allowed|denied|off  answer the notification permission for this run,\n"
-           "                     or play without reminders\n"
-           "  --cross-url URL    the cross-promotion service's address for this run\n"
-           "  --list-notifications     print the scheduled reminders as JSON, then exit\n"
-           "  --deliver-notifications  deliver the reminders that are due, then exit\n"
+           "  --notifications allowed|denied|off  answer the notification permission for this run\n"
+           "                     without asking, or play without reminders (default: ask once,\n"
+           "                     remember the answer)\n"
+           "  --cross-url URL    the cross-promotion service's scheme and host for this run,\n"
+           "                     e.g. http://127.0.0.1:8080 (the game asks URL/cross/?title=...)\n"
+           "  --list-notifications     print the scheduled reminders of the data folder as JSON\n"
+           "                     (id, channel, title, text, local fireTime, number, status), then exit\n"
+           "  --deliver-notifications  show the reminders that are due by now (or --now), mark them\n"
+           "                     delivered, then exit: for a timer while the game is closed\n"
            "  --version          print the version and exit\n"
            "  --help             print this text and exit\n"
            "\n"
@@ -202,6 +207,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.notifications = v;
         } else if (a == "--cross-url") {
             if (!value(v)) return r;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                r.error = "--cross-url needs an http:// or https:// address, got \"" + v + "\"";
+                return r;
+            }
             o.crossUrl = v;
         } else if (a == "--list-notifications") {
             o.listNotifications = true;

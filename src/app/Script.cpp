@@ -104,6 +104,10 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
         } else if (command == "dump") {
             if (arg.empty()) bad("dump needs a file");
             else if (!hooks.dump || !hooks.dump(arg)) bad("could not write " + arg);
+        } else if (command == "background" || command == "foreground") {
+            if (!arg.empty()) bad(command + " takes no argument");
+            else if (command == "background" && hooks.background) hooks.background();
+            else if (command == "foreground" && hooks.foreground) hooks.foreground();
         } else if (command == "quit") {
             _quit = true;
             return false;

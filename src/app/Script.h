@@ -4,7 +4,8 @@
 #include <vector>
 
 // A play script: one command a line, run between frames.
-//   wait SECONDS | frames N | tap NAME | screenshot FILE | dump FILE | quit
+//   wait SECONDS | frames N | tap NAME | screenshot FILE | dump FILE | background |
+//   foreground | quit
 // Blank lines and lines starting with '#' are skipped. A bad line is reported with its
 // number and the run goes on.
 class Script {
@@ -14,6 +15,8 @@ public:
         std::function<bool(const std::string& file)> screenshot;
         std::function<bool(const std::string& file)> dump;
         std::function<void(const std::string& message)> report;
+        std::function<void()> background;  // the app leaving the screen
+        std::function<void()> foreground;  // and coming back
     };
 
     static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;  // a script is a regular file of at most this

@@ -117,7 +117,21 @@ DisplayEvents Display::PollEvents() {
                     if (!(before == _size)) out.resized = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     out.quit = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                    out.hidden = true;
+                    out.shown = false;
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    out.shown = true;
+                    out.hidden = false;
                 }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                out.hidden = true;
+                out.shown = false;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                out.shown = true;
+                out.hidden = false;
                 break;
             case SDL_RENDER_TARGETS_RESET:
                 MakeTarget();

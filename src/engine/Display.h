@@ -27,6 +27,8 @@ struct DisplayEvents {
     std::vector<std::string> keys;  // keys pressed, by SDL key name: "Escape", "AC Back", "Space", "F12"
     bool quit = false;              // the window was closed or the program was asked to end
     bool resized = false;           // PixelSize() changed
+    bool hidden = false;            // the window was minimised or hidden: the app left the screen
+    bool shown = false;             // it was restored or shown again
 };
 
 struct PixelSize {

@@ -29,7 +29,16 @@ struct Cache {
     std::optional<std::map<std::string, SliceBorder>> slices;
     std::unordered_map<std::string, std::string> bytes;
     std::set<std::string> logged;
+    struct MemoryPicture {
+        std::string bytes;
+        Vec2 size;
+    };
+    std::unordered_map<std::string, MemoryPicture> memory;  // by name, not a cache
 };
+
+// Where a memory picture claims to live: no file, never a folder's.
+constexpr const char* kMemoryRoot = "memory:";
+fs::path MemoryPath(const std::string& name) { return fs::path(kMemoryRoot) / (name + ".bitmap"); }
 
 Cache& C() {
     static Cache cache;
@@ -143,6 +152,7 @@ void Resources::ClearCache() {
 
 std::optional<fs::path> Resources::PicturePath(const std::string& name) {
     if (name.empty()) return std::nullopt;
+    if (C().memory.count(name)) return MemoryPath(name);
     auto& pictures = C().pictures;
     if (auto it = pictures.find(name); it != pictures.end()) return it->second;
     std::optional<fs::path> found = FirstExisting(Root() / name, {".svg", ".png"});
@@ -154,6 +164,7 @@ std::optional<fs::path> Resources::PicturePath(const std::string& name) {
 bool Resources::HasPicture(const std::string& name) { return PicturePath(name).has_value(); }
 
 Vec2 Resources::NaturalSize(const std::string& name) {
+    if (auto it = C().memory.find(name); it != C().memory.end()) return it->second.size;
     auto& sizes = C().sizes;
     if (auto it = sizes.find(name); it != sizes.end()) return it->second;
     Vec2 size;
@@ -262,9 +273,27 @@ std::optional<fs::path> Resources::SoundPath(const std::string& name) {
     return found;
 }
 
+void Resources::AddMemoryPicture(const std::string& name, std::string bytes, Vec2 size) {
+    C().memory[name] = {std::move(bytes), size};
+    C().pictures.erase(name);
+    C().sizes.erase(name);
+}
+
+void Resources::RemoveMemoryPicture(const std::string& name) {
+    C().memory.erase(name);
+    C().pictures.erase(name);
+    C().sizes.erase(name);
+}
+
 const std::string& Resources::FileBytes(const fs::path& path) {
     auto& bytes = C().bytes;
     const std::string key = path.string();
+    if (key.rfind(kMemoryRoot, 0) == 0) {
+        for (auto& [name, picture] : C().memory)
+            if (MemoryPath(name) == path) return picture.bytes;
+        static const std::string kNone;
+        return kNone;
+    }
     if (auto it = bytes.find(key); it != bytes.end()) return it->second;
     std::string data;
     std::ifstream in(path, std::ios::binary);

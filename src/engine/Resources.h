@@ -62,6 +62,11 @@ public:
     // Raw bytes of a resource file, cached; empty when unreadable.
     static const std::string& FileBytes(const std::filesystem::path& path);
 
+    // Pictures made at run time (a downloaded picture): name draws the PNG or JPEG bytes,
+    // of the given natural size, until the picture is removed.
+    static void AddMemoryPicture(const std::string& name, std::string bytes, Vec2 size);
+    static void RemoveMemoryPicture(const std::string& name);
+
     // Forgets every cached answer (the folder's contents changed).
     static void ClearCache();
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/Element.h"
 #include "engine/Sequence.h"
+#include "engine/Texture.h"
 #include "game/ScreenMetrics.h"
 #include "engine/Random.h"
 #include "platform/clock/Clock.h"
@@ -19,6 +21,10 @@
 #include "game/StoreLinks.h"
 
 #include "engine/Audio.h"
+
+#ifndef VORTALUX_CROSS_TITLE_KEY
+#define VORTALUX_CROSS_TITLE_KEY "vtx.vortalux"
+#endif
 
 namespace engine { class FrameLoop; }
 class Reel;
@@ -221,6 +227,9 @@ public:
     void SendNotification(int id, int64_t delaySecond, const std::string& title, const std::string& message);
     void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
     void RequestNotificationPermission();
+    // The platform's permission query; "android.permission.POST_NOTIFICATIONS" is the
+    // notification service's answer.
+    bool HasUserAuthorizedPermission(const std::string& permission) const;
     // The app going to the background (true) or coming back to the foreground (false).
     void OnApplicationPause(bool paused);
 
@@ -238,7 +247,20 @@ public:
 
     // ---- cross-promotion (GamePromotion.cpp) -------------------------------------------
     engine::Sequence WWWBannerInfo();
+    engine::Sequence WWWBannerImage(std::string imageUrl, std::string bannerLink);
+    void ShowBanner(const engine::Texture& texture, const std::string& bannerLink);
     void OnForeground();
+    bool isBanner = false;
+    // The request address up to and including the title key; empty: no fetch (a build
+    // setting, which a run may override).
+    std::string CROSS_URL = DefaultCrossUrl();
+    static std::string DefaultCrossUrl();
+    // The request address for a service's scheme and host ("https://cross.example.com"):
+    // its path "/cross/" and the title key; empty for no service.
+    static std::string CrossUrlFor(const std::string& service);
+    static constexpr const char* CROSS_TITLE = VORTALUX_CROSS_TITLE_KEY;
+    // The temporary cache folder, where promotion pictures are kept.
+    std::filesystem::path temporaryCachePath;
 
     // ---- device --------------------------------------------------------------------------
     void KeepScreenAwake(bool awake);

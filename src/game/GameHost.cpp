@@ -53,6 +53,9 @@ void GameHost::Start() {
 }
 
 void GameHost::Step(double dt) {
+    // The services' answers reach the game between frames, on this thread.
+    _game->services().http->Deliver();
+    _game->services().notifications->Update();
     _loop.Step(dt);
     if (_ownClock) _ownClock->Advance(std::chrono::duration<double>(dt));
 }

@@ -1,13 +1,156 @@
-// The controller's side of the cross-promotion banner.
+// The controller's side of the cross-promotion banner: asking the web service, caching the
+// picture, showing it over the screen.
+#include <chrono>
+#include <vector>
+
 #include "engine/Sequence.h"
 #include "game/Game.h"
 #include "game/Logger.h"
+#include "game/PromotionCache.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "game/save/StoredKeys.h"
+#include "game/Utilities.h"
+#include "game/widgets/UI.h"
+
+#ifndef VORTALUX_CROSS_SERVICE
+#define VORTALUX_CROSS_SERVICE ""
+#endif
+
+namespace {
+
+using Response = platform::HttpClient::Response;
+
+constexpr auto FOREGROUND_INTERVAL = std::chrono::hours(4);
+
+// A GET whose answer a timed sequence awaits; the answer comes on the main thread.
+engine::Future<Response> Fetch(platform::HttpClient& http, const std::string& url, size_t maxBytes) {
+    engine::Future<Response> answer;
+    http.Get(url, maxBytes, [answer](const Response& r) mutable { answer.Resolve(r); });
+    return answer;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// The promotion's picture stays alive with its element.
+struct BannerTexture : engine::Component {
+    explicit BannerTexture(engine::Texture t) : texture(std::move(t)) {}
+    engine::Texture texture;
+};
+
+}  // namespace
+
+std::string Game::CrossUrlFor(const std::string& service) {
+    if (service.empty()) return "";
+    std::string base = service;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/cross/?title=" + CROSS_TITLE;
+}
+
+std::string Game::DefaultCrossUrl() { return CrossUrlFor(VORTALUX_CROSS_SERVICE); }
 
 void Game::FetchCrossPromotion() { Run(WWWBannerInfo()); }
 
 engine::Sequence Game::WWWBannerInfo() {
-    Logger::Log("cross-promotion banner: not built yet", "WWWBannerInfo");
-    co_return;
+    if (CROSS_URL.empty()) {
+        Logger::Log("no cross-promotion address in this build: not fetching", "WWWBannerInfo");
+        co_return;
+    }
+    const std::string url = CROSS_URL + "&platform=android&lang=" + Utilities::Language();
+    const Response answer = co_await Fetch(*_services.http, url, promotion::MAX_INFO_BYTES);
+    if (!answer.ok) co_return;
+    const std::vector<std::string> parts = Split(answer.body, '|');
+    if (parts.size() < 2 || parts[0].empty()) {
+        Logger::Log("the cross-promotion answer holds no picture and link", "WWWBannerInfo");
+        co_return;
+    }
+    const std::string imageUrl = parts[0];
+    const std::string bannerLink = parts[1];
+    const std::filesystem::path path = temporaryCachePath / promotion::CacheFileName(imageUrl);
+    if (auto bytes = promotion::ReadFile(path, promotion::MAX_PICTURE_BYTES)) {
+        if (auto texture = engine::Texture::Decode(*bytes)) {
+            ShowBanner(*texture, bannerLink);
+            co_return;
+        }
+        Logger::Log("cached picture " + path.string() + " does not decode: downloading it again", "WWWBannerInfo");
+    }
+    Run(WWWBannerImage(imageUrl, bannerLink));
 }
 
-void Game::OnForeground() { Logger::Log("cross-promotion check: not built yet", "OnForeground"); }
+engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
+    const Response answer = co_await Fetch(*_services.http, imageUrl, promotion::MAX_PICTURE_BYTES);
+    if (!answer.ok) co_return;
+    auto texture = engine::Texture::Decode(answer.body);
+    if (!texture) {
+        Logger::Log(imageUrl + " is not a PNG or JPEG picture of at most 4096 x 4096 pixels", "WWWBannerImage");
+        co_return;
+    }
+    const std::string bytes = promotion::StoredAsPng(imageUrl) ? texture->EncodeToPNG() : texture->EncodeToJPG();
+    std::string why;
+    if (bytes.empty()) why = "the picture could not be encoded";
+    if (!bytes.empty() && promotion::WriteWhole(temporaryCachePath, promotion::CacheFileName(imageUrl), bytes, why))
+        why.clear();
+    if (!why.empty()) Logger::Log("picture not cached: " + why, "WWWBannerImage");
+    ShowBanner(*texture, bannerLink);
+}
+
+void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerLink) {
+    if (isBanner || !coverView || texture.Empty()) return;
+    isBanner = true;
+    auto blackScreen = UI::CreateImage("BlackScreen", "", WIN_SIZE, engine::Color{0, 0, 0, 0.3f});
+    UI::Attach(blackScreen, coverView.Get(), {0, 0});
+    auto bannerPtr = UI::CreateImage("Banner", texture.pictureName(), {0, 0});
+    engine::Element* banner = UI::Attach(bannerPtr, blackScreen.get(), SAFE_POSITION + engine::Vec2{0, BANNER_HEIGHT / 2});
+    banner->AddComponent<BannerTexture>(texture);
+
+    const int w = texture.width(), h = texture.height();
+    const float H = (SAFE_SIZE.y / 2 - BANNER_HEIGHT - 3) * 2;
+    if (w * 1.1f > SAFE_SIZE.x || float(h) > H) {
+        const float s = 1.0f / std::max(w * 1.1f / SAFE_SIZE.x, float(h) / H);
+        banner->scale = {s, s};
+    }
+
+    const engine::ElementRef screen = blackScreen;
+    auto close = [this, screen] {
+        if (auto* s = screen.Get()) s->Destroy();
+        isBanner = false;
+    };
+    auto download = [this, screen, bannerLink] {
+        if (promotion::OpenableLink(bannerLink)) _services.device->OpenURL(bannerLink);
+        else Logger::Log("not opening the promotion link \"" + bannerLink + "\": only https, http and market links open",
+                         "ShowBanner");
+        if (auto* s = screen.Get()) s->Destroy();
+        isBanner = false;
+    };
+    UI::Attach(UI::CreateButton("Close", "Images/bt_close", {0, 0}, engine::Color::White(), close), banner,
+               {float(w / 2 - 10), float(h / 2 - 10)});
+    auto* button = UI::Attach(UI::CreateButton("BannerDownload", "Images/bt_blue", {300, 80}, engine::Color::White(), download),
+                              banner, {0, float((-h) / 2 + 80)});
+    auto text = UI::CreateLabel("BannerDownloadText", COMMON_FONT, "DOWNLOAD", 40, engine::Color::White(), {240, 80},
+                                engine::Anchor::MiddleCenter, 1);
+    text->label->outline = engine::Outline{engine::Color{0, 0, 1, 1}};
+    UI::Attach(text, button, {0, 0});
+
+    SecurityPlayerPrefs::SetString(keys::BANNER, platform::FormatDateTime(_clock.UtcNow()));
+}
+
+void Game::OnForeground() {
+    const auto now = _clock.UtcNow();
+    std::string stored = SecurityPlayerPrefs::GetString(keys::BANNER, "");
+    auto last = platform::ParseDateTime(stored);
+    if (!last) {
+        // The first return ever (or an unreadable entry) only records the time.
+        if (!stored.empty()) Logger::Log("stored \"banner\" is not a date-time, starting it again", "OnForeground");
+        SecurityPlayerPrefs::SetString(keys::BANNER, platform::FormatDateTime(now));
+        last = now;
+    }
+    if (*last + FOREGROUND_INTERVAL < now) Run(WWWBannerInfo());
+}

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <strings.h>
 
 std::optional<bool> Utilities::ParseBool(const std::string& text) {
@@ -48,4 +49,36 @@ std::string Utilities::GroupDigits(int64_t value, char separator) {
 
 void Utilities::OpenNotificationSettings() {
     if (_device) _device->OpenNotificationSettings();
+}
+
+std::string Utilities::LanguageCode(const std::string& locale) {
+    // "ll[_CC][.charset][@modifier]", also with '-' ("zh-Hant-TW").
+    std::string name = locale.substr(0, locale.find_first_of(".@"));
+    for (char& c : name)
+        if (c == '-') c = '_';
+    const std::string language = name.substr(0, name.find('_'));
+    std::string lower;
+    for (char c : language) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "zh") {
+        const std::string rest = name.size() > 2 ? name.substr(2) : "";
+        const bool traditional = rest.find("_TW") != std::string::npos || rest.find("_HK") != std::string::npos ||
+                                 rest.find("_Hant") != std::string::npos;
+        return traditional ? "tw" : "zh";
+    }
+    static const char* const kCodes[] = {"ar", "fr", "de", "id", "it", "ja", "ko", "pt", "ru", "es", "th", "tr", "vi"};
+    for (const char* code : kCodes)
+        if (lower == code) return code;
+    return "en";
+}
+
+std::string Utilities::Language() {
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::string locale = value;
+        locale = locale.substr(0, locale.find(':'));  // LANGUAGE is a list: its first entry
+        if (locale.empty()) continue;
+        return LanguageCode(locale);
+    }
+    return "en";
 }

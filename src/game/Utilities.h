@@ -21,6 +21,12 @@ public:
     // game was handed (nothing without one).
     static void OpenNotificationSettings();
     static void SetDevice(platform::Device* device) { _device = device; }
+    // The two-letter code of the system language, from the process locale (LANGUAGE,
+    // LC_ALL, LC_MESSAGES, LANG, the first one set); "en" for any other or none.
+    static std::string Language();
+    // The code of one locale name ("pt_BR.UTF-8", "zh_TW", "de"); "zh_TW", "zh_HK" and
+    // traditional-script Chinese are "tw".
+    static std::string LanguageCode(const std::string& locale);
 
 private:
     static inline platform::Device* _device = nullptr;

@@ -44,7 +44,6 @@ protected:
             if (daily) SecurityPlayerPrefs::SetString("daily", daily);
         });
         engine::SetLogSink([this](const std::string& line) {
-            observed.Observe(line);
             log.push_back(line);
         });
         ASSERT_TRUE(TapAtPlace("FreeCredit Button"));

@@ -103,7 +103,7 @@ TEST(StartScreen, MatchesTheGoldenImage) {
     testsupport::TempDir dir;
     const auto shot = dir.path() / "start.png";
     auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --ads off --now 2026-12-23T09:00:00Z --frames 2" +
-                              " --data-dir " + testsupport::Quote(dir.str()) + " --screenshot " +
+                              " --notifications denied --data-dir " + testsupport::Quote(dir.str()) + " --screenshot " +
                               testsupport::Quote(shot.string()));
     ASSERT_EQ(r.status, 0) << r.err;
     auto load = [](const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h) {

@@ -14,15 +14,13 @@
 #include "game/save/SecurityPlayerPrefs.h"
 #include "platform/clock/Clock.h"
 #include "platform/store/SettingsStore.h"
+#include "RecordingServices.h"
 
-// Counts the calls into services that the spin cycle asks for, by the log lines those steps
-// write while they are not built yet. Popups are counted on screen (SpinFixture).
-class ObservedGame {
-public:
+// Counts the calls into services that the spin cycle asks for: notifications counts the
+// reschedulings of the reminders that the notification service saw (one per
+// SendNotifications: the 3-day reminder 13 is part of each). Popups are counted on screen.
+struct ObservedGame {
     int notifications = 0;
-    void Observe(const std::string& line) {
-        if (line.find("SendNotifications") != std::string::npos) ++notifications;
-    }
 };
 
 class SpinFixture : public ::testing::Test {
@@ -38,7 +36,10 @@ protected:
         SecurityPlayerPrefs::SetStore(&store);
         if (prepare) prepare();
         observed = ObservedGame{};
-        engine::SetLogSink([this](const std::string& line) { observed.Observe(line); });
+        if (!services.notifications) services.notifications = &reminders;
+        reminders.onSchedule = [this](const RecordingNotificationService::Call& c) {
+            if (c.id == 13) ++observed.notifications;
+        };
         host = std::make_unique<GameHost>(seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{},
                                           std::chrono::seconds(0), services);
         host->Start();
@@ -59,6 +60,10 @@ protected:
             g._bet = 3;
             g._payline = 20;
             g._playCount = playCount;
+            // The reminders draw their holiday hours from the same generator: at start-up,
+            // and again as a spin after a multiple of ten starts.
+            g.SendNotifications();
+            if (playCount % 10 == 0) g.SendNotifications();
             g.PayForSpin();
             g.DrawOutcome(scatterCount, playCount);
             if (wanted(g)) return seed;
@@ -104,4 +109,5 @@ protected:
     Game* game = nullptr;
     ObservedGame observed;
     GameServices services;  // what a test hands the game; empty: the do-nothing forms
+    RecordingNotificationService reminders;  // the notifications, unless a test hands in others
 };

@@ -64,6 +64,13 @@ std::chrono::seconds SystemClock::LocalOffset() const {
     return std::chrono::seconds(local.tm_gmtoff);
 }
 
+std::chrono::seconds LocalOffsetAt(TimePoint t) {
+    const std::time_t when = std::chrono::system_clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&when, &local);
+    return std::chrono::seconds(local.tm_gmtoff);
+}
+
 std::string FormatDateTime(TimePoint t) {
     auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
     long days = long(secs >= 0 ? secs / 86400 : (secs - 86399) / 86400);

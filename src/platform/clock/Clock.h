@@ -41,6 +41,9 @@ private:
     std::chrono::seconds _offset;
 };
 
+// The offset of the process's time zone (TZ) from UTC at the moment t.
+std::chrono::seconds LocalOffsetAt(TimePoint t);
+
 // Date-times as the game stores them: "yyyy-MM-dd HH:mm:ss", UTC, no zone mark,
 // the same text under every locale.
 std::string FormatDateTime(TimePoint t);

@@ -11,6 +11,7 @@ public:
     // Opens an address with the desktop's handler; false (and a log line) when it cannot.
     virtual bool OpenURL(const std::string& url) = 0;
     virtual void KeepScreenAwake(bool awake) = 0;
+    // The system's notification settings of the game; a failure is logged, never thrown.
     virtual void OpenNotificationSettings() = 0;
 };
 

@@ -1,48 +1,71 @@
 #pragma once
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// Local notifications: a channel, notifications with explicit ids, their status, and the
-// permission to post them.
+// Local notifications, as a phone's notification service keeps them: a channel,
+// notifications scheduled under explicit ids, their status, cancelling and updating, and
+// the permission to post them. Fire times are local wall-clock times, as on a phone: a
+// notification for 12:00 fires at 12:00 on the clock of the day it is due.
 class NotificationService {
 public:
-    enum class Status { Unavailable, Undetermined, Scheduled, Delivered };
-    enum class Permission { Undetermined, Asking, Allowed, Denied };
+    // Numbered as the phone's service numbers them.
+    enum class Status { Unavailable = -1, Undetermined = 0, Scheduled = 1, Delivered = 2 };
+    enum class Permission {
+        NotRequested = 0, Allowed = 1, Denied = 2, DeniedAndDontAskAgain = 3, RequestPending = 4,
+        BlockedForThisApp = 5
+    };
+    enum class Importance { None = 0, Low = 2, Default = 3, High = 4 };
+    enum class LockScreenVisibility { Secret = -1, Private = 0, Public = 1 };
+
+    struct Channel {
+        std::string id, name, description;
+        Importance importance = Importance::Default;
+        std::string group;  // empty: none
+        bool canBypassDnd = false, canShowBadge = false, enableLights = false, enableVibration = false;
+        std::vector<long> vibrationPattern;
+        LockScreenVisibility lockScreenVisibility = LockScreenVisibility::Private;
+    };
+
+    using LocalTime = std::chrono::local_seconds;
     struct Notification {
-        int id = 0;
-        std::string channel;
-        std::string title;
-        std::string text;
+        std::string title, text;
         std::string smallIcon, largeIcon;
-        int number = 0;
-        std::chrono::system_clock::time_point fireTime{};  // UTC
+        LocalTime fireTime{};
+        int number = 0;  // badge count
+        bool autoCancel = false;  // taken off the shade when tapped
     };
 
     virtual ~NotificationService() = default;
     virtual bool Present() const = 0;
-    virtual void RegisterChannel(const std::string& id, const std::string& name, const std::string& description) = 0;
+    virtual void RegisterNotificationChannel(const Channel& channel) = 0;
     virtual Status CheckScheduledNotificationStatus(int id) const = 0;
+    // Removes id from the schedule and, when it has been shown, from the shade.
     virtual void CancelNotification(int id) = 0;
-    virtual void SendNotificationWithExplicitID(const Notification& n) = 0;
-    virtual void UpdateScheduledNotification(const Notification& n) = 0;
-    // The permission request; its answer is polled through PermissionStatus.
+    virtual void SendNotificationWithExplicitID(const Notification& n, const std::string& channel, int id) = 0;
+    virtual void UpdateScheduledNotification(int id, const Notification& n, const std::string& channel) = 0;
+    // The permission request: asks where an answer is still missing; its answer is then
+    // polled through PermissionStatus (RequestPending while the player has not answered).
     virtual void RequestPermission() = 0;
     virtual Permission PermissionStatus() const = 0;
+    // Asks the player again, whatever the last answer was (the way back from a "no").
+    virtual void AskPermissionAgain() {}
+    // The service's work on the main thread, called between frames: due notifications are
+    // delivered here while the game runs.
+    virtual void Update() {}
 };
 
 // No notifications: nothing is scheduled and the permission counts as missing.
 class NullNotificationService : public NotificationService {
 public:
     bool Present() const override { return false; }
-    void RegisterChannel(const std::string&, const std::string&, const std::string&) override;
+    void RegisterNotificationChannel(const Channel&) override;
     Status CheckScheduledNotificationStatus(int) const override { return Status::Unavailable; }
     void CancelNotification(int) override {}
-    void SendNotificationWithExplicitID(const Notification&) override;
-    void UpdateScheduledNotification(const Notification&) override;
+    void SendNotificationWithExplicitID(const Notification&, const std::string&, int) override;
+    void UpdateScheduledNotification(int, const Notification&, const std::string&) override;
     void RequestPermission() override;
     Permission PermissionStatus() const override { return Permission::Denied; }
 };

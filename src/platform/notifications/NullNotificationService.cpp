@@ -6,9 +6,9 @@ namespace {
 constexpr const char* kNone = "notifications: no notification service in this run";
 }
 
-void NullNotificationService::RegisterChannel(const std::string&, const std::string&, const std::string&) { LogOnce(kNone); }
-void NullNotificationService::SendNotificationWithExplicitID(const Notification&) { LogOnce(kNone); }
-void NullNotificationService::UpdateScheduledNotification(const Notification&) { LogOnce(kNone); }
+void NullNotificationService::RegisterNotificationChannel(const Channel&) { LogOnce(kNone); }
+void NullNotificationService::SendNotificationWithExplicitID(const Notification&, const std::string&, int) { LogOnce(kNone); }
+void NullNotificationService::UpdateScheduledNotification(int, const Notification&, const std::string&) { LogOnce(kNone); }
 void NullNotificationService::RequestPermission() { LogOnce(kNone); }
 
 }  // namespace platform

@@ -1,0 +1,57 @@
+#include "app/NotificationCommands.h"
+
+#include <cstdio>
+
+#include "engine/Log.h"
+#include "platform/log/Log.h"
+
+namespace notificationcommands {
+
+namespace {
+
+using Mode = platform::DesktopNotificationService::PermissionMode;
+
+Mode ModeOf(const Options& options) {
+    if (options.notifications == "allowed") return Mode::Allowed;
+    if (options.notifications == "denied") return Mode::Denied;
+    return Mode::Ask;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::DesktopNotificationService> OpenService(const Options& options, const platform::Clock& clock) {
+    if (options.notifications == "off") return nullptr;
+    auto schedule = platform::NotificationSchedule::Open(options.dataDir);
+    if (!schedule) {
+        engine::LogLine("notifications: no schedule in " + options.dataDir.string() + "; playing without reminders");
+        return nullptr;
+    }
+    return std::make_unique<platform::DesktopNotificationService>(std::move(schedule), clock, ModeOf(options));
+}
+
+int List(const Options& options) {
+    auto schedule = platform::NotificationSchedule::OpenExisting(options.dataDir);
+    const std::string json =
+        schedule ? platform::DesktopNotificationService::ListJson(schedule->All()) : std::string("[]\n");
+    std::fputs(json.c_str(), stdout);
+    return 0;
+}
+
+int Deliver(const Options& options) {
+    auto schedule = platform::NotificationSchedule::OpenExisting(options.dataDir);
+    if (!schedule) return 0;  // nothing was ever scheduled here
+    platform::SystemClock system;
+    std::unique_ptr<platform::FakeClock> fixed;
+    if (options.now) {
+        const auto at = *platform::ParseIsoUtc(*options.now);
+        fixed = std::make_unique<platform::FakeClock>(at, platform::LocalOffsetAt(at));
+    }
+    const platform::Clock& clock = fixed ? static_cast<const platform::Clock&>(*fixed) : system;
+    platform::DesktopNotificationService service(std::move(schedule), clock, ModeOf(options));
+    for (const auto& entry : service.DeliverDue())
+        std::printf("delivered %d %s %s\n", entry.id, platform::FormatLocalIso(entry.notification.fireTime).c_str(),
+                    entry.notification.title.c_str());
+    return 0;
+}
+
+}  // namespace notificationcommands

@@ -1,0 +1,136 @@
+#include "engine/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/Resources.h"
+
+namespace engine {
+
+namespace {
+
+uint32_t Be32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+unsigned Be16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
+
+std::optional<Vec2> PngHeaderSize(const std::string& bytes) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 24 || !std::equal(sig, sig + 8, p) || std::string(bytes, 12, 4) != "IHDR") return std::nullopt;
+    return Vec2(float(Be32(p + 16)), float(Be32(p + 20)));
+}
+
+// The frame header (SOFn) of a JPEG, walking the markers before it.
+std::optional<Vec2> JpegHeaderSize(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return std::nullopt;
+    size_t i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF) return std::nullopt;
+        const unsigned marker = p[i + 1];
+        if (marker == 0xFF) { ++i; continue; }  // fill byte
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { i += 2; continue; }
+        const unsigned length = Be16(p + i + 2);
+        if (length < 2) return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 9 > n) return std::nullopt;
+            return Vec2(float(Be16(p + i + 7)), float(Be16(p + i + 5)));
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before the data
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// An SDL stream that appends what is written to a string.
+SDL_RWops* StringWriter(std::string* out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = out;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+        auto* s = static_cast<std::string*>(c->hidden.unknown.data1);
+        if (whence == RW_SEEK_CUR && offset == 0) return Sint64(s->size());
+        if (whence == RW_SEEK_END && offset == 0) return Sint64(s->size());
+        return -1;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return rw;
+}
+
+std::atomic<long> g_counter{0};
+
+}  // namespace
+
+struct Texture::Data {
+    SDL_Surface* surface = nullptr;
+    std::string name;
+    ~Data() {
+        if (surface) SDL_FreeSurface(surface);
+        if (!name.empty()) Resources::RemoveMemoryPicture(name);
+    }
+};
+
+std::optional<Vec2> Texture::HeaderSize(const std::string& bytes) {
+    if (auto s = PngHeaderSize(bytes)) return s;
+    return JpegHeaderSize(bytes);
+}
+
+std::optional<Texture> Texture::Decode(const std::string& bytes, int maxSide) {
+    const auto size = HeaderSize(bytes);
+    if (!size || size->x < 1 || size->y < 1 || size->x > float(maxSide) || size->y > float(maxSide)) return std::nullopt;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return std::nullopt;
+    SDL_Surface* surface = IMG_Load_RW(rw, 1);
+    if (!surface) return std::nullopt;
+    if (surface->w != int(size->x) || surface->h != int(size->y)) {
+        SDL_FreeSurface(surface);
+        return std::nullopt;
+    }
+    auto data = std::make_shared<Data>();
+    data->surface = surface;
+    data->name = "Memory/picture_" + std::to_string(++g_counter);
+    Resources::AddMemoryPicture(data->name, bytes, *size);
+    Texture t;
+    t._data = std::move(data);
+    return t;
+}
+
+int Texture::width() const { return _data ? _data->surface->w : 0; }
+int Texture::height() const { return _data ? _data->surface->h : 0; }
+
+const std::string& Texture::pictureName() const {
+    static const std::string kNone;
+    return _data ? _data->name : kNone;
+}
+
+std::string Texture::EncodeToPNG() const {
+    std::string out;
+    if (!_data) return out;
+    SDL_RWops* rw = StringWriter(&out);
+    if (!rw || IMG_SavePNG_RW(_data->surface, rw, 1) != 0) return {};
+    return out;
+}
+
+std::string Texture::EncodeToJPG(int quality) const {
+    std::string out;
+    if (!_data) return out;
+    SDL_RWops* rw = StringWriter(&out);
+    if (!rw || IMG_SaveJPG_RW(_data->surface, rw, 1, quality) != 0) return {};
+    return out;
+}
+
+}  // namespace engine

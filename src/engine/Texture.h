@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+// A picture decoded at run time (a downloaded PNG or JPEG), drawable by the renderer under
+// pictureName() for as long as a copy of it lives.
+class Texture {
+public:
+    static constexpr int MAX_SIDE = 4096;
+
+    Texture() = default;
+    // PNG or JPEG bytes; nullopt for anything else, a damaged picture, or one wider or
+    // higher than maxSide pixels (checked from its header, before any decoding).
+    static std::optional<Texture> Decode(const std::string& bytes, int maxSide = MAX_SIDE);
+    // Width and height that the header of PNG or JPEG bytes declares; nullopt if neither.
+    static std::optional<Vec2> HeaderSize(const std::string& bytes);
+
+    int width() const;
+    int height() const;
+    bool Empty() const { return !_data; }
+    // The picture's resource name for an Image; empty for an empty texture.
+    const std::string& pictureName() const;
+
+    // The picture encoded; empty when encoding fails. JPEG at the encoder's usual quality.
+    std::string EncodeToPNG() const;
+    std::string EncodeToJPG(int quality = 75) const;
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> _data;
+};
+
+}  // namespace engine

@@ -1,0 +1,222 @@
+#include "platform/notifications/NotificationSchedule.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "platform/log/Log.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+const char* StatusText(NotificationService::Status s) {
+    return s == NotificationService::Status::Delivered ? "delivered" : "scheduled";
+}
+
+NotificationService::Status StatusFrom(const std::string& text) {
+    return text == "delivered" ? NotificationService::Status::Delivered : NotificationService::Status::Scheduled;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : _db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
+            Log(std::string("notifications: ") + sqlite3_errmsg(db));
+            _s = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(_s); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return _s != nullptr; }
+
+    Statement& Bind(int i, const std::string& text) {
+        if (_s) sqlite3_bind_text64(_s, i, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return *this;
+    }
+    Statement& Bind(int i, int64_t v) {
+        if (_s) sqlite3_bind_int64(_s, i, v);
+        return *this;
+    }
+    bool Row() {
+        if (!_s) return false;
+        const int rc = sqlite3_step(_s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+        return rc == SQLITE_ROW;
+    }
+    bool Done() {
+        if (!_s) return false;
+        const int rc = sqlite3_step(_s);
+        if (rc != SQLITE_DONE) Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+        return rc == SQLITE_DONE;
+    }
+    std::string Text(int c) const {
+        const auto* t = sqlite3_column_text(_s, c);
+        return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(_s, c))) : std::string();
+    }
+    int64_t Int(int c) const { return sqlite3_column_int64(_s, c); }
+    bool IsNull(int c) const { return sqlite3_column_type(_s, c) == SQLITE_NULL; }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _s = nullptr;
+};
+
+constexpr const char* kColumns =
+    "SELECT id, channel, title, text, small_icon, large_icon, number, auto_cancel, fire_local, status "
+    "FROM notifications ";
+
+NotificationSchedule::Entry ReadEntry(const Statement& s) {
+    NotificationSchedule::Entry e;
+    e.id = int(s.Int(0));
+    e.channel = s.Text(1);
+    e.notification.title = s.Text(2);
+    e.notification.text = s.Text(3);
+    e.notification.smallIcon = s.Text(4);
+    e.notification.largeIcon = s.Text(5);
+    e.notification.number = int(s.Int(6));
+    e.notification.autoCancel = s.Int(7) != 0;
+    e.notification.fireTime = NotificationService::LocalTime(std::chrono::seconds(s.Int(8)));
+    e.status = StatusFrom(s.Text(9));
+    return e;
+}
+
+int64_t Seconds(NotificationService::LocalTime t) { return t.time_since_epoch().count(); }
+
+}  // namespace
+
+struct NotificationSchedule::Db {
+    sqlite3* db = nullptr;
+    ~Db() { sqlite3_close_v2(db); }
+};
+
+NotificationSchedule::NotificationSchedule(std::unique_ptr<Db> db, fs::path path)
+    : _db(std::move(db)), _path(std::move(path)) {}
+NotificationSchedule::~NotificationSchedule() = default;
+
+std::unique_ptr<NotificationSchedule> NotificationSchedule::OpenExisting(const fs::path& dataDir) {
+    std::error_code ec;
+    if (!fs::is_regular_file(dataDir / FILE_NAME, ec)) return nullptr;
+    return Open(dataDir);
+}
+
+std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path& dataDir) {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    const fs::path path = dataDir / FILE_NAME;
+    auto db = std::make_unique<Db>();
+    if (sqlite3_open_v2(path.string().c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        Log("notifications: cannot open " + path.string() + ": " + (db->db ? sqlite3_errmsg(db->db) : "out of memory"));
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
+    const char* schema =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
+        " text TEXT NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, number INTEGER NOT NULL,"
+        " auto_cancel INTEGER NOT NULL, fire_local INTEGER NOT NULL, status TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,"
+        " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+    char* error = nullptr;
+    if (sqlite3_exec(db->db, schema, nullptr, nullptr, &error) != SQLITE_OK) {
+        Log("notifications: " + path.string() + " is not a schedule we can use: " + (error ? error : "?"));
+        sqlite3_free(error);
+        return nullptr;
+    }
+    return std::unique_ptr<NotificationSchedule>(new NotificationSchedule(std::move(db), path));
+}
+
+std::optional<NotificationSchedule::Entry> NotificationSchedule::Find(int id) const {
+    Statement s(_db->db, (std::string(kColumns) + "WHERE id = ?").c_str());
+    s.Bind(1, int64_t(id));
+    if (!s.Row()) return std::nullopt;
+    return ReadEntry(s);
+}
+
+std::vector<NotificationSchedule::Entry> NotificationSchedule::All() const {
+    Statement s(_db->db, (std::string(kColumns) + "ORDER BY fire_local, id").c_str());
+    std::vector<Entry> out;
+    while (s.Row()) out.push_back(ReadEntry(s));
+    return out;
+}
+
+std::vector<NotificationSchedule::Entry> NotificationSchedule::Due(LocalTime now) const {
+    Statement s(_db->db,
+                (std::string(kColumns) + "WHERE status = 'scheduled' AND fire_local <= ? ORDER BY fire_local, id").c_str());
+    s.Bind(1, Seconds(now));
+    std::vector<Entry> out;
+    while (s.Row()) out.push_back(ReadEntry(s));
+    return out;
+}
+
+std::optional<NotificationSchedule::LocalTime> NotificationSchedule::NextFireTime() const {
+    Statement s(_db->db, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
+    if (!s.Row() || s.IsNull(0)) return std::nullopt;
+    return LocalTime(std::chrono::seconds(s.Int(0)));
+}
+
+bool NotificationSchedule::Put(const Entry& e) {
+    Statement s(_db->db,
+                "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number,"
+                " auto_cancel, fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const auto& n = e.notification;
+    s.Bind(1, int64_t(e.id)).Bind(2, e.channel).Bind(3, n.title).Bind(4, n.text).Bind(5, n.smallIcon);
+    s.Bind(6, n.largeIcon).Bind(7, int64_t(n.number)).Bind(8, int64_t(n.autoCancel ? 1 : 0));
+    s.Bind(9, Seconds(n.fireTime)).Bind(10, std::string(StatusText(e.status)));
+    return s.Done();
+}
+
+bool NotificationSchedule::Remove(int id) {
+    Statement s(_db->db, "DELETE FROM notifications WHERE id = ?");
+    s.Bind(1, int64_t(id));
+    return s.Done();
+}
+
+bool NotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
+    Statement s(_db->db,
+                "UPDATE notifications SET status = 'delivered' WHERE id = ? AND status = 'scheduled' AND fire_local = ?");
+    s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
+    return s.Done() && sqlite3_changes(_db->db) == 1;
+}
+
+void NotificationSchedule::PutChannel(const NotificationService::Channel& c) {
+    Statement s(_db->db,
+                "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)");
+    s.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
+    s.Bind(5, int64_t(c.lockScreenVisibility));
+    s.Done();
+}
+
+std::optional<std::string> NotificationSchedule::Setting(const std::string& key) const {
+    Statement s(_db->db, "SELECT value FROM settings WHERE key = ?");
+    s.Bind(1, key);
+    if (!s.Row()) return std::nullopt;
+    return s.Text(0);
+}
+
+void NotificationSchedule::SetSetting(const std::string& key, const std::string& value) {
+    Statement s(_db->db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
+    s.Bind(1, key).Bind(2, value);
+    s.Done();
+}
+
+std::string FormatLocalIso(NotificationService::LocalTime t) {
+    using namespace std::chrono;
+    const auto day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> time{t - day};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02ld:%02ld:%02ld", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), long(time.hours().count()), long(time.minutes().count()),
+                  long(time.seconds().count()));
+    return buf;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "platform/notifications/NotificationSettings.h"
+
+#include "platform/log/Log.h"
+
+namespace platform {
+
+bool OpenNotificationSettings(NotificationService* service, const std::function<bool()>& openDesktopSettings) {
+    const bool present = service && service->Present();
+    if (present && service->PermissionStatus() != NotificationService::Permission::Allowed) {
+        service->AskPermissionAgain();
+        return true;
+    }
+    if (openDesktopSettings && openDesktopSettings()) return true;
+    if (present) {
+        service->AskPermissionAgain();
+        return true;
+    }
+    Log("device: this desktop has no notification settings for the game");
+    return false;
+}
+
+}  // namespace platform

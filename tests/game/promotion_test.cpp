@@ -1,0 +1,306 @@
+// The cross-promotion banner against a web service on the loopback address: when it is
+// fetched, how the picture is cached and shown, and what a hostile answer cannot do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "PromotionServer.h"
+#include "RecordingServices.h"
+#include "TestSupport.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "game/Game.h"
+#include "game/GameHost.h"
+#include "game/save/SecurityPlayerPrefs.h"
+#include "platform/clock/Clock.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/store/SettingsStore.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const platform::TimePoint kStart = *platform::ParseIsoUtc("2026-12-23T09:00:00Z");
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Promotion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LANGUAGE", "de_DE", 1);
+        cache = parent.path() / "cache";
+        SecurityPlayerPrefs::SetStore(&store);
+        engine::SetLogSink([](const std::string&) {});
+    }
+    void TearDown() override {
+        host.reset();
+        engine::SetLogSink(nullptr);
+        SecurityPlayerPrefs::SetStore(nullptr);
+        unsetenv("LANGUAGE");
+        // Nothing was ever written beside the cache folder.
+        for (const auto& e : fs::directory_iterator(parent.path())) EXPECT_EQ(e.path(), cache);
+        if (!fs::exists(cache)) return;
+        for (const auto& e : fs::directory_iterator(cache)) {  // and no picture was left half written
+            EXPECT_NE(e.path().filename().string().rfind(".part-", 0), 0u) << e.path();
+        }
+    }
+
+    // A game at its (openCount + 1)th start, asking the loopback service.
+    void StartGame(int openCount) {
+        SecurityPlayerPrefs::SetInt("OpenCount", openCount);
+        GameServices services;
+        services.http = &http;
+        services.device = &device;
+        services.notifications = &reminders;
+        host = std::make_unique<GameHost>(3, kStart, ScreenInfo{}, 0s, services);
+        game().CROSS_URL = Game::CrossUrlFor(server.Base());
+        game().temporaryCachePath = cache;
+        host->Start();
+    }
+    Game& game() { return host->game(); }
+
+    // Frames until every request has been answered and handled.
+    void Settle() {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        do {
+            host->Step();
+            std::this_thread::sleep_for(1ms);
+        } while (http.Pending() > 0 && std::chrono::steady_clock::now() < until);
+        for (int i = 0; i < 5; ++i) host->Step();
+    }
+    void Fetch() {
+        game().Run(game().WWWBannerInfo());
+        Settle();
+    }
+    void Answer(const std::string& imageUrl, const std::string& link = "https://store.example.com/game") {
+        server.SetInfo(imageUrl + "|" + link);
+    }
+    engine::Element* Find(const std::string& name) { return host->root()->Find(name); }
+    int Count(const std::string& name) {
+        int n = 0;
+        for (const auto& child : Find("CoverView")->children())
+            if (child->name() == name && !child->IsDestroyed()) ++n;
+        return n;
+    }
+    std::vector<std::string> CacheFiles() {
+        std::vector<std::string> names;
+        if (!fs::exists(cache)) return names;
+        for (const auto& e : fs::directory_iterator(cache)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    testsupport::TempDir parent;
+    fs::path cache;
+    PromotionServer server;
+    platform::CurlHttpClient http;
+    RecordingDevice device;
+    RecordingNotificationService reminders;
+    platform::MemorySettingsStore store;
+    std::unique_ptr<GameHost> host;
+};
+
+}  // namespace
+
+TEST_F(Promotion, TheSixthStartFetchesNothingTheSeventhDoes) {
+    Answer(server.Picture("a.png"));
+    StartGame(5);
+    Settle();
+    EXPECT_EQ(server.infoRequests, 0);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 6);
+    host.reset();
+
+    StartGame(6);
+    Settle();
+    EXPECT_EQ(server.infoRequests, 1);
+    EXPECT_EQ(server.Query(), std::string(Game::CROSS_TITLE) + "|android|de");
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 7);
+}
+
+TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
+    server.Put("Promo.PNG", PromotionServer::MakePicture(400, 600));
+    Answer(server.Picture("Promo.PNG"));
+    StartGame(0);
+    Fetch();
+    EXPECT_EQ(server.pictureRequests, 1);
+    ASSERT_TRUE(fs::exists(cache / "Promo.PNG"));
+    EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
+    ASSERT_NE(Find("Banner"), nullptr);
+    EXPECT_TRUE(game().isBanner);
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), platform::FormatDateTime(host->clock().UtcNow()));
+
+    ASSERT_TRUE(engine::Input::Tap(*host->root(), "Close"));
+    host->Step();
+    EXPECT_EQ(Count("BlackScreen"), 0);
+    EXPECT_FALSE(game().isBanner);
+
+    Fetch();
+    EXPECT_EQ(server.infoRequests, 2);
+    EXPECT_EQ(server.pictureRequests, 1);  // from the cache
+    EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+TEST_F(Promotion, AQueryInTheNameIsKeptAndTheNameDecidesJpeg) {
+    server.Put("promo.jpg", PromotionServer::MakePicture(200, 300, false));
+    Answer(server.Picture("promo.jpg?v=2"));
+    StartGame(0);
+    Fetch();
+    ASSERT_TRUE(fs::exists(cache / "promo.jpg?v=2"));
+    const std::string bytes = ReadAll(cache / "promo.jpg?v=2");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+    EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
+    EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+TEST_F(Promotion, ACachedFileThatDoesNotDecodeIsDownloadedAgain) {
+    fs::create_directories(cache);
+    std::ofstream(cache / "Promo.PNG") << "half a picture";
+    server.Put("Promo.PNG", PromotionServer::MakePicture(100, 100));
+    Answer(server.Picture("Promo.PNG"));
+    StartGame(0);
+    Fetch();
+    EXPECT_EQ(server.pictureRequests, 1);
+    EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
+    EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+TEST_F(Promotion, TheBannerFitsTheSafeAreaAndCarriesItsButtons) {
+    struct Case {
+        int w, h;
+        float scale;
+        engine::Vec2 close, download;
+    };
+    const Case cases[] = {
+        {600, 900, 0.969697f, {290, 440}, {0, -370}},  // 660 > 640: scaled by 1 / 1.03125
+        {400, 600, 1.0f, {190, 290}, {0, -220}},       // fits: scale 1
+        {300, 1200, 930.0f / 1200, {140, 590}, {0, -520}},  // too high for H = 930
+    };
+    StartGame(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string name = "p" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        server.Put(name, PromotionServer::MakePicture(c.w, c.h));
+        Answer(server.Picture(name), "https://store.example.com/" + name);
+        Fetch();
+        auto* screen = Find("BlackScreen");
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->image->size, game().WIN_SIZE);
+        EXPECT_EQ(screen->image->color, (engine::Color{0, 0, 0, 0.3f}));
+        auto* banner = Find("Banner");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->image->size, engine::Vec2(float(c.w), float(c.h)));
+        EXPECT_NEAR(banner->scale.x, c.scale, 1e-4);
+        EXPECT_NEAR(banner->scale.y, c.scale, 1e-4);
+        EXPECT_EQ(banner->position, game().SAFE_POSITION + engine::Vec2(0, game().BANNER_HEIGHT / 2));
+        EXPECT_EQ(Find("Close")->position, c.close);
+        EXPECT_EQ(Find("BannerDownload")->position, c.download);
+        EXPECT_EQ(Find("BannerDownload")->image->size, engine::Vec2(300, 80));
+        EXPECT_EQ(Find("BannerDownloadText")->label->text, "DOWNLOAD");
+        ASSERT_TRUE(engine::Input::Tap(*host->root(), "BannerDownload"));
+        host->Step();
+        EXPECT_EQ(device.opened.back(), "https://store.example.com/" + name);
+        EXPECT_EQ(Count("BlackScreen"), 0);
+        EXPECT_FALSE(game().isBanner);
+    }
+}
+
+TEST_F(Promotion, ASecondFetchWhileOneIsShownShowsNothing) {
+    server.Put("a.png", PromotionServer::MakePicture(100, 100));
+    Answer(server.Picture("a.png"));
+    StartGame(0);
+    Fetch();
+    Fetch();
+    EXPECT_EQ(server.infoRequests, 2);
+    EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+TEST_F(Promotion, TheForegroundFetchesFourHoursAfterTheLastPromotion) {
+    server.Put("a.png", PromotionServer::MakePicture(100, 100));
+    Answer(server.Picture("a.png"));
+    StartGame(0);
+    const auto now = host->clock().UtcNow();
+    // The first return ever only records the time.
+    game().OnApplicationPause(false);
+    Settle();
+    EXPECT_EQ(server.infoRequests, 0);
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), platform::FormatDateTime(now));
+
+    SecurityPlayerPrefs::SetString("banner", platform::FormatDateTime(now - 3h));
+    game().OnApplicationPause(false);
+    Settle();
+    EXPECT_EQ(server.infoRequests, 0);
+
+    SecurityPlayerPrefs::SetString("banner", platform::FormatDateTime(now - 5h));
+    game().OnApplicationPause(false);
+    Settle();
+    EXPECT_EQ(server.infoRequests, 1);
+    EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+TEST_F(Promotion, NoAddressInTheBuildFetchesNothing) {
+    StartGame(0);
+    game().CROSS_URL = "";
+    Fetch();
+    EXPECT_EQ(server.infoRequests, 0);
+    EXPECT_EQ(Count("BlackScreen"), 0);
+}
+
+TEST_F(Promotion, HostileAnswersWriteNothingOutsideTheCacheCrashNothingAndOpenNothing) {
+    server.Put("x", PromotionServer::MakePicture(64, 64));
+    server.Put("text.png", "hello, not a picture");
+    server.Put("wide.png", PromotionServer::MakePicture(5000, 8));
+    const std::string big(70 * 1024, 'a');
+    struct Case {
+        const char* what;
+        std::string info;
+        bool shown;
+        std::string cacheFile;  // the one file expected in the cache, "" for none, "hash" for a made-up name
+    };
+    const Case cases[] = {
+        {"name ..", server.Picture("x?/..") + "|https://ok.example.com", true, "hash"},
+        {"name with a backslash", server.Picture("x?n=..\\..\\evil.png") + "|https://ok.example.com", true, "hash"},
+        {"name too long", server.Picture("x?" + std::string(250, 'n')) + "|https://ok.example.com", true, "hash"},
+        {"a file: address", "file:///etc/passwd|https://ok.example.com", false, ""},
+        {"an oversized answer", server.Picture("x") + "|" + big, false, ""},
+        {"not a picture", server.Picture("text.png") + "|https://ok.example.com", false, ""},
+        {"a picture too wide", server.Picture("wide.png") + "|https://ok.example.com", false, ""},
+        {"no link", server.Picture("x"), false, ""},
+        {"no picture", "|https://ok.example.com", false, ""},
+        {"a javascript: link", server.Picture("x?j") + "|javascript:alert(1)", true, "x?j"},
+        {"a file: link", server.Picture("x?f") + "|file:///etc/passwd", true, "x?f"},
+    };
+    StartGame(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(cache);
+        device.opened.clear();
+        server.SetInfo(c.info);
+        Fetch();
+        EXPECT_EQ(Count("BlackScreen"), c.shown ? 1 : 0);
+        const auto files = CacheFiles();
+        if (c.cacheFile.empty()) {
+            EXPECT_TRUE(files.empty());
+        } else {
+            ASSERT_EQ(files.size(), 1u);
+            if (c.cacheFile == "hash") EXPECT_EQ(files[0].rfind("promo-", 0), 0u) << files[0];
+            else EXPECT_EQ(files[0], c.cacheFile);
+        }
+        if (c.shown) {
+            ASSERT_TRUE(engine::Input::Tap(*host->root(), "BannerDownload"));
+            host->Step();
+            EXPECT_EQ(Count("BlackScreen"), 0);
+            if (c.info.find("https://ok.example.com") != std::string::npos)
+                EXPECT_EQ(device.opened, std::vector<std::string>{"https://ok.example.com"});
+            else
+                EXPECT_TRUE(device.opened.empty());
+        }
+    }
+}

@@ -1,0 +1,229 @@
+// The desktop's local notification service: its schedule on disk, delivery of what is due,
+// and the permission asked once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "RecordingServices.h"
+#include "TestSupport.h"
+#include "engine/Input.h"
+#include "platform/clock/Clock.h"
+#include "platform/log/Log.h"
+#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/NotificationSettings.h"
+
+using namespace std::chrono;
+using platform::DesktopNotificationService;
+using platform::NotificationSchedule;
+using Service = platform::NotificationService;
+using Mode = DesktopNotificationService::PermissionMode;
+
+namespace {
+
+Service::LocalTime Local(const char* iso) {
+    return Service::LocalTime(seconds(platform::ParseIsoUtc(iso)->time_since_epoch() / seconds(1)));
+}
+
+Service::Notification Reminder(const char* title, const char* localIso) {
+    Service::Notification n;
+    n.title = title;
+    n.text = "Play!";
+    n.smallIcon = "icon_0";
+    n.largeIcon = "icon_1";
+    n.fireTime = Local(localIso);
+    n.number = 7;
+    n.autoCancel = true;
+    return n;
+}
+
+class DesktopNotifications : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetLogSink([this](const std::string& line) { log.push_back(line); }); }
+    void TearDown() override { platform::SetLogSink(nullptr); }
+
+    // A service on the data folder, on a clock 1 hour ahead of UTC, whose desktop records
+    // what it shows.
+    std::unique_ptr<DesktopNotificationService> Open(Mode mode = Mode::Ask) {
+        auto schedule = NotificationSchedule::Open(dir.path());
+        EXPECT_TRUE(schedule);
+        auto service = std::make_unique<DesktopNotificationService>(std::move(schedule), clock, mode);
+        service->SetShow([this](const NotificationSchedule::Entry& e, std::string& why) {
+            shown.push_back(e.id);
+            why = "no notification daemon";
+            return daemon;
+        });
+        service->SetDialogLayer(layer.get());
+        return service;
+    }
+
+    testsupport::TempDir dir;
+    platform::FakeClock clock{*platform::ParseIsoUtc("2026-12-23T08:00:00Z"), hours(1)};  // 09:00 local
+    engine::ElementPtr layer = engine::Element::Create("ServiceView");
+    std::vector<int> shown;
+    bool daemon = true;
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(DesktopNotifications, TheScheduleOutlivesTheProgram) {
+    {
+        auto service = Open();
+        service->SendNotificationWithExplicitID(Reminder("soon", "2026-12-23T09:05:00"), "default_channel", 1);
+        service->SendNotificationWithExplicitID(Reminder("later", "2026-12-26T09:00:00"), "default_channel", 13);
+        service->UpdateScheduledNotification(13, Reminder("later still", "2026-12-27T09:00:00"), "default_channel");
+        service->SendNotificationWithExplicitID(Reminder("gone", "2026-12-24T12:00:00"), "default_channel", 108);
+        service->CancelNotification(108);
+    }
+    auto service = Open();
+    EXPECT_EQ(service->CheckScheduledNotificationStatus(1), Service::Status::Scheduled);
+    EXPECT_EQ(service->CheckScheduledNotificationStatus(13), Service::Status::Scheduled);
+    EXPECT_EQ(service->CheckScheduledNotificationStatus(108), Service::Status::Undetermined);
+    EXPECT_EQ(service->CheckScheduledNotificationStatus(99), Service::Status::Undetermined);
+    const auto all = service->schedule().All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].notification.title, "later still");
+    EXPECT_EQ(all[1].notification.fireTime, Local("2026-12-27T09:00:00"));
+    EXPECT_EQ(all[1].notification.number, 7);
+    EXPECT_EQ(all[1].notification.largeIcon, "icon_1");
+    EXPECT_TRUE(all[1].notification.autoCancel);
+    EXPECT_EQ(service->ListJson(),
+              "[\n"
+              "  {\"id\": 1, \"channel\": \"default_channel\", \"title\": \"soon\", \"text\": \"Play!\", \"fireTime\": "
+              "\"2026-12-23T09:05:00\", \"number\": 7, \"status\": \"scheduled\"},\n"
+              "  {\"id\": 13, \"channel\": \"default_channel\", \"title\": \"later still\", \"text\": \"Play!\", "
+              "\"fireTime\": \"2026-12-27T09:00:00\", \"number\": 7, \"status\": \"scheduled\"}\n"
+              "]\n");
+}
+
+TEST_F(DesktopNotifications, DueNotificationsAreDeliveredOnceByLocalTime) {
+    auto service = Open(Mode::Allowed);
+    service->SendNotificationWithExplicitID(Reminder("a", "2026-12-23T09:00:30"), "default_channel", 1);
+    service->SendNotificationWithExplicitID(Reminder("b", "2026-12-23T10:00:00"), "default_channel", 2);
+    service->Update();
+    EXPECT_TRUE(shown.empty());  // 09:00 local: nothing due yet
+
+    clock.Advance(seconds(31));
+    service->Update();
+    EXPECT_EQ(shown, std::vector<int>{1});
+    EXPECT_EQ(service->CheckScheduledNotificationStatus(1), Service::Status::Delivered);
+    EXPECT_EQ(service->CheckScheduledNotificationStatus(2), Service::Status::Scheduled);
+
+    // A second program on the same file (a timer's --deliver-notifications) finds nothing left.
+    auto other = Open(Mode::Allowed);
+    EXPECT_TRUE(other->DeliverDue().empty());
+    clock.Advance(hours(1));
+    const auto delivered = other->DeliverDue();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].id, 2);
+    service->Update();
+    EXPECT_EQ(shown, (std::vector<int>{1, 2}));  // shown by the other one, not twice
+}
+
+TEST_F(DesktopNotifications, WithoutADaemonOrWithoutPermissionTheyAreMarkedDeliveredAndLogged) {
+    struct Case {
+        Mode mode;
+        bool daemon;
+        bool shownExpected;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {Mode::Allowed, false, true, "delivered but not shown (no notification daemon)"},
+        {Mode::Denied, true, false, "not shown: notifications are not allowed"},
+        {Mode::Ask, true, false, "not shown: notifications are not allowed"},  // never answered
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::filesystem::remove_all(dir.path() / NotificationSchedule::FILE_NAME);
+        shown.clear();
+        log.clear();
+        daemon = c.daemon;
+        auto service = Open(c.mode);
+        service->SendNotificationWithExplicitID(Reminder("a", "2026-12-23T08:59:00"), "default_channel", 1);
+        EXPECT_EQ(service->DeliverDue().size(), 1u);
+        EXPECT_EQ(shown.empty(), !c.shownExpected);
+        EXPECT_EQ(service->CheckScheduledNotificationStatus(1), Service::Status::Delivered);
+        bool found = false;
+        for (const auto& line : log) found = found || line.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(DesktopNotifications, ThePermissionIsAskedOnceAndRemembered) {
+    {
+        auto service = Open();
+        EXPECT_EQ(service->PermissionStatus(), Service::Permission::NotRequested);
+        service->RequestPermission();
+        EXPECT_EQ(service->PermissionStatus(), Service::Permission::RequestPending);
+        auto* dialog = layer->Find(DesktopNotificationService::DIALOG);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Find("Permission Question")->label->text, "Allow VORTALUX to send you notifications?");
+        EXPECT_EQ(dialog->Find("Allow Button Text")->label->text, "ALLOW");
+        EXPECT_EQ(dialog->Find("Don't Allow Button Text")->label->text, "DON'T ALLOW");
+        ASSERT_TRUE(engine::Input::Tap(*layer, "Don't Allow Button"));
+        EXPECT_EQ(service->PermissionStatus(), Service::Permission::Denied);
+    }
+    layer = engine::Element::Create("ServiceView");
+    {
+        auto service = Open();
+        service->RequestPermission();  // answered before: no dialog
+        EXPECT_EQ(layer->Find(DesktopNotificationService::DIALOG), nullptr);
+        EXPECT_EQ(service->PermissionStatus(), Service::Permission::Denied);
+        // The way back from a "no": the dialog again.
+        service->AskPermissionAgain();
+        EXPECT_EQ(service->PermissionStatus(), Service::Permission::RequestPending);
+        ASSERT_TRUE(engine::Input::Tap(*layer, "Allow Button"));
+        EXPECT_EQ(service->PermissionStatus(), Service::Permission::Allowed);
+    }
+    auto service = Open();
+    EXPECT_EQ(service->PermissionStatus(), Service::Permission::Allowed);
+}
+
+TEST_F(DesktopNotifications, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
+    for (Mode mode : {Mode::Allowed, Mode::Denied}) {
+        auto service = Open(mode);
+        service->RequestPermission();
+        EXPECT_EQ(layer->Find(DesktopNotificationService::DIALOG), nullptr);
+        EXPECT_EQ(service->PermissionStatus(),
+                  mode == Mode::Allowed ? Service::Permission::Allowed : Service::Permission::Denied);
+    }
+    EXPECT_EQ(Open()->PermissionStatus(), Service::Permission::NotRequested);
+}
+
+TEST_F(DesktopNotifications, AFileThatIsNoScheduleIsRefused) {
+    std::ofstream(dir.path() / NotificationSchedule::FILE_NAME) << "this is not a database, just some text";
+    EXPECT_EQ(NotificationSchedule::Open(dir.path()), nullptr);
+    EXPECT_FALSE(log.empty());
+}
+
+TEST(NotificationSettings, APlayerWhoSaidNoIsAskedAgainElseTheDesktopsSettingsOpen) {
+    struct Case {
+        const char* what;
+        bool service;
+        Service::Permission permission;
+        bool desktopHasProgram;
+        bool desktopOpened, askedAgain, result;
+    };
+    const Case cases[] = {
+        {"said no, desktop program", true, Service::Permission::Denied, true, false, true, true},
+        {"never answered", true, Service::Permission::NotRequested, false, false, true, true},
+        {"allowed, desktop program", true, Service::Permission::Allowed, true, true, false, true},
+        {"allowed, no program", true, Service::Permission::Allowed, false, false, true, true},
+        {"no service, desktop program", false, Service::Permission::Denied, true, true, false, true},
+        {"no service, no program", false, Service::Permission::Denied, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingNotificationService service;
+        service.permission = c.permission;
+        bool desktopOpened = false;
+        const bool result = platform::OpenNotificationSettings(c.service ? &service : nullptr, [&] {
+            desktopOpened = c.desktopHasProgram;
+            return c.desktopHasProgram;
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(desktopOpened, c.desktopOpened);
+        EXPECT_EQ(service.askedAgain, c.askedAgain ? 1 : 0);
+    }
+}
