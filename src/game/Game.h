@@ -405,6 +405,10 @@ protected:
 
     std::unique_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
     engine::Random& _random;
+    // The holiday greetings' hours come from a stream of their own, split from the game's
+    // generator at creation: how often reminders are scheduled (every background, every
+    // tenth spin) never changes what the reels show for a seed.
+    engine::Random _reminderRandom;
     const platform::Clock& _clock;
     engine::FrameLoop* _loop;
 };

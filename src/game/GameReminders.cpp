@@ -177,7 +177,7 @@ void Game::SendNotification(int id, const std::string& fireDate, const std::stri
         return;
     }
     // A fresh hour at every call: each rescheduling moves the greeting within 12:00–20:00.
-    const int hour = R(FIRST_HOUR, LAST_HOUR + 1);
+    const int hour = _reminderRandom.R(FIRST_HOUR, LAST_HOUR + 1);
     Service::LocalTime fire = Service::LocalTime(*day) + hours(hour);
     if (yearly) {
         // A holiday that has passed this year is next year's; today's stays on today.

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 
 Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop,
            const GameServices& services)
-    : _services(services.WithDefaults()), _random(random), _clock(clock), _loop(loop) {
+    : _services(services.WithDefaults()), _random(random), _reminderRandom(random), _clock(clock), _loop(loop) {
+    _reminderRandom.Jump();
     Utilities::SetDevice(_services.device);
     achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
                      GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,

@@ -28,9 +28,13 @@ TEST(LongSession, EveryCreditIsAccountedForAfterThousandsOfSpins) {
     // Paid spins settle outside a series ("free L/0"); free games inside one.
     std::istringstream in(r.err);
     std::regex settled(R"(spin (\d+) settled: win (\d+), .* free (\d+)/(\d+))");
+    // Every spin's cost is taken at its tap, the last one's perhaps before it could settle.
+    std::regex drawn(R"(spin \d+ drawn: cost (\d+))");
     long paid = 0, free = 0, last = 0;
+    int64_t costs = 0;
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
+        if (std::regex_search(line, m, drawn)) costs += std::stoll(m[1]);
         if (!std::regex_search(line, m, settled)) continue;
         EXPECT_EQ(std::stol(m[1]), last + 1);
         last = std::stol(m[1]);
@@ -39,7 +43,9 @@ TEST(LongSession, EveryCreditIsAccountedForAfterThousandsOfSpins) {
     ASSERT_GE(paid, 2000);
     const auto store = testsupport::ReadStore(dir.str(), {"Credit", "WinAll", "PlayCount", "Bet", "Payline"});
     const int64_t cost = 3 * 20;  // the new player's bet and lines, never changed by this script
-    EXPECT_EQ(std::stoll(store.at("Credit")), start - cost * paid + std::stoll(store.at("WinAll")));
+    EXPECT_GE(costs, cost * paid);
+    EXPECT_LE(costs, cost * (paid + 1));
+    EXPECT_EQ(std::stoll(store.at("Credit")), start - costs + std::stoll(store.at("WinAll")));
     EXPECT_EQ(std::stol(store.at("PlayCount")), paid + free);
     std::printf("long session: %ld paid spins, %ld free games, %.1f s wall\n", paid, free, seconds);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 // A device that remembers what it was asked.
-class RecordingDevice : public platform::Device {
+class CallRecordingDevice : public platform::Device {
 public:
     std::vector<std::string> calls;
     bool OpenURL(const std::string& url) override {
@@ -41,7 +41,7 @@ public:
 }  // namespace
 
 TEST_F(SpinFixture, FakeServicesHandedToTheHostAreTheOnesTheGameUses) {
-    RecordingDevice device;
+    CallRecordingDevice device;
     SignedInGames games;
     services.device = &device;
     services.games = &games;
@@ -56,7 +56,7 @@ TEST_F(SpinFixture, FakeServicesHandedToTheHostAreTheOnesTheGameUses) {
 }
 
 TEST_F(SpinFixture, AFreeGamesSeriesKeepsTheScreenAwakeUntilItsSummaryIsClosed) {
-    RecordingDevice device;
+    CallRecordingDevice device;
     services.device = &device;
     StartGame(1, [] {
         SecurityPlayerPrefs::SetInt("FreeTotal", 12);

@@ -231,7 +231,7 @@ TEST_F(PaytableTest, PlayersFiguresComeFromTheSettlement) {
                 for (int i = 0; i < game->_payline; ++i)
                     if (game->_winType[size_t(i)] >= 1 && game->_winType[size_t(i)] <= 9)
                         wonTypes |= 1 << game->_winType[size_t(i)];
-                EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, -1), biggest) << "spin " << stored;
+                EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, -1), biggest == 0 ? -1 : biggest) << "spin " << stored;
                 EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::WON_TYPES, -1), wonTypes == 0 ? -1 : wonTypes);
             }
             return !game->isSpinning;

@@ -206,7 +206,7 @@ TEST_F(Promotion, TheBannerFitsTheSafeAreaAndCarriesItsButtons) {
         EXPECT_EQ(Find("BannerDownloadText")->label->text, "DOWNLOAD");
         ASSERT_TRUE(engine::Input::Tap(*host->root(), "BannerDownload"));
         host->Step();
-        EXPECT_EQ(device.opened.back(), "https://store.example.com/" + name);
+        EXPECT_EQ(device.urls.back(), "https://store.example.com/" + name);
         EXPECT_EQ(Count("BlackScreen"), 0);
         EXPECT_FALSE(game().isBanner);
     }
@@ -281,7 +281,7 @@ TEST_F(Promotion, HostileAnswersWriteNothingOutsideTheCacheCrashNothingAndOpenNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(cache);
-        device.opened.clear();
+        device.urls.clear();
         server.SetInfo(c.info);
         Fetch();
         EXPECT_EQ(Count("BlackScreen"), c.shown ? 1 : 0);
@@ -298,9 +298,9 @@ TEST_F(Promotion, HostileAnswersWriteNothingOutsideTheCacheCrashNothingAndOpenNo
             host->Step();
             EXPECT_EQ(Count("BlackScreen"), 0);
             if (c.info.find("https://ok.example.com") != std::string::npos)
-                EXPECT_EQ(device.opened, std::vector<std::string>{"https://ok.example.com"});
+                EXPECT_EQ(device.urls, std::vector<std::string>{"https://ok.example.com"});
             else
-                EXPECT_TRUE(device.opened.empty());
+                EXPECT_TRUE(device.urls.empty());
         }
     }
 }

@@ -1,27 +1,15 @@
 #pragma once
-// Recording stand-ins for the services the popups reach: the device's URL opener and
-// notification settings, the notification permission and the network. Each overrides as
+// Recording stand-ins for the services the popups reach (the device is RecordingServices.h's):
+// the notification permission and the network. Each overrides as
 // little of its service as it can.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "RecordingServices.h"
 #include "platform/device/Device.h"
 #include "platform/http/HttpClient.h"
 #include "platform/notifications/NotificationService.h"
-
-class RecordingDevice : public platform::Device {
-public:
-    bool OpenURL(const std::string& url) override {
-        urls.push_back(url);
-        return true;
-    }
-    void KeepScreenAwake(bool) override {}
-    void OpenNotificationSettings() override { ++notificationSettings; }
-
-    std::vector<std::string> urls;
-    int notificationSettings = 0;
-};
 
 // Only the permission's answer; Permission{} is "not asked yet".
 class PermissionNotifications : public platform::NullNotificationService {

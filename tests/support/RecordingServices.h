@@ -76,10 +76,10 @@ private:
 // A device that opens nothing and keeps what it was asked to open.
 class RecordingDevice : public platform::Device {
 public:
-    std::vector<std::string> opened;
+    std::vector<std::string> urls;
     int notificationSettings = 0;
     bool OpenURL(const std::string& url) override {
-        opened.push_back(url);
+        urls.push_back(url);
         return true;
     }
     void KeepScreenAwake(bool) override {}

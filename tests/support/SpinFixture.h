@@ -60,10 +60,6 @@ protected:
             g._bet = 3;
             g._payline = 20;
             g._playCount = playCount;
-            // The reminders draw their holiday hours from the same generator: at start-up,
-            // and again as a spin after a multiple of ten starts.
-            g.SendNotifications();
-            if (playCount % 10 == 0) g.SendNotifications();
             g.PayForSpin();
             g.DrawOutcome(scatterCount, playCount);
             if (wanted(g)) return seed;
