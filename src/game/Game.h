@@ -262,6 +262,19 @@ public:
     int _forcedThreshold = -1;
     // Set by DrawOutcome: the first outcome's win was above the cap and the spin was drawn again.
     bool _winCapRedrawn = false;
+    // What EvaluateOutcome gives for every stop triple, worked out once through it for one bet
+    // and line count (the math tool's table). When set, EvaluateOutcome looks _win and _scatter
+    // up there and leaves _reelItem and the per-line results alone. The game itself never
+    // sets it, so a played spin evaluates as above.
+    struct EvaluatedStops {
+        int win = 0;      // doubled as EvaluateOutcome doubles it
+        int scatter = 0;
+    };
+    static constexpr int STOP_TRIPLES = REEL_LENGTH * REEL_LENGTH * REEL_LENGTH;
+    using EvaluatedStopTable = std::array<std::array<EvaluatedStops, STOP_TRIPLES>, 2>;  // [free game][triple]
+    const EvaluatedStopTable* _evaluatedStops = nullptr;
+    // The index of the stops in _reelIndex: (stop 0 · 22 + stop 1) · 22 + stop 2.
+    int StopTriple() const { return (_reelIndex[0] * REEL_LENGTH + _reelIndex[1]) * REEL_LENGTH + _reelIndex[2]; }
 
     // Evaluates the stops in _reelIndex (GetItems, GetWin, GetScatter) and doubles the win
     // in a free game or when three scatters show.
