@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "engine/Audio.h"
@@ -85,5 +86,20 @@ void BM_HeadlessStartupToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// One 640 × 1136 screenshot written: the frame read back, encoded as PNG and saved.
+void BM_ScreenshotWritten(benchmark::State& state) {
+    engine::Audio::OpenSilent("benchmark");
+    DrawnGame game;
+    game.Frame();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "vortalux-bench-screenshot.png";
+    for (auto _ : state)
+        if (!game.display->Screenshot(file)) state.SkipWithError("the screenshot was not written");
+    std::error_code ec;
+    state.counters["file_KB"] = double(std::filesystem::file_size(file, ec)) / 1024.0;
+    std::filesystem::remove(file, ec);
+}
+BENCHMARK(BM_ScreenshotWritten)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 }  // namespace

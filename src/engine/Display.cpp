@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/PngFile.h"
 
 namespace engine {
 
@@ -230,8 +231,11 @@ bool Display::Screenshot(const std::filesystem::path& path) {
     if (!s) return false;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    const bool ok = IMG_SavePNG(s, path.string().c_str()) == 0;
-    if (!ok) LogLine("display: cannot save " + path.string() + ": " + IMG_GetError());
+    std::string error;
+    const bool ok = SDL_LockSurface(s) == 0 &&
+                    WritePngFile(path, static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch, error);
+    if (s->locked) SDL_UnlockSurface(s);
+    if (!ok) LogLine("display: cannot save " + path.string() + ": " + (error.empty() ? SDL_GetError() : error));
     SDL_FreeSurface(s);
     return ok;
 }
