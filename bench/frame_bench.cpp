@@ -8,6 +8,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Display.h"
+#include "engine/PictureCache.h"
 #include "engine/Renderer.h"
 #include "game/GameHost.h"
 #include "game/widgets/Reel.h"
@@ -71,6 +72,41 @@ void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_StartupToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The same with the picture cache: cold (an empty cache folder each time, filled on the way)
+// and warm (every picture already rasterised by an earlier start).
+void StartupWithPictureCache(benchmark::State& state, bool warm) {
+    engine::Audio::OpenSilent("benchmark");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vortalux-bench-picture-cache";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    engine::PictureCache::SetFolder(folder);
+    if (warm) {
+        DrawnGame game;
+        game.Frame();
+        engine::PictureCache::Flush();
+    }
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            engine::PictureCache::Flush();  // the last start's pictures are written: none come late
+            std::filesystem::remove_all(folder, ec);
+            state.ResumeTiming();
+        }
+        DrawnGame game;
+        game.Frame();
+        benchmark::DoNotOptimize(game.display->FramesDrawn());
+    }
+    engine::PictureCache::Flush();
+    engine::PictureCache::SetFolder({});
+    std::filesystem::remove_all(folder, ec);
+}
+void BM_StartupToFirstDrawnFrameColdPictureCache(benchmark::State& state) { StartupWithPictureCache(state, false); }
+void BM_StartupToFirstDrawnFrameWarmPictureCache(benchmark::State& state) { StartupWithPictureCache(state, true); }
+BENCHMARK(BM_StartupToFirstDrawnFrameColdPictureCache)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_StartupToFirstDrawnFrameWarmPictureCache)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // Start-up to the first frame without drawing: what a headless run does.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/PictureCache.h"
 #include "engine/RenderTiles.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
@@ -394,10 +395,14 @@ struct Renderer::Impl {
         }
         const std::string& bytes = Resources::FileBytes(info.path);
         SDL_Surface* surface = nullptr;
+        bool rasterised = false;
         if (!bytes.empty()) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
             if (rw) {
-                surface = info.svg ? IMG_LoadSizedSVG_RW(rw, pw, ph) : IMG_Load_RW(rw, 0);
+                // An SVG rasterised at this size by an earlier run is read back instead.
+                if (info.svg) surface = PictureCache::Load(bytes, pw, ph);
+                rasterised = !surface && info.svg;
+                if (!surface) surface = info.svg ? IMG_LoadSizedSVG_RW(rw, pw, ph) : IMG_Load_RW(rw, 0);
                 SDL_RWclose(rw);
             }
         }
@@ -405,7 +410,8 @@ struct Renderer::Impl {
         entry.lastFrame = stats.frames;
         if (surface) {
             Fill(entry, surface);
-            SDL_FreeSurface(surface);
+            if (rasterised) PictureCache::Store(bytes, surface);  // kept for the next start, and freed
+            else SDL_FreeSurface(surface);
             ++stats.pictureRasters;
         }
         if (!entry.ok()) LogOnce("raster:" + name, "picture " + name + " cannot be drawn: " + IMG_GetError());
