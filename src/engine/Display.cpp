@@ -226,6 +226,13 @@ bool Display::ReadPixels(std::vector<uint8_t>& rgba, PixelSize& size) {
     return true;
 }
 
+uint32_t* Display::FramePixels(int& pitchPixels) const {
+    if (_window || !_surface || SDL_MUSTLOCK(_surface) || _surface->format->format != SDL_PIXELFORMAT_ARGB8888)
+        return nullptr;
+    pitchPixels = _surface->pitch / 4;
+    return static_cast<uint32_t*>(_surface->pixels);
+}
+
 bool Display::Screenshot(const std::filesystem::path& path) {
     SDL_Surface* s = CaptureSurface();
     if (!s) return false;
