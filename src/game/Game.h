@@ -320,7 +320,9 @@ protected:
     void StartupStep(const char* step) { if (onStartupStep) onStartupStep(step); }
     GameServices _services;
 
-    std::unique_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
+    // Shared, not unique: destroying a Game then needs no sound code, so the math tool,
+    // which plays none, links none (see GameRules.cpp).
+    std::shared_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
     engine::Random& _random;
     const platform::Clock& _clock;
     engine::FrameLoop* _loop;

@@ -450,6 +450,15 @@ TEST(SimToolTest, SimulationJsonIsTheSameForASeedOnAnyThreadCount) {
     EXPECT_EQ(*b.Get<double>("threads"), 8);
 }
 
+TEST(SimToolTest, NeedsNoLibraryOfTheScreenOrTheSound) {
+    // The dynamic loader lists what the tool loads at start (and runs nothing of it).
+    const auto r = testsupport::Run("LD_TRACE_LOADED_OBJECTS=1 " + testsupport::Quote(VORTALUX_SIM_BINARY));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+    for (const char* library : {"libSDL2", "libasound", "libpulse", "libX11", "libsqlite3", "libcurl", "libnotify"})
+        EXPECT_EQ(r.out.find(library), std::string::npos) << library << " in\n" << r.out;
+}
+
 TEST(SimToolTest, TableIsTheDefaultOutput) {
     const auto r = testsupport::Run(Sim("--exact"));
     ASSERT_EQ(r.status, 0) << r.err;
