@@ -136,7 +136,8 @@ SDL_Surface* PictureCache::Load(const std::string& svg, int width, int height) {
 namespace {
 
 // Writes the kept pictures on a thread of its own, so that keeping them costs the first
-// frame nothing. Jobs still queued at exit are written before the program ends.
+// frame nothing. At exit the file being written is finished and the rest are dropped: they
+// are rasterised and kept again by a later start.
 class Writer {
 public:
     struct Job {
@@ -146,13 +147,15 @@ public:
     };
 
     ~Writer() {
+        std::deque<Job> dropped;
         {
             std::lock_guard<std::mutex> lock(_mutex);
             _stop = true;
+            dropped.swap(_jobs);
         }
         _wake.notify_all();
         if (_thread.joinable()) _thread.join();
-        for (Job& job : _jobs) SDL_FreeSurface(job.surface);
+        for (Job& job : dropped) SDL_FreeSurface(job.surface);
     }
 
     void Add(Job job) {
