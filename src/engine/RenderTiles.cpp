@@ -262,7 +262,13 @@ __attribute__((target("avx2"))) int BlendPremultipliedAvx2(const uint32_t* p, ui
     return i;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the constructors that would do it
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 }  // namespace
 #endif
@@ -270,7 +276,7 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 void BlendPremultiplied(const uint32_t* p, uint32_t* dst, int n) {
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasAvx2) i = BlendPremultipliedAvx2(p, dst, n);
+    if (HasAvx2()) i = BlendPremultipliedAvx2(p, dst, n);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
