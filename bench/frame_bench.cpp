@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "engine/Audio.h"
 #include "engine/Display.h"
+#include "engine/PictureCache.h"
 #include "engine/Renderer.h"
 #include "game/GameHost.h"
 #include "game/widgets/Reel.h"
@@ -72,6 +74,41 @@ void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
 BENCHMARK(BM_StartupToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
+// The same with the picture cache: cold (an empty cache folder each time, filled on the way)
+// and warm (every picture already rasterised by an earlier start).
+void StartupWithPictureCache(benchmark::State& state, bool warm) {
+    engine::Audio::OpenSilent("benchmark");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vortalux-bench-picture-cache";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    engine::PictureCache::SetFolder(folder);
+    if (warm) {
+        DrawnGame game;
+        game.Frame();
+        engine::PictureCache::Flush();
+    }
+    for (auto _ : state) {
+        if (!warm) {
+            state.PauseTiming();
+            engine::PictureCache::Flush();  // the last start's pictures are written: none come late
+            std::filesystem::remove_all(folder, ec);
+            state.ResumeTiming();
+        }
+        DrawnGame game;
+        game.Frame();
+        benchmark::DoNotOptimize(game.display->FramesDrawn());
+    }
+    engine::PictureCache::Flush();
+    engine::PictureCache::SetFolder({});
+    std::filesystem::remove_all(folder, ec);
+}
+void BM_StartupToFirstDrawnFrameColdPictureCache(benchmark::State& state) { StartupWithPictureCache(state, false); }
+void BM_StartupToFirstDrawnFrameWarmPictureCache(benchmark::State& state) { StartupWithPictureCache(state, true); }
+BENCHMARK(BM_StartupToFirstDrawnFrameColdPictureCache)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_StartupToFirstDrawnFrameWarmPictureCache)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
 // Start-up to the first frame without drawing: what a headless run does.
 void BM_HeadlessStartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -85,5 +122,20 @@ void BM_HeadlessStartupToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// One 640 × 1136 screenshot written: the frame read back, encoded as PNG and saved.
+void BM_ScreenshotWritten(benchmark::State& state) {
+    engine::Audio::OpenSilent("benchmark");
+    DrawnGame game;
+    game.Frame();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "vortalux-bench-screenshot.png";
+    for (auto _ : state)
+        if (!game.display->Screenshot(file)) state.SkipWithError("the screenshot was not written");
+    std::error_code ec;
+    state.counters["file_KB"] = double(std::filesystem::file_size(file, ec)) / 1024.0;
+    std::filesystem::remove(file, ec);
+}
+BENCHMARK(BM_ScreenshotWritten)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 }  // namespace

@@ -41,6 +41,17 @@ BENCHMARK(BM_SimulatePaidSpins)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One thread evaluating every spin as the game does, without the table of stop triples.
+void BM_SimulatePaidSpinsEvaluatingEverySpin(benchmark::State& state) {
+    const uint64_t spins = uint64_t(1) << 21;
+    uint64_t seed = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            mathmodel::Simulate(Settings(), spins, seed++, 1, mathmodel::Evaluation::EVERY_SPIN).rtp);
+    state.SetItemsProcessed(state.iterations() * int64_t(spins));
+}
+BENCHMARK(BM_SimulatePaidSpinsEvaluatingEverySpin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same with the lucky-streak rule at a held balance.
 void BM_SimulatePaidSpinsLuckyRule(benchmark::State& state) {
     mathmodel::Settings s = Settings(mathmodel::AUTO_THRESHOLD);

@@ -14,6 +14,7 @@
 #include "engine/Display.h"
 #include "engine/FrameLoop.h"
 #include "engine/Input.h"
+#include "engine/PictureCache.h"
 #include "engine/Renderer.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -183,6 +184,9 @@ int App::Play() {
         screen.safeWidth = float(a[2]);
         screen.safeHeight = float(a[3]);
     }
+
+    // Pictures rasterised once are kept in the cache folder for the next start.
+    if (!_options.cacheDir.empty()) engine::PictureCache::SetFolder(_options.cacheDir / "pictures");
 
     const bool headless = _options.headless;
     std::unique_ptr<engine::Display> display;

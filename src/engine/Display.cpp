@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "engine/PngFile.h"
 
 namespace engine {
 
@@ -242,34 +243,12 @@ bool Display::ReadPixels(std::vector<uint8_t>& rgba, PixelSize& size) {
     return true;
 }
 
-namespace {
-
-// An SDL stream that appends what is written to a byte vector: the picture is encoded in
-// memory and written to its file in one checked step.
-SDL_RWops* VectorWriter(std::vector<uint8_t>& bytes) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return nullptr;
-    rw->hidden.unknown.data1 = &bytes;
-    rw->size = [](SDL_RWops* r) -> Sint64 { return Sint64(static_cast<std::vector<uint8_t>*>(r->hidden.unknown.data1)->size()); };
-    rw->seek = [](SDL_RWops* r, Sint64, int whence) -> Sint64 {
-        auto* v = static_cast<std::vector<uint8_t>*>(r->hidden.unknown.data1);
-        return whence == RW_SEEK_CUR || whence == RW_SEEK_END ? Sint64(v->size()) : -1;
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* r, const void* p, size_t size, size_t n) -> size_t {
-        auto* v = static_cast<std::vector<uint8_t>*>(r->hidden.unknown.data1);
-        const auto* b = static_cast<const uint8_t*>(p);
-        v->insert(v->end(), b, b + size * n);
-        return n;
-    };
-    rw->close = [](SDL_RWops* r) -> int {
-        SDL_FreeRW(r);
-        return 0;
-    };
-    return rw;
+uint32_t* Display::FramePixels(int& pitchPixels) const {
+    if (_window || !_surface || SDL_MUSTLOCK(_surface) || _surface->format->format != SDL_PIXELFORMAT_ARGB8888)
+        return nullptr;
+    pitchPixels = _surface->pitch / 4;
+    return static_cast<uint32_t*>(_surface->pixels);
 }
-
-}  // namespace
 
 bool Display::Screenshot(const std::filesystem::path& path) {
     // Only into a folder that is there: a mistyped path must not make folders.
@@ -281,22 +260,12 @@ bool Display::Screenshot(const std::filesystem::path& path) {
     }
     SDL_Surface* s = CaptureSurface();
     if (!s) return false;
-    std::vector<uint8_t> png;
-    SDL_RWops* rw = VectorWriter(png);
-    const bool encoded = rw && IMG_SavePNG_RW(s, rw, 1) == 0;
+    std::string error;
+    const bool ok = SDL_LockSurface(s) == 0 &&
+                    WritePngFile(path, static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch, error);
+    if (s->locked) SDL_UnlockSurface(s);
+    if (!ok) LogLine("display: cannot save " + path.string() + ": " + (error.empty() ? SDL_GetError() : error));
     SDL_FreeSurface(s);
-    if (!encoded) {
-        LogLine("display: cannot encode " + path.string() + ": " + IMG_GetError());
-        return false;
-    }
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (f) {
-        const bool flushed = std::fflush(f) == 0;  // a full disk shows here or at the close
-        const bool closed = std::fclose(f) == 0;
-        ok = ok && flushed && closed;
-    }
-    if (!ok) LogLine("display: cannot save " + path.string() + ": " + std::strerror(errno));
     return ok;
 }
 

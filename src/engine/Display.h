@@ -67,6 +67,9 @@ public:
     bool ReadPixels(std::vector<uint8_t>& rgba, PixelSize& size);
 
     SDL_Renderer* NativeRenderer() const { return _renderer; }
+    // Headless: the frame's own ARGB8888 pixels (pitch counted in pixels), for drawing into
+    // directly once the renderer's queued drawing has been flushed; nullptr for a window.
+    uint32_t* FramePixels(int& pitchPixels) const;
     // Changes whenever textures made with NativeRenderer() have been lost.
     uint64_t Generation() const { return _generation; }
     long FramesDrawn() const { return _frames; }

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace engine {
 
@@ -216,6 +219,91 @@ void BlendModulated(const uint32_t* src, uint32_t* dst, int n, bool swapRedBlue,
     }
 #endif
     BlendScalar(src + i, dst + i, n - i, swapRedBlue, m);
+}
+
+void PremultiplyModulated(const uint32_t* src, uint32_t* out, int n, bool swapRedBlue, Modulation m) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i];
+        uint32_t sR = (s >> 16) & 0xff, sG = (s >> 8) & 0xff, sB = s & 0xff;
+        if (swapRedBlue) std::swap(sR, sB);
+        const uint32_t sA = Div255((s >> 24) * m.a);
+        sR = Div255(Div255(sR * m.r) * sA);
+        sG = Div255(Div255(sG * m.g) * sA);
+        sB = Div255(Div255(sB * m.b) * sA);
+        out[i] = (sA << 24) | (sR << 16) | (sG << 8) | sB;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// Eight pixels at a time where the processor has AVX2 (the same sums, lane by lane).
+__attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// 255 − alpha in every lane of each pixel.
+__attribute__((target("avx2"))) inline __m256i KeepAvx2(__m256i x) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+}
+
+__attribute__((target("avx2"))) int BlendPremultipliedAvx2(const uint32_t* p, uint32_t* dst, int n) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+        const __m256i lo = _mm256_add_epi16(slo, Div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), KeepAvx2(slo))));
+        const __m256i hi = _mm256_add_epi16(shi, Div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), KeepAvx2(shi))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the constructors that would do it
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+}  // namespace
+#endif
+
+void BlendPremultiplied(const uint32_t* p, uint32_t* dst, int n) {
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) i = BlendPremultipliedAvx2(p, dst, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+        const __m128i klo = _mm_sub_epi16(
+            full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128i khi = _mm_sub_epi16(
+            full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128i lo = _mm_add_epi16(slo, Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), klo)));
+        const __m128i hi = _mm_add_epi16(shi, Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), khi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t s = p[i], d = dst[i];
+        const uint32_t k = 255 - (s >> 24);
+        if (k == 255) continue;  // nothing of it shows
+        const uint32_t dA = (s >> 24) + Div255(k * (d >> 24));
+        const uint32_t dR = ((s >> 16) & 0xff) + Div255(k * ((d >> 16) & 0xff));
+        const uint32_t dG = ((s >> 8) & 0xff) + Div255(k * ((d >> 8) & 0xff));
+        const uint32_t dB = (s & 0xff) + Div255(k * (d & 0xff));
+        dst[i] = (dA << 24) | (dR << 16) | (dG << 8) | dB;
+    }
 }
 
 }  // namespace engine

@@ -85,6 +85,7 @@ public:
     const Run* RowBegin(int y) const { return _runs.data() + _rowStart[size_t(y)]; }
     const Run* RowEnd(int y) const { return _runs.data() + _rowStart[size_t(y) + 1]; }
     const uint32_t* pixels() const { return _pixels.data(); }
+    size_t pixelCount() const { return _pixels.size(); }
     size_t bytes() const { return _pixels.size() * 4 + _runs.size() * sizeof(Run) + _rowStart.size() * 4; }
 
 private:
@@ -105,5 +106,13 @@ struct Modulation {
 //   dst    = colour + (255 − alpha)·dst/255, likewise dst alpha = alpha + (255 − alpha)·dstA/255.
 // src is ARGB8888, or ABGR8888 when swapRedBlue.
 void BlendModulated(const uint32_t* src, uint32_t* dst, int n, bool swapRedBlue, Modulation mod);
+
+// The part of BlendModulated that does not depend on dst, done once: src modulated and
+// multiplied by its alpha, as ARGB8888 (alpha, colour·alpha). A bitmap drawn again and again
+// under one modulation keeps these and blends them with BlendPremultiplied.
+void PremultiplyModulated(const uint32_t* src, uint32_t* out, int n, bool swapRedBlue, Modulation mod);
+// dst = p + (255 − p's alpha)·dst/255 per channel, x/255 rounding down: with p made by
+// PremultiplyModulated, to the bit what BlendModulated does with its src.
+void BlendPremultiplied(const uint32_t* p, uint32_t* dst, int n);
 
 }  // namespace engine

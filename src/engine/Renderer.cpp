@@ -8,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/PictureCache.h"
 #include "engine/RenderTiles.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
@@ -32,6 +34,7 @@ constexpr float kDisabledAlpha = 0.5f;    // …also goes half transparent
 constexpr int kCell = 8;                  // side of the cells bitmaps are drawn by, pixels
 constexpr long kSolidCopyPixels = 4096;   // opaque cells worth a copy in the frame's format
 constexpr long kMaxRunPixels = 262144;    // bitmaps with more visible pixels are not kept for blending by hand
+constexpr size_t kPremultipliedPerBitmap = 2;  // modulations a bitmap keeps premultiplied runs for
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -143,6 +146,16 @@ struct Renderer::Impl {
         AlphaCoverage cover;
         PixelRuns runs;      // software renderer: the visible pixels, for blending by hand
         bool runsSwapRedBlue = false;  // runs hold ABGR8888 (else ARGB8888)
+        // The runs' pixels premultiplied under the modulations the bitmap keeps being drawn
+        // with (PremultiplyModulated), made on a second frame under one of them; the
+        // modulations seen once wait here with no pixels. At most kPremultipliedPerBitmap + 1
+        // entries, each the size of the runs: not counted in `bytes`.
+        struct Premultiplied {
+            Modulation mod;
+            std::vector<uint32_t> pixels;  // as runs.pixels(); empty until made
+            long firstFrame = 0, lastFrame = 0;
+        };
+        std::vector<Premultiplied> premultiplied;
         int w = 0, h = 0;
         float left = 0, top = 0;  // labels: bitmap offset from the box centre, pixels
         size_t bytes = 0;
@@ -197,6 +210,7 @@ struct Renderer::Impl {
         uint32_t* px = nullptr;
         int pitch = 0;               // in pixels
         bool active = false;
+        bool inPlace = false;  // px are the frame's own pixels (headless)
     } layer;
 
     // Per frame
@@ -227,7 +241,7 @@ struct Renderer::Impl {
 
     void Clear() {
         if (!alive.expired()) {
-            if (layer.active) SDL_UnlockTexture(layer.tex);
+            if (layer.active && !layer.inPlace) SDL_UnlockTexture(layer.tex);
             if (layer.tex) SDL_DestroyTexture(layer.tex);
             for (auto& [k, e] : pictures) Destroy(e);
             for (auto& [k, e] : labels) Destroy(e);
@@ -237,6 +251,19 @@ struct Renderer::Impl {
 
     // Starts holding the screen pixels of `region` (which lies on the screen).
     bool BeginLayer(const PixelRect& region) {
+        // Headless, the frame is a surface in memory: blended in place, nothing is read back
+        // or put back.
+        int framePitch = 0;
+        if (!SDL_GetRenderTarget(r)) {
+            if (uint32_t* frame = display.FramePixels(framePitch); frame && SDL_RenderFlush(r) == 0) {
+                const PixelSize size = display.Size();
+                layer.region = {0, 0, size.w, size.h};
+                layer.px = frame;
+                layer.pitch = framePitch;
+                layer.active = layer.inPlace = true;
+                return true;
+            }
+        }
         if (!layer.tex || layer.texW < region.w || layer.texH < region.h) {
             if (layer.tex) SDL_DestroyTexture(layer.tex);
             layer.texW = std::max(layer.texW, region.w);
@@ -269,6 +296,7 @@ struct Renderer::Impl {
     void FlushLayer() {
         if (!layer.active) return;
         layer.active = false;
+        if (std::exchange(layer.inPlace, false)) return;
         SDL_UnlockTexture(layer.tex);
         const SDL_Rect from{0, 0, layer.region.w, layer.region.h}, to = ToSdl(layer.region);
         SDL_RenderSetClipRect(r, nullptr);  // everything held was inside the clip when blended
@@ -284,16 +312,44 @@ struct Renderer::Impl {
             if (!BeginLayer(target)) return false;
         }
         ++stats.ownBlends;
+        const uint32_t* premultiplied = PremultipliedRuns(e, m);
         const int x1 = shows.x + shows.w;
         for (int y = shows.y; y < shows.y + shows.h; ++y) {
             uint32_t* row = layer.px + size_t(y + dy - layer.region.y) * size_t(layer.pitch) + (dx - layer.region.x);
             for (const PixelRuns::Run* run = e.runs.RowBegin(y); run != e.runs.RowEnd(y); ++run) {
                 const int a = std::max(run->x0, shows.x), b = std::min(run->x1, x1);
                 if (a >= b) continue;
-                BlendModulated(e.runs.pixels() + run->offset + (a - run->x0), row + a, b - a, e.runsSwapRedBlue, m);
+                const size_t at = run->offset + size_t(a - run->x0);
+                if (premultiplied) BlendPremultiplied(premultiplied + at, row + a, b - a);
+                else BlendModulated(e.runs.pixels() + at, row + a, b - a, e.runsSwapRedBlue, m);
             }
         }
         return true;
+    }
+
+    // The bitmap's runs premultiplied under m, once it is drawn under m frame after frame
+    // (a fade changes m every frame and is blended as it comes): made when the bitmap is
+    // drawn under m on a second frame; nullptr until then.
+    const uint32_t* PremultipliedRuns(TextureEntry& e, Modulation m) {
+        const auto same = [&m](const Modulation& o) { return o.r == m.r && o.g == m.g && o.b == m.b && o.a == m.a; };
+        auto it = std::find_if(e.premultiplied.begin(), e.premultiplied.end(), [&](const auto& p) { return same(p.mod); });
+        if (it == e.premultiplied.end()) {
+            if (e.premultiplied.size() > kPremultipliedPerBitmap) {  // the longest unused one goes
+                e.premultiplied.erase(std::min_element(e.premultiplied.begin(), e.premultiplied.end(),
+                                                       [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; }));
+            }
+            auto& seen = e.premultiplied.emplace_back();
+            seen.mod = m;
+            seen.firstFrame = seen.lastFrame = stats.frames;
+            return nullptr;
+        }
+        it->lastFrame = stats.frames;
+        if (it->pixels.empty()) {
+            if (it->firstFrame == stats.frames) return nullptr;
+            it->pixels.resize(e.runs.pixelCount());
+            PremultiplyModulated(e.runs.pixels(), it->pixels.data(), int(it->pixels.size()), e.runsSwapRedBlue, m);
+        }
+        return it->pixels.data();
     }
 
     void LogOnce(const std::string& key, const std::string& line) {
@@ -394,10 +450,14 @@ struct Renderer::Impl {
         }
         const std::string& bytes = Resources::FileBytes(info.path);
         SDL_Surface* surface = nullptr;
+        bool rasterised = false;
         if (!bytes.empty()) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
             if (rw) {
-                surface = info.svg ? IMG_LoadSizedSVG_RW(rw, pw, ph) : IMG_Load_RW(rw, 0);
+                // An SVG rasterised at this size by an earlier run is read back instead.
+                if (info.svg) surface = PictureCache::Load(bytes, pw, ph);
+                rasterised = !surface && info.svg;
+                if (!surface) surface = info.svg ? IMG_LoadSizedSVG_RW(rw, pw, ph) : IMG_Load_RW(rw, 0);
                 SDL_RWclose(rw);
             }
         }
@@ -405,7 +465,8 @@ struct Renderer::Impl {
         entry.lastFrame = stats.frames;
         if (surface) {
             Fill(entry, surface);
-            SDL_FreeSurface(surface);
+            if (rasterised) PictureCache::Store(bytes, surface);  // kept for the next start, and freed
+            else SDL_FreeSurface(surface);
             ++stats.pictureRasters;
         }
         if (!entry.ok()) LogOnce("raster:" + name, "picture " + name + " cannot be drawn: " + IMG_GetError());

@@ -47,7 +47,9 @@ struct RenderStats {
 // renderer a bitmap drawn at its own size, unturned, goes by cells (see AlphaCoverage):
 // transparent cells are left out and, at full alpha, opaque cells are copied without
 // blending (from a copy in the frame's pixel format). Under alpha it is blended by hand
-// instead (BlendModulated) into the frame's pixels, read back and put back around it.
+// instead (BlendModulated) into the frame's pixels, read back and put back around it
+// (headless: the frame's own pixels, in place); a bitmap drawn under the same alpha frame
+// after frame keeps its pixels premultiplied for that (BlendPremultiplied).
 // Either way the pixels are, to the bit, those of SDL blending the whole bitmap, which
 // is what drawByCells = false does.
 class Renderer {

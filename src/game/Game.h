@@ -352,6 +352,19 @@ public:
     int _forcedThreshold = -1;
     // Set by DrawOutcome: the first outcome's win was above the cap and the spin was drawn again.
     bool _winCapRedrawn = false;
+    // What EvaluateOutcome gives for every stop triple, worked out once through it for one bet
+    // and line count (the math tool's table). When set, EvaluateOutcome looks _win and _scatter
+    // up there and leaves _reelItem and the per-line results alone. The game itself never
+    // sets it, so a played spin evaluates as above.
+    struct EvaluatedStops {
+        int win = 0;      // doubled as EvaluateOutcome doubles it
+        int scatter = 0;
+    };
+    static constexpr int STOP_TRIPLES = REEL_LENGTH * REEL_LENGTH * REEL_LENGTH;
+    using EvaluatedStopTable = std::array<std::array<EvaluatedStops, STOP_TRIPLES>, 2>;  // [free game][triple]
+    const EvaluatedStopTable* _evaluatedStops = nullptr;
+    // The index of the stops in _reelIndex: (stop 0 · 22 + stop 1) · 22 + stop 2.
+    int StopTriple() const { return (_reelIndex[0] * REEL_LENGTH + _reelIndex[1]) * REEL_LENGTH + _reelIndex[2]; }
 
     // Evaluates the stops in _reelIndex (GetItems, GetWin, GetScatter) and doubles the win
     // in a free game or when three scatters show.
@@ -403,7 +416,9 @@ protected:
     void StartupStep(const char* step) { if (onStartupStep) onStartupStep(step); }
     GameServices _services;
 
-    std::unique_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
+    // Shared, not unique: destroying a Game then needs no sound code, so the math tool,
+    // which plays none, links none (see GameRules.cpp).
+    std::shared_ptr<engine::AudioPlayer> _effectsPlayer, _reelPlayer;
     engine::Random& _random;
     // The holiday greetings' hours come from a stream of their own, split from the game's
     // generator at creation: how often reminders are scheduled (every background, every

@@ -177,6 +177,12 @@ int Game::LuckyThreshold(Draws& draw) {
 }
 
 void Game::EvaluateOutcome() {
+    if (_evaluatedStops) {
+        const EvaluatedStops& e = (*_evaluatedStops)[_freeTotal > 0][size_t(StopTriple())];
+        _win = e.win;
+        _scatter = e.scatter;
+        return;
+    }
     GetItems();
     GetWin();
     GetScatter();

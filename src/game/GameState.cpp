@@ -11,18 +11,6 @@
 
 using namespace std::chrono_literals;
 
-Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop,
-           const GameServices& services)
-    : _services(services.WithDefaults()), _random(random), _reminderRandom(random), _clock(clock), _loop(loop) {
-    _reminderRandom.Jump();
-    Utilities::SetDevice(_services.device);
-    achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
-                     GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
-                     GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,
-                     GPGSIds::achievement_double_bar,     GPGSIds::achievement_single_bar,
-                     GPGSIds::achievement_cherry};
-}
-
 void Game::Start() {
     LoadState();
     BuildTables();
@@ -136,11 +124,6 @@ void Game::LoadState() {
     isSpinning = false;
     isRunningEffect = false;
     isGetReward = false;
-}
-
-void Game::BuildTables() {
-    REEL = REEL_STRIPS;
-    PAYLINE = PAYLINE_TABLE;
 }
 
 void Game::RestoreReelPositions() {

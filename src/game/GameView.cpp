@@ -17,8 +17,6 @@ using engine::Anchor;
 using engine::Color;
 using engine::Vec2;
 
-Game::~Game() = default;
-
 void Game::Awake(const ScreenInfo& screen) {
     const ScreenMetrics m = ScreenMetrics::Compute(screen);
     SAFE_SIZE = m.SAFE_SIZE;

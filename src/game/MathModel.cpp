@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,45 @@ private:
     std::vector<long double> _memo = std::vector<long double>(SIZE * SIZE, -1);
 };
 
+// ---- the table of every stop triple -------------------------------------------------------
+
+// Every stop triple evaluated once by the game's own EvaluateOutcome, as a paid spin and as a
+// free game: the figures of each (for the exact figures and the simulation's tallies) and the
+// results that the simulation's game looks up instead of evaluating.
+struct TripleTable {
+    std::vector<Outcome> outcomes = std::vector<Outcome>(OUTCOMES);  // by Game::StopTriple()
+    Game::EvaluatedStopTable evaluated{};
+};
+
+std::unique_ptr<TripleTable> EvaluateEveryTriple(const Settings& s) {
+    auto table = std::make_unique<TripleTable>();
+    engine::Random random;  // the enumeration draws nothing
+    platform::FakeClock clock{platform::TimePoint{}};
+    Game game(random, clock);
+    Configure(game, s);
+    for (int a = 0; a < STOPS; ++a)
+        for (int b = 0; b < STOPS; ++b)
+            for (int c = 0; c < STOPS; ++c) {
+                game._reelIndex = {a, b, c};
+                const size_t triple = size_t(game.StopTriple());
+                Outcome& o = table->outcomes[triple];
+                game._freeTotal = 0;
+                game.EvaluateOutcome();
+                o.paidWin = game._win;
+                o.paidScatter = game._scatter > 0;
+                o.paidCapped = game.OverWinCap();
+                for (int l = 0; l < s.lines; ++l) ++o.lineTypes[size_t(game._winType[size_t(l)])];
+                table->evaluated[0][triple] = {game._win, game._scatter};
+                game._freeTotal = 1;
+                game.EvaluateOutcome();
+                o.freeWin = game._win;
+                o.freeScatter = game._scatter > 0;
+                o.freeCapped = game.OverWinCap();
+                table->evaluated[1][triple] = {game._win, game._scatter};
+            }
+    return table;
+}
+
 // ---- simulation --------------------------------------------------------------------------
 
 struct Tally {
@@ -140,13 +181,18 @@ struct PlayerCounters {
     explicit PlayerCounters(bool newPlayer) : scatterCount(newPlayer ? 0 : 1) {}
 };
 
-// Plays on a generator of its own (a copy of `stream`): the threads' generators must not share
-// a cache line.
-void Play(const Settings& s, const engine::Random& stream, uint64_t spins, Tally& t) {
+// One chunk of paid spins with their free games, on a game of its own and a copy of `stream`.
+// With the table the game looks every outcome up, and the paid spins' final stop triples are
+// counted in `finalTriples` (their hits and line types are read from the table at the end);
+// without it every outcome is evaluated and its lines tallied here.
+template <bool WITH_TABLE>
+void PlayChunk(const Settings& s, const TripleTable* table, const engine::Random& stream, uint64_t spins,
+               Tally& t, uint64_t* finalTriples) {
     engine::Random random = stream;
     platform::FakeClock clock{platform::TimePoint{}};
     Game game(random, clock);
     Configure(game, s);
+    if constexpr (WITH_TABLE) game._evaluatedStops = &table->evaluated;
     const bool heldCredit = s.threshold == AUTO_THRESHOLD;
     const bool newPlayer = s.newPlayer;
     const int lines = s.lines;
@@ -165,7 +211,9 @@ void Play(const Settings& s, const engine::Random& stream, uint64_t spins, Tally
         game.PayForSpin();
         game.DrawOutcome(counters.scatterCount, counters.playCount);
         const int win = game._win;
-        if (win > 0) {
+        if constexpr (WITH_TABLE) {
+            ++finalTriples[game.StopTriple()];
+        } else if (win > 0) {
             ++local.hits;
             // Every win type but 0 pays: a losing outcome's lines are all of type 0, which is
             // counted at the end as what the other types leave. Four tallies taken in turn keep
@@ -201,12 +249,55 @@ void Play(const Settings& s, const engine::Random& stream, uint64_t spins, Tally
         local.sumSquares += (unsigned __int128)(spinTotal) * (unsigned __int128)(spinTotal);
     }
     local.spins = spins;
-    for (const auto& part : lineTypes)
-        for (size_t k = 1; k < part.size(); ++k) local.lineTypes[k] += part[k];
-    local.lineTypes[0] = spins * uint64_t(lines);
-    for (size_t k = 1; k < local.lineTypes.size(); ++k) local.lineTypes[0] -= local.lineTypes[k];
-    t = local;
+    if constexpr (!WITH_TABLE) {
+        for (const auto& part : lineTypes)
+            for (size_t k = 1; k < part.size(); ++k) local.lineTypes[k] += part[k];
+        local.lineTypes[0] = spins * uint64_t(lines);
+        for (size_t k = 1; k < local.lineTypes.size(); ++k) local.lineTypes[0] -= local.lineTypes[k];
+    }
+    t.Add(local);
 }
+
+// Hands out the chunks in order, each with its stream: chunk k plays the seed's generator
+// jumped k times, whichever thread pulls it.
+class ChunkDispenser {
+public:
+    ChunkDispenser(uint64_t seed, uint64_t spins) : _stream(seed), _spins(spins) {}
+
+    // False when every chunk has been handed out.
+    bool Next(engine::Random& stream, uint64_t& spins) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_handedOut >= _spins) return false;
+        spins = std::min(CHUNK_SPINS, _spins - _handedOut);
+        _handedOut += spins;
+        stream = _stream;
+        _stream.Jump();
+        return true;
+    }
+
+private:
+    std::mutex _mutex;
+    engine::Random _stream;
+    uint64_t _spins;
+    uint64_t _handedOut = 0;
+};
+
+// What one thread plays: chunks pulled until none are left. Sums of whole numbers, so the
+// totals do not depend on which thread played which chunk.
+struct Worker {
+    Tally tally;
+    std::vector<uint64_t> finalTriples;
+
+    void Run(const Settings& s, const TripleTable* table, ChunkDispenser& chunks) {
+        if (table) finalTriples.assign(OUTCOMES, 0);
+        engine::Random stream;
+        uint64_t spins = 0;
+        while (chunks.Next(stream, spins)) {
+            if (table) PlayChunk<true>(s, table, stream, spins, tally, finalTriples.data());
+            else PlayChunk<false>(s, nullptr, stream, spins, tally, nullptr);
+        }
+    }
+};
 
 }  // namespace
 
@@ -233,28 +324,7 @@ Figures ComputeExact(const Settings& s) {
     if (!CheckSettings(s, true).empty()) return f;
 
     // Every stop triple, evaluated by the game's own rule as a paid spin and as a free game.
-    engine::Random random;  // the enumeration draws nothing
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game(random, clock);
-    Configure(game, s);
-    std::vector<Outcome> outcomes(OUTCOMES);
-    for (int a = 0; a < STOPS; ++a)
-        for (int b = 0; b < STOPS; ++b)
-            for (int c = 0; c < STOPS; ++c) {
-                Outcome& o = outcomes[size_t((a * STOPS + b) * STOPS + c)];
-                game._reelIndex = {a, b, c};
-                game._freeTotal = 0;
-                game.EvaluateOutcome();
-                o.paidWin = game._win;
-                o.paidScatter = game._scatter > 0;
-                o.paidCapped = game.OverWinCap();
-                for (int l = 0; l < s.lines; ++l) ++o.lineTypes[size_t(game._winType[size_t(l)])];
-                game._freeTotal = 1;
-                game.EvaluateOutcome();
-                o.freeWin = game._win;
-                o.freeScatter = game._scatter > 0;
-                o.freeCapped = game.OverWinCap();
-            }
+    const std::vector<Outcome> outcomes = std::move(EvaluateEveryTriple(s)->outcomes);
 
     // A capped first outcome is replaced by the cap's second draw, which stands.
     const Moments first = Expect(outcomes, FirstDrawOdds(s.threshold), true);
@@ -265,8 +335,10 @@ Figures ComputeExact(const Settings& s) {
     const long double freeWin = first.freeWin + freeCapP * second.freeWin;
     const long double freeScatter = first.freeScatter + freeCapP * second.freeScatter;
 
-    game._freeTotal = 0;
-    game._freeLeft = 0;
+    engine::Random random;  // the series' moves draw nothing
+    platform::FakeClock clock{platform::TimePoint{}};
+    Game game(random, clock);
+    Configure(game, s);
     game.AwardFreeGames();  // the award of a paid spin opens the series
     SeriesLength series(game, freeScatter);
     const long double gamesPerSeries = series.From(game._freeLeft, game._freeTotal);
@@ -287,41 +359,42 @@ Figures ComputeExact(const Settings& s) {
     return f;
 }
 
-Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads) {
+Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, Evaluation evaluation) {
     Figures f;
     f.settings = s;
     f.seed = seed;
     f.threads = threads;
     if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
 
-    // Fixed shares and streams: thread k plays its share with the generator jumped k times.
-    const size_t n = size_t(threads);
-    std::vector<engine::Random> streams;
-    streams.reserve(n);
-    streams.emplace_back(seed);
-    for (size_t k = 1; k < n; ++k) {
-        streams.push_back(streams.back());
-        streams.back().Jump();
-    }
-    std::vector<uint64_t> shares(n, spins / n);
-    for (size_t k = 0; k < spins % n; ++k) ++shares[k];
-    std::vector<Tally> tallies(n);
-
-    std::vector<std::thread> workers;
-    std::vector<size_t> inline_;  // shares no thread could be started for: played here
+    const std::unique_ptr<TripleTable> table = evaluation == Evaluation::TABLE ? EvaluateEveryTriple(s) : nullptr;
+    ChunkDispenser chunks(seed, spins);
+    const uint64_t chunkCount = (spins + CHUNK_SPINS - 1) / CHUNK_SPINS;
+    const size_t n = size_t(std::min<uint64_t>(uint64_t(threads), chunkCount));
+    std::vector<Worker> workers(n);
+    std::vector<std::thread> running;
     for (size_t k = 1; k < n; ++k) {
         try {
-            workers.emplace_back([&, k] { Play(s, streams[k], shares[k], tallies[k]); });
+            running.emplace_back([&, k] { workers[k].Run(s, table.get(), chunks); });
         } catch (...) {
-            inline_.push_back(k);
+            break;  // the threads that did start, and this one, play every chunk
         }
     }
-    Play(s, streams[0], shares[0], tallies[0]);
-    for (size_t k : inline_) Play(s, streams[k], shares[k], tallies[k]);
-    for (auto& w : workers) w.join();
+    workers[0].Run(s, table.get(), chunks);
+    for (auto& thread : running) thread.join();
 
     Tally t;
-    for (const Tally& part : tallies) t.Add(part);  // in thread order
+    for (const Worker& w : workers) t.Add(w.tally);
+    if (table) {
+        // The paid spins' hits and line types, from the counts of their final stop triples.
+        for (size_t triple = 0; triple < size_t(OUTCOMES); ++triple) {
+            uint64_t count = 0;
+            for (const Worker& w : workers) count += w.finalTriples.empty() ? 0 : w.finalTriples[triple];
+            if (count == 0) continue;
+            const Outcome& o = table->outcomes[triple];
+            if (o.paidWin > 0) t.hits += count;
+            for (size_t k = 0; k < t.lineTypes.size(); ++k) t.lineTypes[k] += count * uint64_t(o.lineTypes[k]);
+        }
+    }
 
     const long double cost = (long double)(s.bet) * s.lines;
     const long double N = (long double)(t.spins);

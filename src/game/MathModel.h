@@ -24,7 +24,7 @@ struct Settings {
     int threshold = Game::NORMAL_THRESHOLD;
     int64_t credit = Game::CREDITS;
     // The first-scatter rule of a new player: counts settled spins and awards from zero
-    // (one new player per thread). Off otherwise, as for a player who has had free games.
+    // (one new player per chunk of CHUNK_SPINS). Off otherwise, as for a player who has had free games.
     bool newPlayer = false;
 };
 
@@ -63,10 +63,21 @@ std::string CheckSettings(const Settings& settings, bool exact);
 // to be empty; returns zero figures otherwise.
 Figures ComputeExact(const Settings& settings);
 
-// Plays `spins` paid spins, each with every free game it triggers, on `threads` threads with
-// independent streams (thread k uses the generator seeded with `seed` and jumped k times) and
-// a fixed share of the spins each; the result depends only on the settings, spins, seed and
-// thread count. Requires CheckSettings(settings, false) to be empty, spins > 0, threads > 0.
-Figures Simulate(const Settings& settings, uint64_t spins, uint64_t seed, int threads);
+// Paid spins are played in chunks of CHUNK_SPINS (the last one may be shorter), each with
+// every free game it triggers, on a game and a generator of its own: chunk k uses the generator
+// seeded with `seed` and jumped k times. Threads pull the chunks in turn, so all of them finish
+// together; the figures depend only on the settings, spins and seed, never on the thread count.
+// A new player (Settings::newPlayer) is one per chunk.
+constexpr uint64_t CHUNK_SPINS = uint64_t(1) << 16;
+
+// How the simulated spins are evaluated: by looking the drawn stops up in a table made once
+// through Game::EvaluateOutcome (the fast way, the default), or by evaluating every spin as
+// the game does. Both give the same figures.
+enum class Evaluation { TABLE, EVERY_SPIN };
+
+// Requires CheckSettings(settings, false) to be empty, spins > 0, threads > 0; returns zero
+// figures otherwise.
+Figures Simulate(const Settings& settings, uint64_t spins, uint64_t seed, int threads,
+                 Evaluation evaluation = Evaluation::TABLE);
 
 }  // namespace mathmodel

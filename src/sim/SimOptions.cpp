@@ -47,9 +47,9 @@ modes
 options
   --spins N          paid spins to simulate, 1 to 2^40 (default 1000000)
   --seed N           seed of the generator, 0 to 2^64-1 (default 1)
-  --threads T        threads, 1 to 256 (default 1); thread k plays a fixed share of the spins
-                     with the generator jumped k times, so a seed and a thread count always
-                     give the same result
+  --threads T        threads, 1 to 256 (default 1); the spins are played in chunks of 65536,
+                     chunk k with the generator jumped k times, and the threads take the
+                     chunks in turn: a seed gives the same figures on any number of threads
   --bet B            bet per line, 1 to 9 (default 1)
   --lines L          lines played, 1 to 20 (default 20)
   --threshold 35     the wild re-draw's threshold held at 35 for every spin (default)
@@ -59,8 +59,8 @@ options
                      with --exact it is refused (exit status 2)
   --credit C         the balance C for --threshold auto, at least the total bet (default 1000)
   --new-player       the first-scatter rule of a new player, counting settled spins and awards
-                     from zero (one new player per thread); simulation only. Without it the
-                     rule is off, as for a player who has had free games.
+                     from zero (one new player per chunk of 65536 spins); simulation only.
+                     Without it the rule is off, as for a player who has had free games.
   --json             one JSON object instead of the table
   --help             this text
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -86,22 +87,79 @@ TEST(MathModelTest, SimulationIsFixedBySeedAndThreadCount) {
     EXPECT_NE(a.rtp, otherSeed.rtp);
 }
 
-TEST(MathModelTest, ThreadsPlayIndependentStreams) {
-    // Thread 0 of a run plays the seed's own stream: its half of a run on two threads is the
-    // run of one thread. Thread 1 plays a stream of its own, so its half differs.
+TEST(MathModelTest, ChunksPlayIndependentStreams) {
+    // Chunk 0 of a run plays the seed's own stream: the first chunk of a run of two chunks is
+    // the run of one chunk. Chunk 1 plays a stream of its own, so the second chunk differs.
     const Settings s = Make(1, 20, 65);
-    constexpr uint64_t HALF = 50'000;
-    const Figures one = mathmodel::Simulate(s, HALF, 31, 1);
-    const Figures two = mathmodel::Simulate(s, 2 * HALF, 31, 2);
+    constexpr uint64_t CHUNK = mathmodel::CHUNK_SPINS;
+    const Figures one = mathmodel::Simulate(s, CHUNK, 31, 1);
+    const Figures two = mathmodel::Simulate(s, 2 * CHUNK, 31, 1);
     const auto count = [](double share, uint64_t spins) { return std::llround(share * double(spins)); };
-    const long long firstHits = count(one.hitFrequency, HALF);
-    const long long bothHits = count(two.hitFrequency, 2 * HALF);
-    const long long firstCaps = count(one.capRedrawFrequency, HALF);
-    const long long bothCaps = count(two.capRedrawFrequency, 2 * HALF);
+    const long long firstHits = count(one.hitFrequency, CHUNK);
+    const long long bothHits = count(two.hitFrequency, 2 * CHUNK);
+    const long long firstCaps = count(one.capRedrawFrequency, CHUNK);
+    const long long bothCaps = count(two.capRedrawFrequency, 2 * CHUNK);
     EXPECT_TRUE(bothHits != 2 * firstHits || bothCaps != 2 * firstCaps)
-        << "the second thread replayed the first thread's spins";
-    // The same streams again, merged in thread order, give the same figures.
-    EXPECT_EQ(two.rtp, mathmodel::Simulate(s, 2 * HALF, 31, 2).rtp);
+        << "the second chunk replayed the first chunk's spins";
+}
+
+// Every figure of two runs, compared exactly.
+void ExpectSameFigures(const Figures& a, const Figures& b) {
+    EXPECT_EQ(a.spins, b.spins);
+    EXPECT_EQ(a.series, b.series);
+    EXPECT_EQ(a.rtp, b.rtp);
+    EXPECT_EQ(a.baseReturn, b.baseReturn);
+    EXPECT_EQ(a.hitFrequency, b.hitFrequency);
+    EXPECT_EQ(a.scatterFrequency, b.scatterFrequency);
+    EXPECT_EQ(a.capRedrawFrequency, b.capRedrawFrequency);
+    EXPECT_EQ(a.freeGamesPerSeries, b.freeGamesPerSeries);
+    EXPECT_EQ(a.freeGameWin, b.freeGameWin);
+    EXPECT_EQ(a.freeGameScatterFrequency, b.freeGameScatterFrequency);
+    EXPECT_EQ(a.winTypes, b.winTypes);
+    EXPECT_EQ(a.standardError, b.standardError);
+}
+
+TEST(MathModelTest, FiguresDoNotDependOnTheThreadCount) {
+    // Chunks that do not divide evenly among the threads, and a short last chunk.
+    const Settings s = Make(3, 11, mathmodel::AUTO_THRESHOLD);
+    const uint64_t spins = 5 * mathmodel::CHUNK_SPINS + 1234;
+    const Figures one = mathmodel::Simulate(s, spins, 2024, 1);
+    for (int threads : {2, 3, 7, 40}) {
+        SCOPED_TRACE(threads);
+        const Figures many = mathmodel::Simulate(s, spins, 2024, threads);
+        EXPECT_EQ(many.threads, threads);
+        ExpectSameFigures(one, many);
+    }
+}
+
+TEST(MathModelTest, TableOfEveryStopTripleGivesTheFiguresOfEvaluatingEverySpin) {
+    // The simulation looks each drawn outcome up in a table made once by the game's own
+    // evaluation and tallies the lines from counts of final stop triples; evaluating every
+    // spin as the game does must give the very same figures, over some three million spins.
+    struct Case {
+        Settings settings;
+        uint64_t spins;
+    };
+    Settings held = Make(4, 7, mathmodel::AUTO_THRESHOLD);
+    held.credit = 200;
+    Settings poor = Make(2, 20, mathmodel::AUTO_THRESHOLD);
+    poor.credit = 40;  // every paid spin lucky
+    Settings fresh = Make(1, 9, 35);
+    fresh.newPlayer = true;
+    const std::vector<Case> cases = {
+        {Make(1, 20, 35), 1'000'000}, {Make(9, 20, 65), 600'000}, {Make(5, 3, 35), 400'000},
+        {Make(7, 1, 65), 300'000},    {held, 300'000},            {poor, 200'000},
+        {fresh, 300'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.settings));
+        const Figures table = mathmodel::Simulate(c.settings, c.spins, 8675309, 4, mathmodel::Evaluation::TABLE);
+        const Figures everySpin =
+            mathmodel::Simulate(c.settings, c.spins, 8675309, 4, mathmodel::Evaluation::EVERY_SPIN);
+        ASSERT_EQ(table.spins, c.spins);
+        EXPECT_GT(table.series, 0u);
+        ExpectSameFigures(table, everySpin);
+    }
 }
 
 // Expected free games of a series started by one award, worked out forwards: the chance of
@@ -156,15 +214,20 @@ TEST(MathModelTest, LuckyStreakAndNewPlayerRunThroughTheGameRules) {
     EXPECT_GT(held.capRedrawFrequency, normal.capRedrawFrequency);
     EXPECT_LT(held.capRedrawFrequency, (normal.capRedrawFrequency + lucky.capRedrawFrequency) / 2);
 
-    // Each thread plays one new player, who is shown three scatters within the first hundred
+    // Each chunk plays one new player, who is shown three scatters within the first hundred
     // settled spins for certain; without the rule a player sees them once in some 250 spins.
     Settings fresh = Make(1, 20, 35);
     fresh.newPlayer = true;
-    const Figures players = mathmodel::Simulate(fresh, 100 * 64, 9, 64);
-    EXPECT_GE(players.series, 64u);
-    EXPECT_LT(players.series, 2 * 64u);  // once free games were awarded the rule is over
+    auto seriesOfPlayers = [&](const Settings& settings) {
+        uint64_t series = 0;
+        for (uint64_t player = 0; player < 64; ++player) series += mathmodel::Simulate(settings, 100, 9 + player, 1).series;
+        return series;
+    };
+    const uint64_t players = seriesOfPlayers(fresh);
+    EXPECT_GE(players, 64u);
+    EXPECT_LT(players, 2 * 64u);  // once free games were awarded the rule is over
     fresh.newPlayer = false;
-    EXPECT_LT(mathmodel::Simulate(fresh, 100 * 64, 9, 64).series, 64u);
+    EXPECT_LT(seriesOfPlayers(fresh), 64u);
 }
 
 TEST(MathModelTest, SettingsOutsideTheGameAreRefused) {
@@ -364,10 +427,10 @@ TEST(SimToolTest, ExactJsonCarriesTheFiguresOfTheModel) {
     EXPECT_FALSE(j.Has("standard_error"));  // nothing was sampled
 }
 
-TEST(SimToolTest, SimulationJsonIsTheSameForASeedAndThreadCount) {
-    const std::string args = "--json --spins 50000 --seed 42 --threads 3 --bet 4 --lines 7 --threshold auto --credit 200";
+TEST(SimToolTest, SimulationJsonIsTheSameForASeedOnAnyThreadCount) {
+    const std::string args = "--json --spins 300000 --seed 42 --threads 3 --bet 4 --lines 7 --threshold auto --credit 200";
     const auto first = testsupport::Run(Sim(args));
-    const auto second = testsupport::Run(Sim(args));
+    const auto second = testsupport::Run(Sim(std::regex_replace(args, std::regex("--threads 3"), "--threads 8")));
     ASSERT_EQ(first.status, 0) << first.err;
     JsonObject a, b;
     ASSERT_TRUE(a.Parse(first.out)) << first.out;
@@ -379,9 +442,21 @@ TEST(SimToolTest, SimulationJsonIsTheSameForASeedAndThreadCount) {
         ASSERT_NE(a.Get<double>(key), nullptr) << key;
         EXPECT_EQ(*a.Get<double>(key), *b.Get<double>(key)) << key;
     }
-    EXPECT_EQ(*a.Get<double>("spins"), 50000);
+    EXPECT_EQ(*a.Get<double>("spins"), 300000);
     EXPECT_GT(*a.Get<double>("standard_error"), 0);
+    EXPECT_EQ(*a.Get<std::vector<double>>("win_types"), *b.Get<std::vector<double>>("win_types"));
     EXPECT_EQ(a.Get<std::vector<double>>("win_types")->size(), 13u);
+    EXPECT_EQ(*a.Get<double>("threads"), 3);
+    EXPECT_EQ(*b.Get<double>("threads"), 8);
+}
+
+TEST(SimToolTest, NeedsNoLibraryOfTheScreenOrTheSound) {
+    // The dynamic loader lists what the tool loads at start (and runs nothing of it).
+    const auto r = testsupport::Run("LD_TRACE_LOADED_OBJECTS=1 " + testsupport::Quote(VORTALUX_SIM_BINARY));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+    for (const char* library : {"libSDL2", "libasound", "libpulse", "libX11", "libsqlite3", "libcurl", "libnotify"})
+        EXPECT_EQ(r.out.find(library), std::string::npos) << library << " in\n" << r.out;
 }
 
 TEST(SimToolTest, TableIsTheDefaultOutput) {

@@ -1007,3 +1007,34 @@ TEST_F(HeadlessDrawing, AWindowFrameIsBlendedByHandLikeSdlBlendsIt) {
     }
     window.reset();
 }
+
+TEST_F(HeadlessDrawing, PicturesBlendedByHandFrameAfterFrameStayExact) {
+    // A faded picture drawn again under the same alpha is blended from pixels premultiplied
+    // once, straight into the frame: overlapping fades, one under a mask, a fade that changes
+    // every frame, and a fade that goes back to an alpha it had, against SDL blending each.
+    WriteCellPictures([this](const std::string& n, int w, int h, const std::string& body) { WriteSvg(n, w, h, body); });
+    Add(MakeImage("Images/backdrop", {200, 200}));
+    Element* a = Add(MakeImage("Images/lines", {180, 120}, {-20, 10}, {1, 1, 1, 0.3f}));
+    Add(MakeImage("Images/lines", {180, 120}, {15, -5}, {1, 0.5f, 0.25f, 0.3f}));
+    Element* holder = Add(Element::Create("holder"));
+    holder->mask.emplace().size = {60, 40};
+    Add(MakeImage("Images/lines", {180, 120}, {0, 0}, {1, 1, 1, 0.75f}), holder);
+    Element* fading = Add(MakeImage("Images/lines", {180, 120}, {30, 30}, {1, 1, 1, 0.1f}));
+    Renderer reference(*display);
+    reference.drawByCells = false;
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        fading->image->color.a = 0.1f + 0.13f * float(frame);
+        a->image->color.a = frame == 3 ? 0.6f : 0.3f;
+        reference.Draw(*scene.root(), {kPx, kPx});
+        std::vector<uint8_t> whole;
+        PixelSize size;
+        ASSERT_TRUE(display->ReadPixels(whole, size));
+        const RenderStats before = renderer->stats();
+        Draw();
+        EXPECT_GT(renderer->stats().ownBlends, before.ownBlends);
+        long differing = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) differing += std::memcmp(&pixels[i], &whole[i], 4) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+}

@@ -1,0 +1,25 @@
+// The life of the controller and its machine tables, apart from its screens and services:
+// all the math tool (vortalux-sim) needs of Game besides the rules of GameOutcome.cpp, so
+// that it links neither the engine's drawing nor its sound (nor SDL).
+#include "game/Game.h"
+#include "game/Utilities.h"
+#include "game/services/GPGSIds.h"
+
+Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop,
+           const GameServices& services)
+    : _services(services.WithDefaults()), _random(random), _reminderRandom(random), _clock(clock), _loop(loop) {
+    _reminderRandom.Jump();
+    Utilities::SetDevice(_services.device);
+    achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
+                     GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
+                     GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,
+                     GPGSIds::achievement_double_bar,     GPGSIds::achievement_single_bar,
+                     GPGSIds::achievement_cherry};
+}
+
+Game::~Game() = default;
+
+void Game::BuildTables() {
+    REEL = REEL_STRIPS;
+    PAYLINE = PAYLINE_TABLE;
+}
