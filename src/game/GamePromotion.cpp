@@ -48,15 +48,6 @@ struct BannerTexture : engine::Component {
 
 }  // namespace
 
-std::string Game::CrossUrlFor(const std::string& service) {
-    if (service.empty()) return "";
-    std::string base = service;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + "/cross/?title=" + CROSS_TITLE;
-}
-
-std::string Game::DefaultCrossUrl() { return CrossUrlFor(VORTALUX_CROSS_SERVICE); }
-
 void Game::FetchCrossPromotion() { Run(WWWBannerInfo()); }
 
 engine::Sequence Game::WWWBannerInfo() {

@@ -23,3 +23,14 @@ void Game::BuildTables() {
     REEL = REEL_STRIPS;
     PAYLINE = PAYLINE_TABLE;
 }
+
+// The cross-promotion request's address, a build setting: the creation of the game needs it
+// and nothing else of the promotion.
+std::string Game::CrossUrlFor(const std::string& service) {
+    if (service.empty()) return "";
+    std::string base = service;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/cross/?title=" + CROSS_TITLE;
+}
+
+std::string Game::DefaultCrossUrl() { return CrossUrlFor(VORTALUX_CROSS_SERVICE); }
