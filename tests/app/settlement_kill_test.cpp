@@ -217,6 +217,9 @@ TEST(SettlementUnderKill, EveryPaidSpinIsSettledOnceWithTheOutcomeDrawnAtItsTap)
     for (int i = 0; i < 4000; ++i) play += "tap Spin Button\ntap Start Button\nwait 0.25\n";
     play += "wait 10\n";  // the last spin settles
     const std::string playScript = WriteScript(work, "play.txt", play);
+    // The killed runs play the same spins, then idle long past any kill, so that on a busy
+    // machine none ends by itself before its kill comes.
+    const std::string killScript = WriteScript(work, "kill.txt", play + "wait 3600\n");
     const std::string restartScript = WriteScript(work, "restart.txt", "wait 4\nquit\n");
 
     // A saved game to start every run from, and the reference run on it.
@@ -249,7 +252,7 @@ TEST(SettlementUnderKill, EveryPaidSpinIsSettledOnceWithTheOutcomeDrawnAtItsTap)
         workers.emplace_back([&] {
             for (int k; (k = next++) < KILLS;)
                 results[size_t(k)] = KillAndRestart(ref, work.path() / ("kill" + std::to_string(k)), templateFile,
-                                                    playScript, restartScript, delays[size_t(k)]);
+                                                    killScript, restartScript, delays[size_t(k)]);
         });
     for (auto& t : workers) t.join();
     const double killSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killsStarted).count();
