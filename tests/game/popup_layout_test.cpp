@@ -28,6 +28,9 @@ struct Row {
     const char* overlay;
     std::function<void(Game&)> open;
     std::vector<Expected> layout;
+    // False for a popup whose many parts have tests of their own (the pay table's pays and
+    // paylines): its frame is checked here, not every element.
+    bool complete = true;
 };
 
 const engine::Vec2 WIN{640, 1136};
@@ -134,6 +137,19 @@ const std::vector<Row>& Rows() {
                     {"Popup/Ok Button", {0, -105}, {220, 60}, {}},
                     {"Popup/Ok Button/Ok", {0, 0}, {200, 60}, "OK"},
                 })},
+        {"pay table", "CoverView", "Paytable", [](Game& g) { g.ShowPaytable(); },
+         {
+             {"", {0, 0}, WIN, {}},
+             {"Paytable Panel", CENTRE, {600, 1000}, {}},
+             {"Paytable Panel/Title", {0, 445}, {420, 80}, "PAY TABLE"},
+             {"Paytable Panel/Paytable Bet", {0, 398}, {560, 30}, "PAYS AT 3 CREDITS PER LINE"},
+             {"Paytable Panel/Return", {0, -240}, {570, 48},
+              "Over the long run this machine returns 77.0 % of the credits played at 3 \u00d7 20 lines."},
+             {"Paytable Panel/Lucky Return", {0, -281}, {570, 26},
+              "During a lucky streak it returns 84.3 % at 3 \u00d7 20 lines."},
+             {"Paytable Panel/Paytable Close", {262, 462}, {64, 64}, {}},
+         },
+         false},
         {"review prompt", "CoverView", "ConfirmBG", [](Game& g) { g.ShowReview(true); },
          Concat(DialogBase("REVIEW", "Do you like `VORTALUX'? Please write a review!\n"
                                      "<size=45><color=#ffff00ff>★★★★★</color></size>"),
@@ -189,7 +205,9 @@ TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
                 EXPECT_EQ(e->label->text, *x.text);
             }
         }
-        EXPECT_EQ(CountTree(*overlay), int(row.layout.size())) << "elements beyond the layout";
+        if (row.complete) {
+            EXPECT_EQ(CountTree(*overlay), int(row.layout.size())) << "elements beyond the layout";
+        }
         host.reset();
     }
 }
