@@ -50,23 +50,6 @@ protected:
 };
 
 // A seed whose first spin at bet 3 on `lines` lines satisfies wanted.
-uint64_t FindSeedOnLines(int lines, const std::function<bool(const Game&)>& wanted) {
-    platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
-    for (uint64_t seed = 1; seed < 100000; ++seed) {
-        engine::Random random(seed);
-        Game g(random, clock, nullptr);
-        g.REEL = Game::REEL_STRIPS;
-        g.PAYLINE = Game::PAYLINE_TABLE;
-        g._credit = 1000;
-        g._bet = 3;
-        g._payline = lines;
-        g.PayForSpin();
-        g.DrawOutcome(0, 0);
-        if (wanted(g)) return seed;
-    }
-    ADD_FAILURE() << "no seed found";
-    return 1;
-}
 
 }  // namespace
 
@@ -166,9 +149,9 @@ TEST_F(GamesReportsTest, AWinTypeOnSeveralLinesIsReportedOncePerLine) {
 
 TEST_F(GamesReportsTest, EntriesOfLinesNotPlayedThisSpinAreReportedWithTheirLastValue) {
     // One line played; lines 5, 8 and 20 still hold what an earlier 20-line spin left there.
-    const uint64_t seed = FindSeedOnLines(1, [](const Game& g) {
+    const uint64_t seed = FindSeed([](const Game& g) {
         return g._scatter == 0 && g._winType[0] >= 1 && g._winType[0] <= 9;
-    });
+    }, 0, 0, 1);
     Start(seed, true, [] { SecurityPlayerPrefs::SetInt("Payline", 1); });
     ASSERT_EQ(game->_payline, 1);
     game->_winType[4] = 6;   // triple bar

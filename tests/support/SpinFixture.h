@@ -49,7 +49,7 @@ protected:
 
     // A seed whose first spin (bet 3, 20 lines, 1000 credits) satisfies wanted.
     static uint64_t FindSeed(const std::function<bool(const Game&)>& wanted, int playCount = 0,
-                             int scatterCount = 0) {
+                             int scatterCount = 0, int lines = 20) {
         platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
         for (uint64_t seed = 1; seed < 100000; ++seed) {
             engine::Random random(seed);
@@ -58,7 +58,7 @@ protected:
             g.PAYLINE = Game::PAYLINE_TABLE;
             g._credit = 1000;
             g._bet = 3;
-            g._payline = 20;
+            g._payline = lines;
             g._playCount = playCount;
             g.PayForSpin();
             g.DrawOutcome(scatterCount, playCount);
