@@ -1,11 +1,9 @@
 #include "platform/games/GamesProfileFile.h"
 
+#include "platform/store/SqliteFile.h"
+
 #include <sqlite3.h>
 
-#include <chrono>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <system_error>
 
 namespace platform {
@@ -37,47 +35,16 @@ constexpr const char* SQL_SET_SCORE =
     "ON CONFLICT (leaderboard) DO UPDATE SET score = excluded.score, reached_at = excluded.reached_at";
 constexpr const char* SQL_UNLOCK = "INSERT OR IGNORE INTO achievements (id, unlocked_at) VALUES (?1, ?2)";
 
-constexpr const char* SIDE_FILES[] = {"-wal", "-shm", "-journal"};
-
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-struct CloseConnection {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-
-// "Not a database we can read", as opposed to "can't get at it now" (locked, I/O, memory).
-bool IsUnreadable(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-std::string Message(sqlite3* db, int rc) {
-    return std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + " (" + std::to_string(rc) + ")";
-}
-
-std::string ColumnText(sqlite3_stmt* s, int column) {
-    const unsigned char* text = sqlite3_column_text(s, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(s, column))) : "";
-}
+using sqlitefile::ColumnText;
+using sqlitefile::Connection;
+using sqlitefile::HeaderProblem;
+using sqlitefile::IsUnreadable;
+using sqlitefile::Message;
+using sqlitefile::MoveAside;
+using sqlitefile::Statement;
 
 bool BindText(sqlite3_stmt* s, int index, const std::string& text) {
     return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
-}
-
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-std::string UtcStamp() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc));
 }
 
 // A file that plainly is no database, judged by its header before SQLite sees it (SQLite
@@ -89,30 +56,7 @@ std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
     if (status.type() != fs::file_type::regular) return "not a regular file";
     const auto size = fs::file_size(path, ec);
     if (ec || size == 0) return std::nullopt;
-    static constexpr char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
-    char header[sizeof kMagic] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(header, sizeof header)) return "too short for a database header";
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "no database header";
-    return std::nullopt;
-}
-
-// Renames the file and its side files to "<name>.corrupt-<stamp>[-n]"; never deletes.
-bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
-    std::string target = base;
-    for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-journal"); ++n)
-        target = base + "-" + std::to_string(n);
-    std::error_code ec;
-    if (Exists(path)) fs::rename(path, target, ec);
-    for (const char* side : SIDE_FILES)
-        if (!ec && Exists(path.string() + side)) fs::rename(path.string() + side, target + side, ec);
-    if (ec) {
-        why = ec.message();
-        return false;
-    }
-    movedTo = target;
-    return true;
+    return HeaderProblem(path);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "platform/store/SqliteSettingsStore.h"
 
+#include "platform/store/SqliteFile.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <system_error>
@@ -15,6 +14,16 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+using sqlitefile::ColumnText;
+using sqlitefile::Connection;
+using sqlitefile::Exists;
+using sqlitefile::HeaderProblem;
+using sqlitefile::IsUnreadable;
+using sqlitefile::Message;
+using sqlitefile::MoveAside;
+using sqlitefile::SIDE_FILES;
+using sqlitefile::Statement;
 
 // Waiting for a lock is allowed when opening and closing; a commit during play never waits
 // (it would stall the frame) and simply tries again at the next frame.
@@ -44,34 +53,6 @@ constexpr const char* SQL_UPSERT =
 constexpr const char* SQL_DELETE = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* SQL_CLEAR = "DELETE FROM prefs";
 
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
-struct CloseConnection {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-
-// Result codes that mean "this file is not a database we can read", as opposed to "we can't
-// get at it right now" (locked, I/O error, out of memory, can't open).
-bool IsUnreadable(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-        case SQLITE_FORMAT:
-            return true;
-        default:
-            return false;
-    }
-}
-
-std::string Message(sqlite3* db, int rc) {
-    std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return text + " (" + std::to_string(rc) + ")";
-}
-
 // Runs a prepared statement once and makes it ready for the next run.
 int Run(sqlite3* db, sqlite3_stmt* statement, std::string* why = nullptr) {
     int rc = sqlite3_step(statement);
@@ -85,65 +66,6 @@ bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
     // SQLITE_STATIC: the strings outlive the step that uses them.
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
                                SQLITE_UTF8) == SQLITE_OK;
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    if (text == nullptr) return {};
-    return {reinterpret_cast<const char*>(text),
-            static_cast<size_t>(sqlite3_column_bytes(statement, column))};
-}
-
-std::string UtcStamp() {
-    // system_clock, not time(): glibc's time() reads a coarse clock that can lag a second
-    // behind at a second's turn.
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
-constexpr const char* SIDE_FILES[] = {"-wal", "-shm", "-journal"};
-
-// A path that can't be examined counts as there, so that nothing is ever renamed over it.
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
-
-// Renames the database and its side files to "<name>.corrupt-<stamp>[-n]" (+ the side file's
-// suffix, so the set still opens together). Never deletes anything; on failure says why.
-bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
-    std::string target = base;
-    for (int n = 2;; ++n) {
-        bool taken = Exists(target);
-        for (const char* side : SIDE_FILES) taken = taken || Exists(target + side);
-        if (!taken) break;
-        target = base + "-" + std::to_string(n);
-    }
-    std::error_code ec;
-    if (Exists(path)) {
-        fs::rename(path, target, ec);
-        if (ec) {
-            why = "could not rename " + path.string() + ": " + ec.message();
-            return false;
-        }
-    }
-    for (const char* side : SIDE_FILES) {
-        const std::string from = path.string() + side;
-        if (!Exists(from)) continue;
-        fs::rename(from, target + side, ec);
-        if (ec) {
-            // A stale journal beside a fresh database could be played into it: stop here.
-            why = "could not rename " + from + ": " + ec.message();
-            return false;
-        }
-    }
-    movedTo = target;
-    return true;
 }
 
 // Why the file at `path` (with its side files) is plainly not a database of ours, judged
@@ -169,12 +91,7 @@ std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     const auto size = fs::file_size(path, ec);
     if (ec) return std::nullopt;
     if (size == 0) return strayJournal();
-    static constexpr char kMagic[] = "SQLite format 3";  // + its NUL: 16 bytes
-    char header[sizeof kMagic] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(header, sizeof header)) return "too short for a database header";
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "no database header";
-    return std::nullopt;
+    return HeaderProblem(path);
 }
 
 // A file: URI for `path` with these query parameters (the path percent-encoded where a URI

@@ -1,0 +1,94 @@
+#include "platform/store/SqliteFile.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+namespace platform::sqlitefile {
+namespace fs = std::filesystem;
+
+bool IsUnreadable(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string Message(sqlite3* db, int rc) {
+    std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return text + " (" + std::to_string(rc) + ")";
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (text == nullptr) return {};
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+bool Exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+std::optional<std::string> HeaderProblem(const fs::path& path) {
+    static constexpr char kMagic[] = "SQLite format 3";  // + its NUL: 16 bytes
+    char header[sizeof kMagic] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(header, sizeof header)) return "too short for a database header";
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "no database header";
+    return std::nullopt;
+}
+
+namespace {
+
+std::string UtcStamp() {
+    // system_clock, not time(): glibc's time() reads a coarse clock that can lag a second
+    // behind at a second's turn.
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
+    const std::string base = path.string() + ".corrupt-" + UtcStamp();
+    std::string target = base;
+    for (int n = 2;; ++n) {
+        bool taken = Exists(target);
+        for (const char* side : SIDE_FILES) taken = taken || Exists(target + side);
+        if (!taken) break;
+        target = base + "-" + std::to_string(n);
+    }
+    std::error_code ec;
+    if (Exists(path)) {
+        fs::rename(path, target, ec);
+        if (ec) {
+            why = "could not rename " + path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    for (const char* side : SIDE_FILES) {
+        const std::string from = path.string() + side;
+        if (!Exists(from)) continue;
+        fs::rename(from, target + side, ec);
+        if (ec) {
+            // A stale journal beside a fresh database could be played into it: stop here.
+            why = "could not rename " + from + ": " + ec.message();
+            return false;
+        }
+    }
+    movedTo = target;
+    return true;
+}
+
+}  // namespace platform::sqlitefile

@@ -1,0 +1,43 @@
+#pragma once
+// What the game's SQLite files share (the saved game, the games profile): handles that close
+// themselves, telling a file that is not a database from one we can't get at now, and moving
+// a damaged file aside with its side files instead of deleting it.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::sqlitefile {
+
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+struct CloseConnection {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+// The files SQLite keeps beside a database.
+inline constexpr const char* SIDE_FILES[] = {"-wal", "-shm", "-journal"};
+
+// Result codes that mean "this file is not a database we can read", as opposed to "we can't
+// get at it right now" (locked, I/O error, out of memory, can't open).
+bool IsUnreadable(int rc);
+// SQLite's words for a failure, with its code.
+std::string Message(sqlite3* db, int rc);
+std::string ColumnText(sqlite3_stmt* statement, int column);
+
+// A path that can't be examined counts as there, so that nothing is ever renamed over it.
+bool Exists(const std::filesystem::path& p);
+// Why the regular file at path is plainly no SQLite database, from its first 16 bytes;
+// nullopt when it starts as one.
+std::optional<std::string> HeaderProblem(const std::filesystem::path& path);
+// Renames the database and its side files to "<name>.corrupt-<UTC stamp>[-n]" (+ the side
+// file's suffix, so the set still opens together). Never deletes anything; on failure says why.
+bool MoveAside(const std::filesystem::path& path, std::string& movedTo, std::string& why);
+
+}  // namespace platform::sqlitefile
