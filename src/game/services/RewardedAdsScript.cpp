@@ -2,6 +2,7 @@
 
 #include "game/Game.h"
 #include "game/services/AdIds.h"
+#include "game/services/VideoAdListeners.h"
 
 using platform::AdError;
 using platform::VideoAdService;
@@ -24,12 +25,7 @@ void RewardedAdsScript::LoadAd() {
 }
 
 void RewardedAdsScript::LoadVideoPlacement() {
-    VideoAdService::LoadListener listener;
-    listener.onLoaded = _life.Guard([this](const std::string& placement) { OnAdLoaded(placement); });
-    listener.onFailed = _life.Guard([this](const std::string& placement, int error, const std::string& message) {
-        OnAdFailedToLoad(placement, error, message);
-    });
-    _videoAds.Load(_adUnitId, std::move(listener));
+    _videoAds.Load(_adUnitId, VideoLoadListener(*this, _life));
 }
 
 void RewardedAdsScript::RequestAndLoadRewardedAd() {
@@ -80,16 +76,7 @@ void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
     if (_isLoaded) {
         _isShowing = true;
         _callback = std::move(callback);
-        VideoAdService::ShowListener listener;
-        listener.onStart = [](const std::string&) {};
-        listener.onClick = [](const std::string&) {};
-        listener.onComplete = _life.Guard([this](const std::string& placement, VideoAdService::ShowCompletionState state) {
-            OnShowComplete(placement, state);
-        });
-        listener.onFailed = _life.Guard([this](const std::string& placement, int error, const std::string& message) {
-            OnShowFailure(placement, error, message);
-        });
-        _videoAds.Show(_adUnitId, std::move(listener));
+        _videoAds.Show(_adUnitId, VideoShowListener(*this, _life));
         return;
     }
     if (callback) callback(false);

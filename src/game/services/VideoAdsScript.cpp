@@ -1,6 +1,7 @@
 #include "game/services/VideoAdsScript.h"
 
 #include "game/services/AdIds.h"
+#include "game/services/VideoAdListeners.h"
 
 using platform::VideoAdService;
 
@@ -33,30 +34,8 @@ void VideoAdsScript::OnInitializationComplete() {
 
 void VideoAdsScript::OnInitializationFailed(int, const std::string&) { _isInitialized = false; }
 
-VideoAdService::LoadListener VideoAdsScript::LoadListener() {
-    VideoAdService::LoadListener listener;
-    listener.onLoaded = _life.Guard([this](const std::string& placement) { OnAdLoaded(placement); });
-    listener.onFailed = _life.Guard([this](const std::string& placement, int error, const std::string& message) {
-        OnAdFailedToLoad(placement, error, message);
-    });
-    return listener;
-}
-
-VideoAdService::ShowListener VideoAdsScript::ShowListener() {
-    VideoAdService::ShowListener listener;
-    listener.onStart = [](const std::string&) {};
-    listener.onClick = [](const std::string&) {};
-    listener.onComplete = _life.Guard([this](const std::string& placement, VideoAdService::ShowCompletionState state) {
-        OnShowComplete(placement, state);
-    });
-    listener.onFailed = _life.Guard([this](const std::string& placement, int error, const std::string& message) {
-        OnShowFailure(placement, error, message);
-    });
-    return listener;
-}
-
 void VideoAdsScript::LoadAd() {
-    if (_isInitialized) _videoAds.Load(_adUnitId, LoadListener());
+    if (_isInitialized) _videoAds.Load(_adUnitId, VideoLoadListener(*this, _life));
 }
 
 void VideoAdsScript::ShowAd(std::function<void()> callback) {
@@ -67,7 +46,7 @@ void VideoAdsScript::ShowAd(std::function<void()> callback) {
     }
     _isShowing = true;
     _callback = std::move(callback);
-    _videoAds.Show(_adUnitId, ShowListener());
+    _videoAds.Show(_adUnitId, VideoShowListener(*this, _life));
 }
 
 void VideoAdsScript::OnAdLoaded(const std::string& placement) {
@@ -83,7 +62,7 @@ void VideoAdsScript::OnShowComplete(const std::string& placement, VideoAdService
     _callback = nullptr;
     if (callback) callback();
     _isLoaded = false;
-    _videoAds.Load(_adUnitId, LoadListener());
+    _videoAds.Load(_adUnitId, VideoLoadListener(*this, _life));
 }
 
 void VideoAdsScript::OnShowFailure(const std::string& placement, int, const std::string&) {

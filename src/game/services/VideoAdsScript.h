@@ -31,8 +31,6 @@ public:
 
 private:
     void ChoosePlatformValues();
-    platform::VideoAdService::LoadListener LoadListener();
-    platform::VideoAdService::ShowListener ShowListener();
 
     platform::VideoAdService& _videoAds;
     std::string _androidGameId, _iOSGameId;
