@@ -52,19 +52,7 @@ bool LockHeld(const fs::path& dir) {
 }
 
 pid_t SpawnQuiet(const std::vector<std::string>& args, const std::string& errFile) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* err = fopen(errFile.c_str(), "w");
-        if (err) dup2(fileno(err), 2);
-        FILE* devnull = fopen("/dev/null", "w");
-        if (devnull) dup2(fileno(devnull), 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    return testsupport::Spawn(args, "/dev/null", errFile);
 }
 
 }  // namespace

@@ -81,27 +81,8 @@ std::vector<std::string> GameArgs(const std::string& dataDir, const std::string&
 }
 
 // Starts a program with its standard output and error going to files; returns its pid.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* err = fopen(errFile.c_str(), "w");
-        if (err) dup2(fileno(err), 2);
-        FILE* out = fopen(outFile.c_str(), "w");
-        if (out) dup2(fileno(out), 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::Spawn;
+using testsupport::Wait;
 
 // The decoded entries of a saved game, read by the game's own --dump-store (so that
 // several can be read at once: the test's own store access is one per process).

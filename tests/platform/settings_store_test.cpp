@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/store/SettingsStore.h"
+#include "TestSupport.h"
 #include "platform/store/SqliteSettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -30,22 +31,7 @@ using Map = std::map<std::string, std::string>;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vortalux-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(_path, ec);
-    }
-    const fs::path& path() const { return _path; }
-
-private:
-    fs::path _path;
-};
+using testsupport::TempDir;
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

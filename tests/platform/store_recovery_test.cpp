@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/store/SqliteSettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -25,22 +26,7 @@ using Map = std::map<std::string, std::string>;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vortalux-recovery-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(_path, ec);
-    }
-    const fs::path& path() const { return _path; }
-
-private:
-    fs::path _path;
-};
+using testsupport::TempDir;
 
 // ------------------------------------------------------------------------------------------
 // The file system beneath SQLite, with faults the test switches on and off.

@@ -1,12 +1,14 @@
 #pragma once
 // Helpers shared by tests: temporary folders and running the game's programs.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -59,6 +61,31 @@ inline std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+// Starts a program (args[0], then its arguments) in the background, its standard output and
+// error written to those files; the process id, for Wait or a signal.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* err = fopen(errFile.c_str(), "w");
+        if (err) dup2(fileno(err), 2);
+        FILE* out = fopen(outFile.c_str(), "w");
+        if (out) dup2(fileno(out), 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status of a spawned program; -1 when a signal ended it.
+inline int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace testsupport
