@@ -6,6 +6,7 @@
 #include "game/widgets/Blink.h"
 #include "game/widgets/SpriteAnimation.h"
 #include "game/Game.h"
+#include "game/ElementNames.h"
 #include "game/save/StoredKeys.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/Logger.h"
@@ -63,9 +64,9 @@ void Game::FindViewContainers() {
         Logger::Log(std::string("view container \"") + name + "\" is missing", "start-up");
         return {};
     };
-    gameView = find("GameView");
-    freeView = find("FreeView");
-    coverView = find("CoverView");
+    gameView = find(names::GAME_VIEW);
+    freeView = find(names::FREE_VIEW);
+    coverView = find(names::COVER_VIEW);
 }
 
 namespace {
@@ -86,7 +87,7 @@ constexpr CounterBox kCounterBoxes[] = {
     {"Bet", {265, -290}, 70, "Bet Shadow", "88", 40, "Bet Number", "Bet Label", "BET/LINE"},
     {"Line", {165, -290}, 70, "Line Shadow", "88", 40, "Line Number", "Line Label", "LINE"},
     {"Winnings", {35, -290}, 170, "Win Shadow", "888,888", 130, "Win Number", "Win Label", "WINNER PAID"},
-    {"Credits", {-180, -290}, 240, "CreditShadow", "888,888,888", 200, "CreditNumber", "CreditLabel", "CREDITS"},
+    {"Credits", {-180, -290}, 240, "CreditShadow", "888,888,888", 200, names::CREDIT_NUMBER, "CreditLabel", "CREDITS"},
 };
 
 Color Rgb255(float r, float g, float b, float a = 1) { return {r / 255, g / 255, b / 255, a}; }
@@ -109,7 +110,7 @@ void Game::InitGameView() {
     lamps->Play(2, false);
 
     // 4. settings button, 50 units in from the safe area's top-right corner
-    UI::Attach(UI::CreateButton("SettingButton", "Images/bt_setting", {0, 0}, [this] { ShowSetting(); }), bg,
+    UI::Attach(UI::CreateButton(names::SETTING_BUTTON, "Images/bt_setting", {0, 0}, [this] { ShowSetting(); }), bg,
                SAFE_POSITION + SAFE_SIZE / 2.0f - Vec2{50, 50});
 
     // 5–6. reels in masked panels, covers over them
@@ -202,11 +203,11 @@ void Game::InitGameView() {
     // 11. the row of five buttons
     struct ButtonSpec { const char* name; const char* picture; const char* pressed; std::function<void()> press; Vec2 position; };
     const ButtonSpec specs[5] = {
-        {"Spin Button", "Images/bt_spin", "Images/bt_spin_on", [this] { StartSpin(); }, {240, -400}},
-        {"Bet Button", "Images/bt_bet", "Images/bt_bet_on", [this] { OnBetOne(); }, {110, -400}},
-        {"Payline Button", "Images/bt_payline", "Images/bt_payline_on", [this] { OnPayline(); }, {-10, -400}},
-        {"Leaderboard Button", "Images/bt_leader", "Images/bt_leader_on", [this] { OnLeaderBoard(); }, {-135, -400}},
-        {"FreeCredit Button", "Images/bt_free", "Images/bt_free_on", [this] { OnFreeCredit(); }, {-250, -400}},
+        {names::SPIN_BUTTON, "Images/bt_spin", "Images/bt_spin_on", [this] { StartSpin(); }, {240, -400}},
+        {names::BET_BUTTON, "Images/bt_bet", "Images/bt_bet_on", [this] { OnBetOne(); }, {110, -400}},
+        {names::PAYLINE_BUTTON, "Images/bt_payline", "Images/bt_payline_on", [this] { OnPayline(); }, {-10, -400}},
+        {names::LEADERBOARD_BUTTON, "Images/bt_leader", "Images/bt_leader_on", [this] { OnLeaderBoard(); }, {-135, -400}},
+        {names::FREE_CREDIT_BUTTON, "Images/bt_free", "Images/bt_free_on", [this] { OnFreeCredit(); }, {-250, -400}},
     };
     for (size_t i = 0; i < 5; ++i) {
         auto b = UI::CreateButton(specs[i].name, specs[i].picture, {0, 0}, Color::White(), specs[i].press,
