@@ -4,7 +4,7 @@
 #include "game/GameHost.h"
 #include "game/Style.h"
 #include "game/widgets/UI.h"
-#include "platform/store/SqliteSettingsStore.h"
+#include "platform/store/SettingsStore.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ engine::Sequence RemoveAfter(engine::ElementRef notice, double seconds) {
 
 bool SaveNotice::ProgressIsSaved() const {
     if (_memoryOnly) return false;
-    auto* sqlite = dynamic_cast<platform::SqliteSettingsStore*>(&_store);
-    return !sqlite || (sqlite->IsWritable() && !sqlite->IsFailing());
+    auto* cached = dynamic_cast<platform::CachedSettingsStore*>(&_store);
+    return !cached || (cached->IsWritable() && !cached->IsFailing());
 }
 
 void SaveNotice::AfterCommit() {

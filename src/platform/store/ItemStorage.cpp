@@ -1,0 +1,63 @@
+#include "platform/store/ItemStorage.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kBlocked = "storage blocked";
+}
+
+size_t MemoryItemStorage::Used() const {
+    size_t used = 0;
+    for (const auto& [name, text] : _items) used += name.size() + text.size();
+    return used;
+}
+
+ItemStorage::Read MemoryItemStorage::Get(const std::string& name) const {
+    Read read;
+    if (_blocked) {
+        read.result = Result::Unavailable;
+        read.why = kBlocked;
+        return read;
+    }
+    auto it = _items.find(name);
+    if (it != _items.end()) read.text = it->second;
+    return read;
+}
+
+ItemStorage::Result MemoryItemStorage::Set(const std::string& name, const std::string& text, std::string& why) {
+    if (_blocked) {
+        why = kBlocked;
+        return Result::Unavailable;
+    }
+    auto it = _items.find(name);
+    const size_t old = it == _items.end() ? 0 : name.size() + it->second.size();
+    if (_quota != 0 && Used() - old + name.size() + text.size() > _quota) {
+        why = "quota exceeded";
+        return Result::Full;
+    }
+    _items[name] = text;
+    ++_writes;
+    return Result::Ok;
+}
+
+ItemStorage::Result MemoryItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {
+    Read read = Get(from);
+    if (read.result != Result::Ok) {
+        why = read.why;
+        return read.result;
+    }
+    if (!read.text) {
+        why = "no item " + from;
+        return Result::Unavailable;
+    }
+    return Set(to, *read.text, why);
+}
+
+std::vector<std::string> MemoryItemStorage::Names() const {
+    std::vector<std::string> names;
+    if (_blocked) return names;
+    for (const auto& [name, text] : _items) names.push_back(name);
+    return names;
+}
+
+}  // namespace platform
