@@ -1,35 +1,7 @@
 #include "platform/store/ItemSettingsStore.h"
 
-#include <chrono>
-#include <ctime>
-
 namespace platform {
 
-namespace {
-
-std::string UtcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    const size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
-// A name beside `item` that holds nothing yet (an unreadable storage counts every name as
-// taken: nothing is ever copied over an item).
-std::string FreeDamagedName(const ItemStorage& storage, const std::string& item) {
-    const std::string base = item + ".damaged-" + UtcStamp();
-    std::string name = base;
-    for (int n = 2;; ++n) {
-        const auto read = storage.Get(name);
-        if (read.result == ItemStorage::Result::Ok && !read.text) return name;
-        if (read.result != ItemStorage::Result::Ok || n > 1000) return "";
-        name = base + "-" + std::to_string(n);
-    }
-}
-
-}  // namespace
 
 ItemSettingsStore::ItemSettingsStore(ItemStorage& storage, LogFunction log)
     : CachedSettingsStore(std::move(log)), _storage(storage) {
@@ -67,15 +39,9 @@ void ItemSettingsStore::Load() {
 }
 
 bool ItemSettingsStore::MoveDamagedAside(std::string& why) {
-    const std::string name = FreeDamagedName(_storage, ITEM);
-    if (name.empty()) {
-        why = "no free name beside it";
-        return false;
-    }
-    if (_storage.Copy(ITEM, name, why) != ItemStorage::Result::Ok) return false;
-    _movedAsideTo = name;
+    if (!MoveItemAside(_storage, ITEM, _movedAsideTo, why)) return false;
     _state = State::Ready;
-    Log("settings: the damaged save was moved aside to " + name);
+    Log("settings: the damaged save was moved aside to " + _movedAsideTo);
     return true;
 }
 

@@ -33,6 +33,11 @@ public:
     virtual std::vector<std::string> Names() const = 0;
 };
 
+// Copies a damaged item to "<item>.damaged-<UTC yyyymmddThhmmssZ>[-n]", a name that holds
+// nothing yet, so that it can be written over; the damaged item itself stays as it is.
+// False (and why) when no copy could be made: the item must then be left alone.
+bool MoveItemAside(ItemStorage& storage, const std::string& item, std::string& movedTo, std::string& why);
+
 // Items in memory: what a browser's storage would hold, for native tests and tools.
 class MemoryItemStorage final : public ItemStorage {
 public:
