@@ -127,7 +127,7 @@ WebHttpClient::~WebHttpClient() {
 }
 
 void WebHttpClient::Get(const std::string& url, size_t maxBytes, Done done) {
-    const std::string scheme = CurlHttpClient::Scheme(url);
+    const std::string scheme = UrlScheme(url);
     Job job{0, url, std::move(done), {}};
     if (scheme != "http" && scheme != "https") {
         // Refused without a transfer; answered at the next Deliver like any other.
