@@ -114,8 +114,11 @@ TEST_F(AdsOnTestNetwork, ARewardedVideoPaysOnlyWhenWatchedToTheEnd) {
     host->Step();
     EXPECT_NE(Text("AdKind").find("Rewarded"), std::string::npos);
     host->StepSeconds(1);
-    ASSERT_TRUE(Tap("AdClose"));  // closed early: no answer, no reward
+    ASSERT_TRUE(Tap("AdClose"));  // closed early, and the close confirmed: no answer, no reward
+    host->Step();
+    ASSERT_TRUE(Tap("AdCloseVideo"));
     host->StepSeconds(0.1);
+    EXPECT_FALSE(Find("AdFullScreen"));
     EXPECT_TRUE(told.empty());
 
     host->StepSeconds(1.1);  // the next primary ad has loaded meanwhile
