@@ -165,6 +165,12 @@ public:
     static constexpr const char* APP_ID = VORTALUX_APP_ID;
     static constexpr const char* REVIEW_URL = VORTALUX_REVIEW_URL;
     static constexpr const char* DEVELOPER_URL = VORTALUX_DEVELOPER_URL;
+    // Their web forms (build settings, which a run may override); empty: none.
+    std::string REVIEW_WEB_URL = VORTALUX_REVIEW_WEB_URL;
+    std::string DEVELOPER_WEB_URL = VORTALUX_DEVELOPER_WEB_URL;
+    // A store page: the store's own address, else its web form, else an alert that the store
+    // can't be opened here. A press always shows something.
+    void OpenStorePage(const std::string& storeUrl, const std::string& webUrl);
 
     // ---- free-credits popup (popups/FreeCreditsPopup.cpp) ---------------------------
     bool isHourly = false;  // the hourly gift is due and can be collected
