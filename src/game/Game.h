@@ -187,6 +187,13 @@ public:
     void OnVideoFinished(bool complete);
     void OnRewardCollected();
     Number* FreeCreditNumber() const;
+    // Once the popup has gone with a balance that can't pay the stake but pays a smaller one:
+    // a short notice on the main screen of the stake needed and that a lower bet plays, so
+    // that SPIN opening the popup again is no mystery. Gone after STAKE_NOTICE_SECONDS or at
+    // the next spin.
+    void ShowStakeNotice();
+    void HideStakeNotice();
+    static constexpr double STAKE_NOTICE_SECONDS = 6.0;
 
     // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
     bool IsNotificationPermissionGranted() const;
