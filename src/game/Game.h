@@ -346,6 +346,14 @@ public:
     // game itself never sets the hooks, so its draws are exactly those of DrawOutcome.
     static constexpr int NORMAL_THRESHOLD = 35;  // wild re-draw when a draw 0…99 exceeds it
     static constexpr int LUCKY_THRESHOLD = 65;   // the same during a lucky streak
+    // A lucky streak is the machine's wild mode: fewer wild stops are drawn again. It lasts
+    // LUCKY_SPINS_MIN … LUCKY_SPINS_MAX spins and starts at once when the balance after paying a
+    // spin is below LUCKY_BETS × the bet per line, else at random, LUCKY_CHANCES in 1000 spins
+    // below LUCKY_LOW_BALANCE, below LUCKY_MID_BALANCE and from there on.
+    static constexpr int LUCKY_SPINS_MIN = 7, LUCKY_SPINS_MAX = 11;
+    static constexpr int LUCKY_BETS = 10;
+    static constexpr int64_t LUCKY_LOW_BALANCE = 1000, LUCKY_MID_BALANCE = 5000;
+    static constexpr std::array<int, 3> LUCKY_CHANCES = {5, 4, 3};
     // Strip index of the scatter on each reel; the first-scatter rule stops within one of it.
     static constexpr std::array<int, REEL_COUNT> SCATTER_STOP = {2, 4, 4};
     static constexpr bool IsWildStop(int stop) { return stop >= WILD_STOP_FIRST && stop <= WILD_STOP_LAST; }
