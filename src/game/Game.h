@@ -16,6 +16,7 @@
 #include "engine/Random.h"
 #include "platform/clock/Clock.h"
 #include "game/services/GameServices.h"
+#include "game/GameSettings.h"
 #include "game/Style.h"
 #include "game/popups/Popup.h"
 #include "game/StoreLinks.h"
@@ -194,6 +195,11 @@ public:
     void ShowStakeNotice();
     void HideStakeNotice();
     static constexpr double STAKE_NOTICE_SECONDS = 6.0;
+    // A gift time further ahead of now than its period (the clock went back) is brought to
+    // now + that period and stored, its countdown restarted and, with reschedule, its reminder
+    // sent again; a gift already due is kept due. So a gift is never out of reach for longer
+    // than its period, and never given twice within one.
+    void KeepGiftsWithinPeriod(bool reschedule);
 
     // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
     bool IsNotificationPermissionGranted() const;
@@ -265,7 +271,7 @@ public:
     void OnForeground();
     bool isBanner = false;
     // The request address up to and including the title key; empty: no fetch (a build
-    // setting, which a run may override).
+    // setting, which a run's GameSettings may override).
     std::string CROSS_URL = DefaultCrossUrl();
     static std::string DefaultCrossUrl();
     // The request address for a service's scheme and host ("https://cross.example.com"):
@@ -306,7 +312,7 @@ public:
     // The random generator and clock outlive the game; loop may be null (no screen:
     // the math tool and unit tests).
     Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop = nullptr,
-         const GameServices& services = {});
+         const GameServices& services = {}, const GameSettings& settings = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -445,6 +451,7 @@ protected:
     // generator at creation: how often reminders are scheduled (every background, every
     // tenth spin) never changes what the reels show for a seed.
     engine::Random _reminderRandom;
-    const platform::Clock& _clock;
+    // The host's clock within the dates the game can store (see DateRangeClock).
+    platform::DateRangeClock _clock;
     engine::FrameLoop* _loop;
 };
