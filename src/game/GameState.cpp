@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/OutsideText.h"
 #include "game/Game.h"
 #include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
@@ -76,8 +77,9 @@ void Game::LoadState() {
     daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
     KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
-    // 3. credits: a 64-bit entry, else an older 32-bit one, else a new player's
-    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, SecurityPlayerPrefs::GetInt(keys::CREDIT, int32_t(CREDITS)));
+    // 3. credits: the entry (an older 32-bit one reads the same), else a new player's; an
+    // entry that is no number is logged by the store
+    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, CREDITS);
     if (_credit < 0 || _credit > CREDIT_LIMIT) {
         // Play never leaves this range; beyond it the arithmetic of a spin could overflow.
         const int64_t fixed = std::clamp<int64_t>(_credit, 0, CREDIT_LIMIT);
@@ -132,7 +134,7 @@ void Game::RestoreReelPositions() {
     if (auto stops = Utilities::ParseReel(text, REEL_LENGTH)) {
         _reelIndex = *stops;
     } else {
-        Logger::Log("stored \"Reel\" \"" + text + "\" is not three stops 0…21, using 2|4|4", "start-up");
+        Logger::Log("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");
         _reelIndex = {2, 4, 4};
     }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/OutsideText.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/store/SettingsStore.h"
 
@@ -33,6 +34,8 @@ struct State {
     // Stored names whose content could not be read back: not decoded again (an entry can
     // be large) until this class writes or deletes it, or another store is attached.
     std::set<std::string> unreadable;
+    // Keys whose value is not the number asked for, logged once until written or deleted.
+    std::set<std::string> notNumbers;
 };
 
 State& S() {
@@ -156,10 +159,22 @@ std::string FormatFloat(float value) {
 }
 
 template <class T>
+std::string FormatNumber(T value) {
+    if constexpr (std::is_floating_point_v<T>) return FormatFloat(value);
+    else return FormatInteger(value);
+}
+
+template <class T>
 T GetNumber(const std::string& key, T defaultValue) {
     std::string text = SecurityPlayerPrefs::GetSecurityValue(key);
     if (text.empty()) return defaultValue;
-    return ParseNumber<T>(text).value_or(defaultValue);
+    if (auto value = ParseNumber<T>(text)) return *value;
+    if (S().notNumbers.insert(key).second) {
+        const char* wanted = std::is_floating_point_v<T> ? "a number" : sizeof(T) == 8 ? "a 64-bit integer" : "a 32-bit integer";
+        Log(engine::QuotedOutsideText(key) + " holds " + engine::QuotedOutsideText(text) + ", not " + wanted +
+            "; it reads as the default " + FormatNumber(defaultValue));
+    }
+    return defaultValue;
 }
 
 }  // namespace
@@ -202,6 +217,7 @@ const std::vector<uint8_t>& SecurityPlayerPrefs::Iv() {
 void SecurityPlayerPrefs::SetStore(platform::SettingsStore* store) {
     S().store = store;
     S().unreadable.clear();
+    S().notNumbers.clear();
     S().fallback.reset();  // without a store, the next use starts a fresh one (and says so)
 }
 
@@ -274,6 +290,7 @@ void SecurityPlayerPrefs::SetSecurityValue(const std::string& key, const std::st
         }
         Store().SetString(name, content);
         S().unreadable.erase(name);
+        S().notNumbers.erase(key);
     });
 }
 
@@ -369,6 +386,7 @@ void SecurityPlayerPrefs::DeleteKey(const std::string& key) {
         if (salt.empty()) return;
         Store().DeleteKey(MakeHash(key + salt));
         S().unreadable.erase(MakeHash(key + salt));
+        S().notNumbers.erase(key);
     });
 }
 
@@ -376,6 +394,7 @@ void SecurityPlayerPrefs::DeleteAll() {
     Guarded("DeleteAll", [] {
         Store().DeleteAll();
         S().unreadable.clear();
+        S().notNumbers.clear();
     });
 }
 
