@@ -64,9 +64,31 @@ platform::TimePoint ReadAndFixDateTime(const char* key, platform::TimePoint fall
     return value;
 }
 
+// Stored numbers that do not read take their defaults wherever they are read; said here
+// once a start, with the key and what it holds.
+void SayStoredNumbersThatDoNotRead() {
+    struct Number {
+        const char* key;
+        bool wide;  // 64 bits
+    };
+    constexpr Number NUMBERS[] = {
+        {keys::CREDIT, true},      {keys::BET, false},        {keys::PAYLINE, false},    {keys::FREE_TOTAL, false},
+        {keys::FREE_LEFT, false},  {keys::PLAY_COUNT, false}, {keys::SCATTER_COUNT, false}, {keys::WIN_ALL, true},
+        {keys::OPEN_COUNT, false}, {keys::BIG_WIN, false},    {keys::WON_TYPES, false},  {keys::FREE_SERIES, false},
+    };
+    for (const Number& n : NUMBERS) {
+        if (SecurityPlayerPrefs::ReadsAsInteger(n.key, n.wide)) continue;
+        Logger::Log("stored " + engine::QuotedOutsideText(n.key) + " holds " +
+                        engine::QuotedOutsideText(SecurityPlayerPrefs::GetString(n.key)) + ", not a " +
+                        (n.wide ? "64" : "32") + "-bit integer; it reads as its default",
+                    "start-up");
+    }
+}
+
 }  // namespace
 
 void Game::LoadState() {
+    SayStoredNumbersThatDoNotRead();
     // 1. switches
     isSound = ReadBool(keys::IS_SOUND, true);
     isReview = ReadBool(keys::IS_REVIEW, false);

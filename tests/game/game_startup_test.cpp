@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "game/Game.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -147,11 +148,11 @@ TEST_F(StartupTest, AnUnreadableGiftTimeIsReplacedInTheStoreSoTheNextStartAgrees
     EXPECT_EQ(StartGame().daily, daily);
 }
 
-// A stored number that does not decode takes its default and is said once, with its key and
-// what it holds: never dropped without a word.
+// A stored number that does not decode takes its default and is said once a start, with its
+// key and what it holds: never dropped without a word.
 TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
     std::vector<std::string> log;
-    SecurityPlayerPrefs::SetLog([&](const std::string& line) { log.push_back(line); });
+    engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
     struct Case {
         const char* key;
         const char* stored;
@@ -159,11 +160,11 @@ TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
         std::function<void(const Game&)> check;
     };
     const Case cases[] = {
-        {"Credit", "12abc", "\"Credit\" holds \"12abc\", not a 64-bit integer; it reads as the default 1000",
+        {"Credit", "12abc", "\"Credit\" holds \"12abc\", not a 64-bit integer; it reads as its default",
          [](const Game& g) { EXPECT_EQ(g._credit, 1000); }},
         {"Credit", "1e3\x1b[2J", "\"Credit\" holds \"1e3\\x1B[2J\", not a 64-bit integer",
          [](const Game& g) { EXPECT_EQ(g._credit, 1000); }},
-        {"Bet", "three", "\"Bet\" holds \"three\", not a 32-bit integer; it reads as the default 3",
+        {"Bet", "three", "\"Bet\" holds \"three\", not a 32-bit integer; it reads as its default",
          [](const Game& g) { EXPECT_EQ(g._bet, 3); }},
         {"FreeTotal", "99999999999", "\"FreeTotal\" holds \"99999999999\", not a 32-bit integer",
          [](const Game& g) { EXPECT_EQ(g._freeTotal, 0); }},
@@ -174,7 +175,6 @@ TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
         SecurityPlayerPrefs::SetString(c.key, c.stored);
         log.clear();
         c.check(StartGame());
-        StartGame();  // read again: not said again
         int said = 0;
         for (const auto& line : log) said += line.find(c.said) != std::string::npos;
         EXPECT_EQ(said, 1);
@@ -185,5 +185,5 @@ TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
     log.clear();
     EXPECT_EQ(StartGame()._credit, 5'000'000'000);
     for (const auto& line : log) EXPECT_EQ(line.find("Credit"), std::string::npos) << line;
-    SecurityPlayerPrefs::SetLog(nullptr);
+    engine::SetLogSink(nullptr);
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/OutsideText.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/store/SettingsStore.h"
 
@@ -34,8 +33,6 @@ struct State {
     // Stored names whose content could not be read back: not decoded again (an entry can
     // be large) until this class writes or deletes it, or another store is attached.
     std::set<std::string> unreadable;
-    // Keys whose value is not the number asked for, logged once until written or deleted.
-    std::set<std::string> notNumbers;
 };
 
 State& S() {
@@ -159,22 +156,10 @@ std::string FormatFloat(float value) {
 }
 
 template <class T>
-std::string FormatNumber(T value) {
-    if constexpr (std::is_floating_point_v<T>) return FormatFloat(value);
-    else return FormatInteger(value);
-}
-
-template <class T>
 T GetNumber(const std::string& key, T defaultValue) {
     std::string text = SecurityPlayerPrefs::GetSecurityValue(key);
     if (text.empty()) return defaultValue;
-    if (auto value = ParseNumber<T>(text)) return *value;
-    if (S().notNumbers.insert(key).second) {
-        const char* wanted = std::is_floating_point_v<T> ? "a number" : sizeof(T) == 8 ? "a 64-bit integer" : "a 32-bit integer";
-        Log(engine::QuotedOutsideText(key) + " holds " + engine::QuotedOutsideText(text) + ", not " + wanted +
-            "; it reads as the default " + FormatNumber(defaultValue));
-    }
-    return defaultValue;
+    return ParseNumber<T>(text).value_or(defaultValue);
 }
 
 }  // namespace
@@ -217,7 +202,6 @@ const std::vector<uint8_t>& SecurityPlayerPrefs::Iv() {
 void SecurityPlayerPrefs::SetStore(platform::SettingsStore* store) {
     S().store = store;
     S().unreadable.clear();
-    S().notNumbers.clear();
     S().fallback.reset();  // without a store, the next use starts a fresh one (and says so)
 }
 
@@ -290,7 +274,6 @@ void SecurityPlayerPrefs::SetSecurityValue(const std::string& key, const std::st
         }
         Store().SetString(name, content);
         S().unreadable.erase(name);
-        S().notNumbers.erase(key);
     });
 }
 
@@ -373,6 +356,13 @@ float SecurityPlayerPrefs::GetFloat(const std::string& key, float defaultValue) 
     return Guarded("GetFloat", defaultValue, [&] { return GetNumber(key, defaultValue); });
 }
 
+bool SecurityPlayerPrefs::ReadsAsInteger(const std::string& key, bool wide) {
+    return Guarded("ReadsAsInteger", true, [&] {
+        const std::string text = GetSecurityValue(key);
+        return text.empty() || (wide ? ParseNumber<int64_t>(text).has_value() : ParseNumber<int32_t>(text).has_value());
+    });
+}
+
 std::string SecurityPlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Guarded("GetString", defaultValue, [&] {
         std::string value = GetSecurityValue(key);
@@ -386,7 +376,6 @@ void SecurityPlayerPrefs::DeleteKey(const std::string& key) {
         if (salt.empty()) return;
         Store().DeleteKey(MakeHash(key + salt));
         S().unreadable.erase(MakeHash(key + salt));
-        S().notNumbers.erase(key);
     });
 }
 
@@ -394,7 +383,6 @@ void SecurityPlayerPrefs::DeleteAll() {
     Guarded("DeleteAll", [] {
         Store().DeleteAll();
         S().unreadable.clear();
-        S().notNumbers.clear();
     });
 }
 
