@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/OutsideText.h"
+#include "engine/ReplaceFile.h"
 #include "engine/SmallFileReader.h"
 #include "platform/log/Log.h"
 
@@ -593,16 +594,12 @@ void TestAdNetwork::SaveConsent() {
     std::error_code ec;
     std::filesystem::create_directories(_dataDir, ec);
     const auto path = _dataDir / CONSENT_FILE;
-    const auto temp = _dataDir / (std::string(CONSENT_FILE) + ".new");
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (consentGiven) out << "consent=" << (*consentGiven ? "given" : "refused") << "\n";
-        out << "privacy=" << PrivacyText(privacyStatus) << "\n";
-        out.flush();
-        if (!out) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) std::filesystem::rename(temp, path, ec);
-    if (ec) platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + ec.message());
+    std::string text;
+    if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
+    text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
+    std::string why;
+    if (!engine::ReplaceFile(path, text, why))
+        platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
 }
 
 }  // namespace platform
