@@ -1,0 +1,263 @@
+// The browser tests: the built site in Debian's chromium headless, through the game's test
+// object (the page opened with test=1). One case a run, named on the command line:
+//
+//   node browser_test.mjs --site build-web/site --case NAME [--native build/vortalux]
+//
+// Exit status 0 when the case holds; otherwise every failed expectation is printed.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { serve, launch, openGame, game, findActive, findAll } from "./site.mjs";
+
+const START = "2026-12-23T09:00:00Z";
+const REFUSED = "VORTALUX is already running in another tab";
+const SAVE_ITEM = "vortalux.save";
+
+const failures = [];
+function expect(ok, what) {
+  if (!ok) failures.push(what);
+  return ok;
+}
+function expectEqual(actual, expected, what) {
+  return expect(JSON.stringify(actual) === JSON.stringify(expected),
+                `${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+}
+const number = (text) => Number(text);
+// A counter of the main screen as a number ("1,234" → 1234).
+function shown(scene, name) {
+  const e = findActive(scene, name);
+  return e && e.text !== undefined ? Number(String(e.text).replace(/[^0-9-]/g, "")) : NaN;
+}
+const ledger = (store) => ({ Credit: store.Credit, WinAll: store.WinAll, PlayCount: store.PlayCount });
+
+// The consent form answered, the banner shown: play can begin.
+async function consent(page) {
+  await game.step(page, 90);
+  expect(!!findActive(await game.scene(page), "Consent Button"), "the consent form is on screen");
+  expect(await game.tap(page, "Consent Button"), "\"Consent Button\" can be tapped");
+  await game.step(page, 90);
+}
+
+// Frames until the stored play count passes `count`; the frames it took, or -1.
+async function stepUntilSettled(page, count, maxFrames = 1200) {
+  for (let f = 1; f <= maxFrames; ++f) {
+    await game.step(page, 1);
+    if (number((await game.store(page)).PlayCount || 0) > count) return f;
+  }
+  return -1;
+}
+
+const cases = {
+  // A first visit asks for consent; a tap on its button brings the test banner.
+  async consent({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "3", now: START });
+    await game.step(page, 90);
+    const scene = await game.scene(page);
+    expect(!!findActive(scene, "ConsentForm"), "a first visit shows the consent form");
+    expect(!findActive(scene, "AdBanner"), "no banner before the answer");
+    expect(await game.tap(page, "Consent Button"), "\"Consent Button\" can be tapped");
+    await game.step(page, 90);
+    const after = await game.scene(page);
+    expect(!findActive(after, "ConsentForm"), "the consent form is gone after the tap");
+    expect(!!findActive(after, "AdBanner"), "the test banner is shown after consent");
+  },
+
+  // A paid spin lowers the stored credit by the stake at the tap, in the tap's frame.
+  async "paid-spin"({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "5", now: START });
+    await consent(page);
+    const scene = await game.scene(page);
+    const before = await game.store(page);
+    const stake = shown(scene, "Bet Number") * shown(scene, "Line Number");
+    const credit = before.Credit !== undefined ? number(before.Credit) : shown(scene, "CreditNumber");
+    expect(stake > 0 && credit > stake, `a stake to pay (${stake}) from the credit (${credit})`);
+    expect(await game.tap(page, "Spin Button"), "the spin button can be tapped");
+    await game.step(page, 1);
+    const after = await game.store(page);
+    expectEqual(number(after.Credit), credit - stake, "the stored credit after the tap");
+    const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+    expect(item && item.startsWith("VORTALUX save 1 "), "the save is one localStorage item");
+  },
+
+  // A reload finds credits, bet, lines and play count as they were.
+  async reload({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "9", now: START });
+    await consent(page);
+    await game.tap(page, "Bet Button");
+    await game.tap(page, "Payline Button");
+    await game.step(page, 2);
+    const count = number((await game.store(page)).PlayCount || 0);
+    await game.tap(page, "Spin Button");
+    expect(await stepUntilSettled(page, count) > 0, "the spin is settled");
+    await game.step(page, 600);
+    const before = await game.store(page);
+    const credit = findActive(await game.scene(page), "CreditNumber");
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => window.vortalux);
+    await page.evaluate(() => vortalux.ready);
+    await game.step(page, 2);
+    const after = await game.store(page);
+    for (const key of ["Credit", "Bet", "Payline", "PlayCount"]) expectEqual(after[key], before[key], `${key} after a reload`);
+    const shown = findActive(await game.scene(page), "CreditNumber");
+    expectEqual(shown && shown.text, credit && credit.text, "the credit shown after a reload");
+  },
+
+  // The tab closed right after the frame that settles a spin: the next visit has the settled
+  // ledger, and settles nothing again.
+  async "tab-closed"({ browser, site }) {
+    let page = await openGame(browser, site.url, { seed: "21", now: START });
+    await consent(page);
+    const before = await game.store(page);
+    await game.tap(page, "Spin Button");
+    const frames = await stepUntilSettled(page, number(before.PlayCount || 0));
+    expect(frames > 0, "the spin is settled");
+    const settled = ledger(await game.store(page));
+    await page.close();  // within the frame after the settlement's commit
+    page = await openGame(browser, site.url, { seed: "77", now: START });
+    expectEqual(ledger(await game.store(page)), settled, "the ledger at the next visit");
+    await game.step(page, 600);
+    expectEqual(ledger(await game.store(page)), settled, "nothing settled twice");
+  },
+
+  // The renderer crashes while the reels turn: the next visit settles that spin once, exactly
+  // as the same spin uninterrupted.
+  async crash({ browser, site }) {
+    const reference = await openGame(browser, site.url, { seed: "33", now: START });
+    await consent(reference);
+    const start = await game.store(reference);
+    await game.tap(reference, "Spin Button");
+    expect(await stepUntilSettled(reference, number(start.PlayCount || 0)) > 0, "the reference spin is settled");
+    const expected = ledger(await game.store(reference));
+    await reference.close();
+
+    const { browser: other, close } = await launch();
+    try {
+      let page = await openGame(other, site.url, { seed: "33", now: START });
+      await consent(page);
+      expectEqual(ledger(await game.store(page)), ledger(start), "the same start as the reference");
+      await game.tap(page, "Spin Button");
+      await game.step(page, 12);
+      const turning = await game.store(page);
+      expect(!!turning.UnfinishedSpin || number(turning.PlayCount || 0) === number(start.PlayCount || 0),
+             "the reels still turn at the crash");
+      const session = await page.createCDPSession();
+      await session.send("Page.crash").catch(() => {});
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      page = await openGame(other, site.url, { seed: "1234", now: START });
+      await game.step(page, 600);
+      expectEqual(ledger(await game.store(page)), expected, "the ledger after the crash");
+    } finally {
+      await close();
+    }
+  },
+
+  // A second tab of the site shows the line of its own and neither plays nor writes; the first
+  // plays on.
+  async "second-tab"({ browser, site }) {
+    const first = await openGame(browser, site.url, { seed: "4", now: START });
+    await consent(first);
+    const item = () => first.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+    const stored = await item();
+    const second = await browser.newPage();
+    await second.goto(`${site.url}?test=1&seed=4&now=${START}`, { waitUntil: "load" });
+    await second.waitForFunction((text) => document.body.innerText.includes(text), { timeout: 60000 }, REFUSED);
+    expect(!(await second.$("canvas")) || !(await second.evaluate(() => {
+      const c = document.querySelector("canvas");
+      return c && c.offsetParent !== null && getComputedStyle(c).visibility !== "hidden";
+    })), "the second tab shows no game");
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expectEqual(await item(), stored, "the second tab wrote nothing");
+    const before = await game.store(first);
+    expect(await game.tap(first, "Spin Button"), "the first tab still plays");
+    await game.step(first, 1);
+    expect(number((await game.store(first)).Credit) < number(before.Credit), "the first tab's spin is stored");
+  },
+
+  // After one visit the site plays with the server stopped (the service worker's copy).
+  async offline({ browser, site }) {
+    let page = await openGame(browser, site.url, { seed: "8", now: START });
+    await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null ||
+                                     (navigator.serviceWorker.ready && false), { timeout: 5000 }).catch(() => {});
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.evaluate(async () => {
+      // The worker has stored every file of the build once it is active.
+      const registration = await navigator.serviceWorker.ready;
+      while (!registration.active || registration.active.state !== "activated") await new Promise((r) => setTimeout(r, 100));
+    });
+    await consent(page);
+    await site.stop();
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
+    await page.evaluate(() => vortalux.ready);
+    const before = await game.store(page);
+    expect(await game.tap(page, "Spin Button"), "the spin button can be tapped offline");
+    await game.step(page, 1);
+    expect(number((await game.store(page)).Credit) < number(before.Credit), "a spin is played offline");
+  },
+
+  // For two seeds: the same stored entries and element tree as the native headless run with
+  // the same seed, start time, screen and script.
+  async determinism({ browser, site, native }) {
+    const script = ["frames 90", "tap Consent Button", "frames 90", "tap Bet Button", "tap Spin Button",
+                    "wait 6", "tap Spin Button", "wait 6", "frames 1"].join("\n") + "\n";
+    for (const seed of ["12", "4711"]) {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-native-"));
+      try {
+        fs.writeFileSync(path.join(dir, "script.txt"), script);
+        execFileSync(native, ["--headless", "--seed", seed, "--now", START, "--screen", "1170x2532", "--data-dir",
+                              path.join(dir, "data"), "--cache-dir", path.join(dir, "cache"), "--script",
+                              path.join(dir, "script.txt"), "--dump-scene", path.join(dir, "scene.json")],
+                     { stdio: ["ignore", "ignore", "pipe"] });
+        const nativeStore = JSON.parse(execFileSync(native, ["--dump-store", "--data-dir", path.join(dir, "data")]));
+        const nativeScene = JSON.parse(fs.readFileSync(path.join(dir, "scene.json"), "utf8"));
+
+        const { browser: fresh, close } = await launch();
+        try {
+          const page = await openGame(fresh, site.url, { seed, now: START, screen: "1170x2532" });
+          const reports = await game.script(page, script);
+          expectEqual(reports, [], `seed ${seed}: the script runs without a report`);
+          expectEqual(await game.store(page), nativeStore, `seed ${seed}: the stored entries`);
+          const tree = (node) => ({ name: node.name, position: node.position, text: node.text,
+                                    active: node.active, children: (node.children || []).map(tree) });
+          expectEqual(tree(await game.scene(page)), tree(nativeScene), `seed ${seed}: the element tree`);
+        } finally {
+          await close();
+        }
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    }
+  },
+};
+
+async function main() {
+  const args = process.argv.slice(2);
+  const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+  const siteDir = option("--site"), name = option("--case"), native = option("--native");
+  if (!siteDir || !cases[name]) {
+    console.error(`usage: browser_test.mjs --site DIR --case {${Object.keys(cases).join("|")}} [--native PROGRAM]`);
+    process.exit(2);
+  }
+  if (!fs.existsSync(path.join(siteDir, "index.html"))) {
+    console.error(`no site in ${siteDir} (scripts/web build makes it)`);
+    process.exit(1);
+  }
+  const site = await serve(siteDir);
+  const { browser, close } = await launch();
+  const timer = setTimeout(() => { console.error(`${name}: timed out`); process.exit(1); }, 240000);
+  try {
+    await cases[name]({ browser, site, native });
+  } catch (e) {
+    failures.push(`${name}: ${e.stack || e}`);
+  } finally {
+    clearTimeout(timer);
+    await close();
+    await site.stop().catch(() => {});
+  }
+  for (const f of failures) console.error(`FAILED: ${f}`);
+  console.log(failures.length ? `${name}: ${failures.length} failed` : `${name}: ok`);
+  process.exit(failures.length ? 1 : 0);
+}
+
+main();
