@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/RunSettings.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -23,25 +24,6 @@ namespace {
 constexpr const char* kResources = "/resources";
 constexpr const char* kDataDir = "/data";
 constexpr size_t kFrameWorkKept = 600;
-
-ScreenInfo ScreenFor(const Options& o) {
-    ScreenInfo screen;
-    screen.width = float(o.screenWidth);
-    screen.height = float(o.screenHeight);
-    screen.dpi = o.dpi;
-    screen.safeX = 0;
-    screen.safeY = 0;
-    screen.safeWidth = screen.width;
-    screen.safeHeight = screen.height;
-    if (o.safeArea) {
-        const auto& a = *o.safeArea;
-        screen.safeX = float(a[0]);
-        screen.safeY = float(a[1]);
-        screen.safeWidth = float(a[2]);
-        screen.safeHeight = float(a[3]);
-    }
-    return screen;
-}
 
 // The canvas's size in CSS pixels: the window SDL makes on it.
 engine::PixelSize CanvasCssSize(const Options& o) {
@@ -84,15 +66,15 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     const GameServices& services = a._services->services();
     // A given start time plays on a clock that advances exactly with the frames, as the
     // headless run's does; otherwise the wall clock.
+    const GameSettings settings = SettingsFor(a._options);
     if (a._options.now) {
         const platform::TimePoint start = *platform::ParseIsoUtc(*a._options.now);
-        a._host = std::make_unique<GameHost>(seed, start, screen, platform::LocalOffsetAt(start), services);
+        a._host = std::make_unique<GameHost>(seed, start, screen, platform::LocalOffsetAt(start), services, settings);
     } else {
-        a._host = std::make_unique<GameHost>(seed, a._systemClock, screen, services);
+        a._host = std::make_unique<GameHost>(seed, a._systemClock, screen, services, settings);
     }
     GameHost& host = *a._host;
     a._services->Attach(host, screen);
-    if (a._options.crossUrl) host.game().CROSS_URL = Game::CrossUrlFor(*a._options.crossUrl);
     a._loop = std::make_unique<AppLoop>(host, a._display.get(), screen, false);
     WebApp* self = &a;
     host.loop().onEndFrame.push_back([self] { self->_services->store().Commit(); });
@@ -139,15 +121,42 @@ void WebApp::ToBackground() {
 
 void WebApp::ToForeground() { _loop->ToForeground(); }
 
+// Frames stepped many to one animation frame are drawn only at the end, as a headless run
+// draws only what it saves: a browser's canvas shows one picture per animation frame anyway, and
+// hundreds of frames drawn in one go only pile up the graphics work.
+class WebApp::DrawingHeld {
+public:
+    explicit DrawingHeld(engine::FrameLoop& loop) : _loop(loop), _draw(std::move(loop.onDraw)) {
+        loop.onDraw = nullptr;
+    }
+    ~DrawingHeld() {
+        _loop.onDraw = std::move(_draw);
+        if (_loop.onDraw) _loop.onDraw();
+    }
+    void DrawNow() const {
+        if (_draw) _draw();
+    }
+
+private:
+    engine::FrameLoop& _loop;
+    std::function<void()> _draw;
+};
+
 void WebApp::Step(long frames) {
+    DrawingHeld held(_host->loop());
     for (long f = 0; f < frames && !_ended; ++f) StepTimed(engine::FrameLoop::kHeadlessFrame);
 }
 
 std::vector<std::string> WebApp::RunScript(const std::string& text) {
     std::vector<std::string> reports;
     Script script = Script::FromText(text);
+    DrawingHeld held(_host->loop());
     Script::Hooks hooks = MakeScriptHooks(*_host, *_loop);
     hooks.report = [&reports](const std::string& line) { reports.push_back(line); };
+    hooks.screenshot = [this, &held](const std::string& file) {
+        held.DrawNow();
+        return _loop->Screenshot(file);
+    };
     // The script's commands run before frames of exactly 1/60 s until it ends.
     while (!_ended && script.BeforeFrame(engine::FrameLoop::kHeadlessFrame, hooks))
         StepTimed(engine::FrameLoop::kHeadlessFrame);

@@ -37,11 +37,12 @@ public:
     bool Tap(const std::string& name);
     std::string SceneJson();
     std::string StoreJson();
-    // The frames' own work (input, game, drawing) in milliseconds, the last ones first.
+    // The recent frames' own work (input, game, drawing) in milliseconds, in no set order.
     const std::vector<double>& FrameWorkMs() const { return _frameWorkMs; }
     long Frames() const { return _host->loop().frameCount(); }
 
 private:
+    class DrawingHeld;
     WebApp() = default;
     bool StepTimed(double dt);
 
