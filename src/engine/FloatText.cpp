@@ -1,6 +1,7 @@
 #include "engine/FloatText.h"
 
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,14 +41,16 @@ std::string Shortest(T value, int maxDigits) {
 
     std::string scientific = significant.substr(0, 1);
     if (significant.size() > 1) scientific += "." + significant.substr(1);
-    char exp[8];
+    char exp[16];
     std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     scientific += exp;
 
     std::string fixed;
     const int n = int(significant.size());
     if (exponent >= n - 1) {
-        fixed = significant + std::string(size_t(exponent - (n - 1)), '0');
+        // A whole number in fixed notation is written with all of its digits, exactly.
+        std::snprintf(text, sizeof text, "%.0f", std::fabs(double(value)));
+        fixed = text;
     } else if (exponent >= 0) {
         fixed = significant.substr(0, size_t(exponent + 1)) + "." + significant.substr(size_t(exponent + 1));
     } else {
@@ -75,7 +78,10 @@ bool Parse(std::string_view text, T& out) {
     T value;
     if constexpr (sizeof(T) == sizeof(float)) value = std::strtof(s.c_str(), &end);
     else value = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE) return false;
+    if (end != s.c_str() + s.size()) return false;
+    // Out of range is a value too large, or too small to be anything but zero; the tiny
+    // (subnormal) numbers in between are read as they are.
+    if (errno == ERANGE && (value == 0 || !std::isfinite(value))) return false;
     out = value;
     return true;
 }

@@ -105,6 +105,13 @@ bool WebApp::StepTimed(double dt) {
     return more;
 }
 
+std::vector<double> WebApp::FrameWorkMs() const {
+    if (_frameWorkMs.size() < kFrameWorkKept) return _frameWorkMs;
+    std::vector<double> ordered(_frameWorkMs.begin() + long(_nextWork), _frameWorkMs.end());
+    ordered.insert(ordered.end(), _frameWorkMs.begin(), _frameWorkMs.begin() + long(_nextWork));
+    return ordered;
+}
+
 bool WebApp::AnimationFrame(double nowMs) {
     if (_ended) return false;
     const double dt = _lastFrameMs < 0 ? engine::FrameLoop::kHeadlessFrame

@@ -37,8 +37,8 @@ public:
     bool Tap(const std::string& name);
     std::string SceneJson();
     std::string StoreJson();
-    // The recent frames' own work (input, game, drawing) in milliseconds, in no set order.
-    const std::vector<double>& FrameWorkMs() const { return _frameWorkMs; }
+    // The recent frames' own work (input, game, drawing) in milliseconds, oldest first.
+    std::vector<double> FrameWorkMs() const;
     long Frames() const { return _host->loop().frameCount(); }
 
 private:

@@ -117,7 +117,7 @@ EMSCRIPTEN_KEEPALIVE void vortalux_test_pause(int paused) {
 EMSCRIPTEN_KEEPALIVE const char* vortalux_test_frames() {
     if (!g_testing || !g_app) return Answer("null");
     std::string out = "{\"frames\":" + std::to_string(g_app->Frames()) + ",\"workMs\":[";
-    const auto& work = g_app->FrameWorkMs();
+    const std::vector<double> work = g_app->FrameWorkMs();
     for (size_t i = 0; i < work.size(); ++i) out += (i ? "," : "") + std::to_string(work[i]);
     return Answer(out + "]}");
 }
