@@ -31,10 +31,9 @@ endforeach()
 # Platform sources of the desktop's own services; the browser has its forms of them.
 set(VORTALUX_DESKTOP_ONLY_SOURCES
   http/CurlHttpClient.cpp
-  notifications/DesktopNotifier.cpp notifications/DesktopNotificationService.cpp
-  notifications/NotificationSchedule.cpp
+  notifications/DesktopNotifier.cpp notifications/NotificationSchedule.cpp
   store/SqliteFile.cpp store/SqliteSettingsStore.cpp
-  games/GamesProfileFile.cpp games/LocalGamesProfile.cpp)
+  games/GamesProfileSqlite.cpp)
 
 function(vortalux_drop_desktop_only_sources list_name)
   set(kept)
