@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all setup build run test bench clean
+.PHONY: all setup build run test bench clean web web-site
 
 all: build
 
@@ -25,5 +25,13 @@ test: build
 bench: build
 	$(BUILD)/vortalux_bench --benchmark_min_time=0.2
 
+# The browser build: web-site builds build-web/site/, web builds it and serves it on
+# http://127.0.0.1:8080 (Ctrl-C stops).
+web:
+	JOBS=$(JOBS) bash scripts/web serve
+
+web-site:
+	JOBS=$(JOBS) bash scripts/web build
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-web
