@@ -29,6 +29,24 @@ function shown(scene, name) {
   const e = findActive(scene, name);
   return e && e.text !== undefined ? Number(String(e.text).replace(/[^0-9-]/g, "")) : NaN;
 }
+// The credit as stored, or as the main screen shows it before anything was stored.
+async function creditNow(page) {
+  const stored = (await game.store(page)).Credit;
+  return stored !== undefined ? number(stored) : shown(await game.scene(page), "CreditNumber");
+}
+// The stake a spin pays: the bet per line times the lines, as the main screen shows them.
+async function stakeNow(page) {
+  const scene = await game.scene(page);
+  return shown(scene, "Bet Number") * shown(scene, "Line Number");
+}
+// Taps the spin button; the stored credit must then be lower by the stake, in that frame.
+async function paidSpin(page, what) {
+  const credit = await creditNow(page), stake = await stakeNow(page);
+  expect(stake > 0 && credit >= stake, `${what}: a stake to pay (${stake}) from the credit (${credit})`);
+  expect(await game.tap(page, "Spin Button"), `${what}: the spin button can be tapped`);
+  await game.step(page, 1);
+  expectEqual(number((await game.store(page)).Credit), credit - stake, `${what}: the stored credit after the tap`);
+}
 const ledger = (store) => ({ Credit: store.Credit, WinAll: store.WinAll, PlayCount: store.PlayCount });
 
 // The consent form answered, the banner shown: play can begin.
@@ -67,15 +85,13 @@ const cases = {
   async "paid-spin"({ browser, site }) {
     const page = await openGame(browser, site.url, { seed: "5", now: START });
     await consent(page);
-    const scene = await game.scene(page);
-    const before = await game.store(page);
-    const stake = shown(scene, "Bet Number") * shown(scene, "Line Number");
-    const credit = before.Credit !== undefined ? number(before.Credit) : shown(scene, "CreditNumber");
-    expect(stake > 0 && credit > stake, `a stake to pay (${stake}) from the credit (${credit})`);
-    expect(await game.tap(page, "Spin Button"), "the spin button can be tapped");
-    await game.step(page, 1);
-    const after = await game.store(page);
-    expectEqual(number(after.Credit), credit - stake, "the stored credit after the tap");
+    await paidSpin(page, "a first spin");
+    // A second one at a higher bet: the stake is the one at the tap.
+    expect(await stepUntilSettled(page, 0) > 0, "the first spin is settled");
+    await game.step(page, 120);
+    await game.tap(page, "Bet Button");
+    await game.step(page, 2);
+    await paidSpin(page, "a spin at a higher bet");
     const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
     expect(item && item.startsWith("VORTALUX save 1 "), "the save is one localStorage item");
   },
@@ -168,10 +184,11 @@ const cases = {
     })), "the second tab shows no game");
     await new Promise((resolve) => setTimeout(resolve, 1000));
     expectEqual(await item(), stored, "the second tab wrote nothing");
-    const before = await game.store(first);
-    expect(await game.tap(first, "Spin Button"), "the first tab still plays");
-    await game.step(first, 1);
-    expect(number((await game.store(first)).Credit) < number(before.Credit), "the first tab's spin is stored");
+    // Back to the first tab (the second one in front had sent it to the background).
+    await first.bringToFront();
+    await first.waitForFunction(() => document.visibilityState === "visible");
+    await game.step(first, 2);
+    await paidSpin(first, "the first tab plays on");
   },
 
   // After one visit the site plays with the server stopped (the service worker's copy).
@@ -190,10 +207,8 @@ const cases = {
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
     await page.evaluate(() => vortalux.ready);
-    const before = await game.store(page);
-    expect(await game.tap(page, "Spin Button"), "the spin button can be tapped offline");
-    await game.step(page, 1);
-    expect(number((await game.store(page)).Credit) < number(before.Credit), "a spin is played offline");
+    await game.step(page, 90);
+    await paidSpin(page, "offline");
   },
 
   // For two seeds: the same stored entries and element tree as the native headless run with

@@ -14,13 +14,14 @@ const TYPES = {
 
 // Serves `root` on 127.0.0.1 at a port the system chose; stop() closes it and every connection.
 export async function serve(root) {
+  root = path.resolve(root);
   const sockets = new Set();
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
     let file = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
     if (file.endsWith("/")) file += "index.html";
     const full = path.join(root, file);
-    if (!full.startsWith(path.resolve(root)) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+    if (!full.startsWith(root + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
       response.writeHead(404).end("not found");
       return;
     }
