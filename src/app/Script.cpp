@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -61,7 +62,9 @@ bool Script::Load(const std::string& path, Script& out, std::string& error) {
 
 Script Script::FromText(const std::string& text) {
     Script s;
-    std::istringstream in(text);
+    // Editors on some desktops start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    std::istringstream in(text.rfind(BYTE_ORDER_MARK, 0) == 0 ? text.substr(BYTE_ORDER_MARK.size()) : text);
     std::string line;
     while (std::getline(in, line)) s._lines.push_back(line);
     return s;
@@ -90,8 +93,8 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
         } else if (command == "frames") {
             long n = 0;
             auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0) {
-                bad("frames needs a count, got \"" + arg + "\"");
+            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0 || n > MAX_FRAMES) {
+                bad("frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got \"" + arg + "\"");
                 continue;
             }
             _framesLeft = n;

@@ -6,7 +6,8 @@
 // A play script: one command a line, run between frames.
 //   wait SECONDS | frames N | tap NAME | screenshot FILE | dump FILE | background |
 //   foreground | quit
-// Blank lines and lines starting with '#' are skipped. A bad line is reported with its
+// A UTF-8 byte-order mark before the first line is skipped, as are blank lines and lines
+// starting with '#'. A bad line is reported with its
 // number and the run goes on.
 class Script {
 public:
@@ -21,6 +22,8 @@ public:
 
     static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;  // a script is a regular file of at most this
     static constexpr double MAX_WAIT_SECONDS = 86400;      // the longest wait: one day
+    // The most frames a run or a `frames` line counts: a day of headless frames.
+    static constexpr long MAX_FRAMES = long(MAX_WAIT_SECONDS) * 60;
 
     static bool Load(const std::string& path, Script& out, std::string& error);
     static Script FromText(const std::string& text);
