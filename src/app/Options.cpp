@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/Script.h"
+#include "engine/OutsideText.h"
 #include "platform/cli/OptionTable.h"
 #include "platform/clock/Clock.h"
 
@@ -116,8 +117,6 @@ namespace {
 
 constexpr long MAX_FRAMES = Script::MAX_FRAMES;  // as long as a script may wait
 
-std::string Quoted(const std::string& v) { return "\"" + v + "\""; }
-
 // The game's options, each with its help and what it sets in o.
 cli::OptionTable Table(Options& o) {
     cli::OptionTable t(" (see --help)");
@@ -141,7 +140,7 @@ cli::OptionTable Table(Options& o) {
     t.Add({"--seed", "N", "seed of the game's random generator (default: from the clock)",
            [&o](const std::string& v) -> std::string {
                uint64_t seed;
-               if (!ParseNumber(v, seed)) return "--seed needs a non-negative integer, got " + Quoted(v);
+               if (!ParseNumber(v, seed)) return "--seed needs a non-negative integer, got " + engine::QuotedOutsideText(v);
                o.seed = seed;
                return "";
            }});
@@ -152,11 +151,11 @@ cli::OptionTable Table(Options& o) {
            [&o](const std::string& v) -> std::string {
                if (const int year = std::atoi(v.c_str()); year < MIN_YEAR || year > MAX_YEAR)
                    return "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
-                          ", got " + Quoted(v);
+                          ", got " + engine::QuotedOutsideText(v);
                const auto at = platform::ParseIsoWithZone(v);
                if (!at)
                    return "--now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got " +
-                          Quoted(v);
+                          engine::QuotedOutsideText(v);
                o.now = platform::FormatIsoUtc(*at);
                return "";
            }});
@@ -171,7 +170,7 @@ cli::OptionTable Table(Options& o) {
            [&o](const std::string& v) -> std::string {
                if (!ParseScreen(v, o))
                    return "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, "
-                          "e.g. 1080x2400@420, got " + Quoted(v);
+                          "e.g. 1080x2400@420, got " + engine::QuotedOutsideText(v);
                return "";
            }});
     t.Add({"--safe-area", "X,Y,W,H",
@@ -180,7 +179,7 @@ cli::OptionTable Table(Options& o) {
            "(default: the whole screen)",
            [&o](const std::string& v) -> std::string {
                std::array<int, 4> area;
-               if (!ParseSafeArea(v, area)) return "--safe-area needs X,Y,W,H in pixels, got " + Quoted(v);
+               if (!ParseSafeArea(v, area)) return "--safe-area needs X,Y,W,H in pixels, got " + engine::QuotedOutsideText(v);
                o.safeArea = area;
                return "";
            }});
@@ -209,7 +208,7 @@ cli::OptionTable Table(Options& o) {
            [&o](const std::string& v) -> std::string {
                long n;
                if (!ParseNumber(v, n) || n < 0 || n > MAX_FRAMES)
-                   return "--frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got " + Quoted(v);
+                   return "--frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got " + engine::QuotedOutsideText(v);
                o.frames = n;
                return "";
            }});
@@ -238,7 +237,7 @@ cli::OptionTable Table(Options& o) {
            }});
     t.Add({"--games", "off", "play without the games service",
            [&o](const std::string& v) -> std::string {
-               if (v != "off") return "--games takes only off, got " + Quoted(v);
+               if (v != "off") return "--games takes only off, got " + engine::QuotedOutsideText(v);
                o.gamesOff = true;
                return "";
            }});
@@ -248,7 +247,7 @@ cli::OptionTable Table(Options& o) {
            "remember the answer)",
            [&o](const std::string& v) -> std::string {
                if (v != "allowed" && v != "denied" && v != "off")
-                   return "--notifications needs allowed, denied or off, got " + Quoted(v);
+                   return "--notifications needs allowed, denied or off, got " + engine::QuotedOutsideText(v);
                o.notifications = v;
                return "";
            }});
@@ -257,7 +256,7 @@ cli::OptionTable Table(Options& o) {
            "e.g. http://127.0.0.1:8080 (the game asks URL/cross/?title=...)",
            [&o](const std::string& v) -> std::string {
                if (!IsServiceAddress(v))
-                   return "--cross-url needs an http:// or https:// address with a host, got " + Quoted(v);
+                   return "--cross-url needs an http:// or https:// address with a host, got " + engine::QuotedOutsideText(v);
                o.crossUrl = v;
                return "";
            }});

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/OutsideText.h"
 #include "platform/cli/OptionTable.h"
 
 namespace sim {
@@ -60,14 +61,14 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
     t.Add({"--spins", "N", "paid spins to simulate, 1 to 2^40 (default 1000000)",
            [&o](const std::string& v) -> std::string {
                auto n = ParseWhole(v, 1, int64_t(MAX_SPINS));
-               if (!n) return "--spins must be a whole number from 1 to 2^40, not \"" + v + "\"";
+               if (!n) return "--spins must be a whole number from 1 to 2^40, not " + engine::QuotedOutsideText(v);
                o.spins = uint64_t(*n);
                return "";
            }});
     t.Add({"--seed", "N", "seed of the generator, 0 to 2^64-1 (default 1)",
            [&o](const std::string& v) -> std::string {
                auto n = ParseSeed(v);
-               if (!n) return "--seed must be a whole number from 0 to 2^64-1, not \"" + v + "\"";
+               if (!n) return "--seed must be a whole number from 0 to 2^64-1, not " + engine::QuotedOutsideText(v);
                o.seed = *n;
                return "";
            }});
@@ -77,21 +78,21 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            "chunks in turn: a seed gives the same figures on any number of threads",
            [&o](const std::string& v) -> std::string {
                auto n = ParseWhole(v, 1, MAX_THREADS);
-               if (!n) return "--threads must be 1 to 256, not \"" + v + "\"";
+               if (!n) return "--threads must be 1 to 256, not " + engine::QuotedOutsideText(v);
                o.threads = int(*n);
                return "";
            }});
     t.Add({"--bet", "B", "bet per line, 1 to 9 (default 1)",
            [&o](const std::string& v) -> std::string {
                auto n = ParseWhole(v, 1, Game::MAXBET);
-               if (!n) return "--bet must be 1 to 9, not \"" + v + "\"";
+               if (!n) return "--bet must be 1 to 9, not " + engine::QuotedOutsideText(v);
                o.settings.bet = int(*n);
                return "";
            }});
     t.Add({"--lines", "L", "lines played, 1 to 20 (default 20)",
            [&o](const std::string& v) -> std::string {
                auto n = ParseWhole(v, 1, Game::PAYLINE_COUNT);
-               if (!n) return "--lines must be 1 to 20, not \"" + v + "\"";
+               if (!n) return "--lines must be 1 to 20, not " + engine::QuotedOutsideText(v);
                o.settings.lines = int(*n);
                return "";
            }});
@@ -99,18 +100,18 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            [&o](const std::string& v) -> std::string {
                if (v == "auto") o.settings.threshold = mathmodel::AUTO_THRESHOLD;
                else if (v == "35" || v == "65") o.settings.threshold = v == "35" ? Game::NORMAL_THRESHOLD : Game::LUCKY_THRESHOLD;
-               else return "--threshold must be 35, 65 or auto, not \"" + v + "\"";
+               else return "--threshold must be 35, 65 or auto, not " + engine::QuotedOutsideText(v);
                return "";
            }});
-    t.Row("--threshold 65", "held at 65: every spin plays as in a lucky streak");
+    t.Row("--threshold 65", "held at 65: every spin plays in the machine's wild mode (a lucky streak)");
     t.Row("--threshold auto",
-          "the game's lucky-streak rule, with the balance set to C before every paid\n"
+          "the game's wild-mode rule, with the balance set to C before every paid\n"
           "spin (free games carry that balance and their wins); simulation only —\n"
           "with --exact it is refused (exit status 2)");
     t.Add({"--credit", "C", "the balance C for --threshold auto, at least the total bet (default 1000)",
            [&o, &creditGiven](const std::string& v) -> std::string {
                auto n = ParseWhole(v, 0, MAX_CREDIT);
-               if (!n) return "--credit must be a whole number from 0 to 2^52, not \"" + v + "\"";
+               if (!n) return "--credit must be a whole number from 0 to 2^52, not " + engine::QuotedOutsideText(v);
                o.settings.credit = *n;
                creditGiven = true;
                return "";

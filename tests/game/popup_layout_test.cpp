@@ -152,6 +152,18 @@ const std::vector<Row>& Rows() {
              {"Paytable Panel/Paytable Close", {262, 462}, {64, 64}, {}},
          },
          false},
+        {"stake notice", "GameView/BG", "StakeNotice",
+         [](Game& g) {
+             g._credit = 139;
+             g._bet = 9;
+             g._payline = 20;
+             g.ShowStakeNotice();
+         },
+         {
+             {"", {0, 145}, {560, 120}, {}},  // over the information board
+             {"StakeNotice Text", {0, 0}, {540, 100},
+              "A SPIN AT 9 \u00d7 20 LINES NEEDS 180 CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY"},
+         }},
         {"review prompt", "CoverView", "ConfirmBG", [](Game& g) { g.ShowReview(true); },
          Concat(DialogBase("REVIEW", "Do you like `VORTALUX'? Please write a review!\n"
                                      "<size=45><color=#ffff00ff>★★★★★</color></size>"),

@@ -2,7 +2,6 @@
 // watched video. Closing it is followed by a full-screen ad unless a video was watched.
 #include <chrono>
 
-#include "engine/Sequence.h"
 #include "game/ElementNames.h"
 #include "game/Game.h"
 #include "game/Logger.h"
@@ -168,15 +167,6 @@ void Game::ShowFreeCredits() {
     panel->AddComponent<GiftClockWatch>(*this);
 }
 
-namespace {
-
-engine::Sequence RemoveAfter(engine::ElementRef notice, double seconds) {
-    co_await engine::Wait(seconds);
-    if (auto* e = notice.Get()) e->Destroy();
-}
-
-}  // namespace
-
 void Game::ShowStakeNotice() {
     HideStakeNotice();
     const int64_t stake = TotalBet();
@@ -193,7 +183,7 @@ void Game::ShowStakeNotice() {
                              (_payline == 1 ? " LINE" : " LINES") + " NEEDS " + Utilities::GroupDigits(stake) +
                              " CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY";
     UI::Attach(OutlinedLabel("StakeNotice Text", BOLD_FONT, text, 26, style::WHITE, {540, 100}), shown, {0, 0});
-    Run(RemoveAfter(engine::ElementRef(notice), STAKE_NOTICE_SECONDS), shown);
+    Run(UI::RemoveAfter(engine::ElementRef(notice), STAKE_NOTICE_SECONDS), shown);
 }
 
 void Game::HideStakeNotice() {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/OutsideText.h"
+
 namespace cli {
 
 OptionTable& OptionTable::Add(Option option) {
@@ -39,7 +41,7 @@ std::string OptionTable::Parse(const std::vector<std::string>& args) const {
             name.resize(eq);
         }
         const Option* option = Find(name);
-        if (!option) return "unknown option \"" + args[i] + "\"" + _unknownHint;
+        if (!option) return "unknown option " + engine::QuotedOutsideText(args[i]) + _unknownHint;
         std::string value;
         if (option->value.empty()) {
             if (inlineValue) return name + " takes no value";
