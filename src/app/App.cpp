@@ -26,7 +26,7 @@
 #include "app/StoreDump.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
-#include "game/KeyBindings.h"
+#include "game/Controls.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
 #include "game/services/GamesCatalog.h"
@@ -264,6 +264,7 @@ int App::Play() {
     std::unique_ptr<engine::Renderer> renderer;
     if (display) renderer = std::make_unique<engine::Renderer>(*display);
     engine::Input input;
+    Controls controls(host.game(), *host.root());
     bool quit = false;
 
     auto worldSize = [&] {
@@ -278,14 +279,8 @@ int App::Play() {
         if (events.hidden) toBackground();
         if (events.shown) toForeground();
         input.Handle(*host.root(), events, display->PixelSizeF(), worldSize());
-        for (const std::string& key : events.keys) {
-            if (key == "Escape") quit = true;
-            // Autoplay's key works as holding the spin button would: only where it can be reached.
-            else if (key == "A") {
-                if (keybindings::IsReachable(*host.root(), names::SPIN_BUTTON)) host.game().ToggleAutoplay();
-            }
-            else keybindings::PressKey(*host.root(), key);
-        }
+        controls.Handle(events);
+        if (controls.quitAsked()) quit = true;
     };
     // A window draws every frame; a headless run draws only the frames it saves.
     auto draw = [&] {
@@ -307,12 +302,25 @@ int App::Play() {
     host.Start();
 
     const Script::Hooks hooks{
-        [&](const std::string& name) { return engine::Input::Tap(*host.root(), name); },
+        [&](const std::string& name) { return engine::Input::TapButton(*host.root(), name); },
         screenshot,
         [&](const std::string& file) { return WriteFile(file, engine::DumpTree(*host.root())); },
         [](const std::string& message) { std::fprintf(stderr, "vortalux: %s\n", message.c_str()); },
         toBackground,
         toForeground,
+        // Keys and controller buttons go where the window's would; a back that ends the game
+        // ends the run after this frame.
+        [&](const std::string& key) {
+            const bool known = controls.Key(key);
+            if (controls.quitAsked()) quit = true;
+            return known;
+        },
+        [&](const std::string& button) {
+            const bool known = controls.Pad(button);
+            if (controls.quitAsked()) quit = true;
+            return known;
+        },
+        [&] { return controls.quitAsked(); },
     };
 
     // Headless without a script runs one frame unless told; a script runs to its end.
