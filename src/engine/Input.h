@@ -42,6 +42,8 @@ public:
     static TapResult TapButton(Element& root, const std::string& name);
     // Whether TapButton reached the button.
     static bool Tap(Element& root, const std::string& name) { return TapButton(root, name).Reached(); }
+    // The same tap, under the name it had when Tap went by name alone.
+    static bool TapAtPlace(Element& root, const std::string& name) { return Tap(root, name); }
 
     // The back key, like a phone's back button: a tap on the top-most active button marked
     // isBack (a dialog's close or cancel). NoButton when no such button is open; Covered when
