@@ -185,9 +185,11 @@ cli::OptionTable Table(Options& o) {
            }});
     t.Add({"--script", "FILE",
            "play a script (a regular file of at most 16 MiB): one command\n"
-           "a line, wait SECONDS (up to 86400), frames N, tap NAME,\n"
-           "screenshot FILE, dump FILE, background, foreground (the game\n"
-           "leaving the screen and coming back), quit",
+           "a line, wait SECONDS (up to 86400), frames N, tap NAME (as a\n"
+           "finger: a hidden or covered button is not pressed), key KEY\n"
+           "(Escape, Space), pad BUTTON (a, b, x, y, start), screenshot\n"
+           "FILE, dump FILE, background, foreground (the game leaving the\n"
+           "screen and coming back), quit",
            [&o](const std::string& v) -> std::string {
                o.script = v;
                return "";
@@ -286,10 +288,11 @@ cli::OptionTable Table(Options& o) {
            },
            "-h"});
     t.Text("");
-    t.Text("In the window: Space or Enter spins, B steps the bet per line, L the lines, Escape quits.");
-    t.Text("P (or a tap on the board above the reels) opens the pay table. A (or holding SPIN for");
-    t.Text("0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few credits, any popup,");
-    t.Text("a win of 50 total bets, or after 100 spins.");
+    t.Text("In the window: Space or Enter (a controller's A) spins, B (X) steps the bet per line,");
+    t.Text("L (Y) the lines. P (or a tap on the board above the reels) opens the pay table. A (Start,");
+    t.Text("or holding SPIN for 0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few");
+    t.Text("credits, any popup, a win of 50 total bets, or after 100 spins. Escape (B) is back: it");
+    t.Text("closes the top-most popup, dialog, pay table or service screen; with nothing open it quits.");
     return t;
 }
 
