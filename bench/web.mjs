@@ -120,16 +120,19 @@ async function bench() {
 
 async function shots() {
   const browser = await launch();
+  // Each picture in a fresh profile of its own (no saved game of the one before); reminders
+  // answered for the run, so that their permission dialog covers nothing.
   const shoot = async (file, viewport, query, commands) => {
-    const page = await browser.newPage();
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
     await page.setViewport(viewport);
-    await page.goto(`${base}/?test=1&now=2026-12-23T09:00:00Z&${query}`);
+    await page.goto(`${base}/?test=1&now=2026-12-23T09:00:00Z&notifications=denied&${query}`);
     await page.waitForFunction(() => window.vortalux);
     await page.evaluate(() => vortalux.ready);
     const reports = await page.evaluate((c) => vortalux.script(c), commands);
     if (reports.length) throw new Error(`${file}: ${reports.join("; ")}`);
     await page.screenshot({ path: path.join(dir, file) });
-    await page.close();
+    await context.close();
     console.log(`${file}`);
   };
   await shoot("web-start-390x844@3.png", PHONE, "ads=off&seed=5", "frames 60");

@@ -3,7 +3,10 @@
 // stores the new files, takes over, and drops the old cache. Pages are answered from the cache
 // first for the build's files; anything else goes to the network.
 const BUILD = "@BUILD@";
-const CACHE = "vortalux-" + BUILD;
+// The site's caches have a prefix of their own: the game keeps other caches beside them (the
+// promotion's pictures), which an update must leave alone.
+const SITE_CACHES = "vortalux-site-";
+const CACHE = SITE_CACHES + BUILD;
 const FILES = [@FILES@];
 
 self.addEventListener("install", (event) => {
@@ -18,7 +21,7 @@ self.addEventListener("install", (event) => {
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith("vortalux-") && name !== CACHE) await caches.delete(name);
+      if (name.startsWith(SITE_CACHES) && name !== CACHE) await caches.delete(name);
     }
     await self.clients.claim();
   })());

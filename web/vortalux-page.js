@@ -5,7 +5,7 @@
 // Test object: with ?test=1 the page offers window.vortalux (nothing of it exists otherwise).
 // The game's frames then wait for it; every call is synchronous once `ready` has resolved:
 //   vortalux.ready          Promise, resolved when the game has started (rejected with the
-//                           page's one line when it could not)
+//                           page's one line when it could not, or was refused in a second tab)
 //   vortalux.scene()        the element tree, as --dump-scene writes it (parsed JSON)
 //   vortalux.store()        the stored entries, as --dump-store prints them (parsed JSON)
 //   vortalux.script(text)   runs play-script commands ("tap NAME", "wait S", "frames N",
@@ -169,7 +169,6 @@
     }
     barText.textContent = "Starting…";
 
-    let failed = false;
     window.Module = {
       canvas: $("canvas"),
       arguments: line.args,
@@ -179,9 +178,8 @@
       locateFile: (path) => path,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onGameError: (text) => { failed = true; showMessage(text); rejectStarted(new Error(text)); },
+      onGameError: (text) => { showMessage(text); rejectStarted(new Error(text)); },
       onAbort: (what) => {
-        failed = true;
         showMessage(`VORTALUX stopped: ${what}. Reload the page to play on.`);
         rejectStarted(new Error(String(what)));
       },
@@ -190,11 +188,13 @@
         $("loading").hidden = true;
       },
       onGameEnded: () => showMessage("VORTALUX has closed. Reload the page to play again."),
-      postRun: [() => {
-        if (failed) return;
+      // The game starts once this tab holds the saved game (a second tab is refused).
+      onGameStarted: () => {
         if (line.testing) $("loading").hidden = true;  // under test no frame runs until asked
         resolveStarted();
-      }],
+      },
+      showMessage,
+      onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
     };
     const script = document.createElement("script");
     script.src = "vortalux.js";

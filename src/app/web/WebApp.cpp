@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/RunSettings.h"
+#include "app/SaveNotice.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -47,7 +48,7 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     std::filesystem::create_directories(kDataDir, ec);
     engine::Resources::SetRoot(kResources);
 
-    a._services = WebServices::Open(a._options, error);
+    a._services = WebServices::Open(a._options, a._systemClock, error);
     if (!a._services) return nullptr;
     SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::LogLine("store: " + line); });
     SecurityPlayerPrefs::SetStore(&a._services->store());
@@ -77,7 +78,11 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     a._services->Attach(host, screen);
     a._loop = std::make_unique<AppLoop>(host, a._display.get(), screen, false);
     WebApp* self = &a;
-    host.loop().onEndFrame.push_back([self] { self->_services->store().Commit(); });
+    a._saveNotice = std::make_unique<SaveNotice>(host, a._services->store(), false);
+    host.loop().onEndFrame.push_back([self] {
+        self->_services->store().Commit();
+        self->_saveNotice->AfterCommit();
+    });
     host.loop().onEndFrame.push_back([] { engine::Audio::Update(); });
     host.Start();
     a._frameWorkMs.reserve(kFrameWorkKept);

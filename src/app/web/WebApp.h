@@ -11,6 +11,8 @@
 #include "game/GameHost.h"
 #include "platform/clock/Clock.h"
 
+class SaveNotice;
+
 // The game in a browser page: the same host, frame loop and services as the desktop's, stepped
 // once per animation frame by the page instead of the window's own loop. The canvas is the
 // window; the page's first tap lets the sound start.
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<GameHost> _host;
     std::unique_ptr<engine::Display> _display;
     std::unique_ptr<AppLoop> _loop;
+    std::unique_ptr<SaveNotice> _saveNotice;
     double _lastFrameMs = -1;
     bool _paused = false;
     bool _ended = false;

@@ -1,4 +1,4 @@
-// The browser's program. The page (web/vortalux.js) turns the URL's parameters into the
+// The browser's program. The page (web/vortalux-page.js) turns the URL's parameters into the
 // command line, loads the files with a progress bar and shows its own page when the game
 // can't start; this file runs the game on the page's animation frames and offers the page's
 // test object (on only when the URL asks for it) its few entry points.
@@ -15,6 +15,7 @@
 #include "app/StoreDump.h"
 #include "engine/Log.h"
 #include "platform/log/Log.h"
+#include "platform/store/WebSaveLock.h"
 
 namespace {
 
@@ -22,14 +23,59 @@ std::unique_ptr<WebApp> g_app;
 bool g_testing = false;
 std::string g_answer;  // the last text handed to the page; valid until the next call
 bool g_firstFrameTold = false;
+Options g_options;  // the checked parameters, until the game starts with them
 
 void Fail(const std::string& line) {
     std::fprintf(stderr, "vortalux: %s\n", line.c_str());
     EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, line.c_str());
 }
 
+const char* Answer(std::string text) {
+    g_answer = std::move(text);
+    return g_answer.c_str();
+}
+
+std::string JsonArray(const std::vector<std::string>& lines) {
+    std::string out = "[";
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + JsonString(lines[i]);
+    return out + "]";
+}
+
+// Starts the game once this tab holds the saved game's lock; a tab refused it only says so.
+void StartWhenLocked() {
+    switch (platform::WebSaveLock::Current()) {
+        case platform::WebSaveLock::State::Pending:
+            return;
+        case platform::WebSaveLock::State::Refused:
+            emscripten_cancel_main_loop();
+            platform::WebSaveLock::ShowRefusedPage();
+            EM_ASM({ if (Module.onGameRefused) Module.onGameRefused(); });
+            return;
+        case platform::WebSaveLock::State::Held:
+            break;
+    }
+    std::string error;
+    try {
+        g_app = WebApp::Start(std::move(g_options), error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!g_app) {
+        emscripten_cancel_main_loop();
+        Fail(error.empty() ? "the game could not start" : error);
+        return;
+    }
+    // Under test the frames wait for the test object: a script then starts from the same
+    // first frame as a headless run's.
+    if (g_testing) g_app->SetPaused(true);
+    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+}
+
 void OnAnimationFrame(void*) {
-    if (!g_app) return;
+    if (!g_app) {
+        StartWhenLocked();
+        return;
+    }
     try {
         const bool more = g_app->AnimationFrame(emscripten_get_now());
         if (!g_firstFrameTold && g_app->Frames() > 0) {
@@ -45,17 +91,6 @@ void OnAnimationFrame(void*) {
     }
 }
 
-const char* Answer(std::string text) {
-    g_answer = std::move(text);
-    return g_answer.c_str();
-}
-
-std::string JsonArray(const std::vector<std::string>& lines) {
-    std::string out = "[";
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + JsonString(lines[i]);
-    return out + "]";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,20 +101,10 @@ int main(int argc, char** argv) {
         Fail(parsed.error);
         return 2;
     }
+    g_options = std::move(parsed.options);
     g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
-    std::string error;
-    try {
-        g_app = WebApp::Start(std::move(parsed.options), error);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (!g_app) {
-        Fail(error.empty() ? "the game could not start" : error);
-        return 1;
-    }
-    // Under test the frames wait for the test object: a script then starts from the same
-    // first frame as a headless run's.
-    if (g_testing) g_app->SetPaused(true);
+    // One game per saved game: nothing is read or written before this tab holds the lock.
+    platform::WebSaveLock::Request();
     emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, 0);
     return 0;
 }

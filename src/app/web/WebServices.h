@@ -4,22 +4,33 @@
 
 #include "app/Options.h"
 #include "game/services/GameServices.h"
-#include "platform/device/Device.h"
-#include "platform/http/HttpClient.h"
+#include "platform/clock/Clock.h"
+#include "platform/device/WebDevice.h"
+#include "platform/http/WebHttpClient.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/store/WebItemStorage.h"
 
 class GameHost;
 struct ScreenInfo;
-namespace platform { class TestAdNetwork; }
+namespace platform {
+class DesktopNotificationService;
+class ItemSettingsStore;
+class LocalGamesProfile;
+class TestAdNetwork;
+}  // namespace platform
 
-// The outside services of a browser run, in this one place: what the game is created with
-// and the store its progress is kept in. The browser's forms of the services plug in here.
-// Today: the built-in test ad network (drawn by the engine, unless --ads off), and the
-// do-nothing games service, reminders, device and web client; the store is in memory.
+// The outside services of a browser run, in this one place, built from its options as the
+// desktop's are: the saved game in the browser's storage (one item, written whole at each
+// commit), the test ad network for both ad kinds (unless --ads off), the local games profile
+// and the reminders' schedule in the browser's storage (unless --games off / --notifications
+// off), reminders shown through the Notification API, links in a new tab and the promotion's
+// requests through fetch.
 class WebServices {
 public:
     // nullptr with error set when the options name services that can't be made (a bad --ads).
-    static std::unique_ptr<WebServices> Open(const Options& options, std::string& error);
+    // The reminders read the schedule on clock until Attach hands them the game's.
+    static std::unique_ptr<WebServices> Open(const Options& options, const platform::Clock& clock,
+                                             std::string& error);
     ~WebServices();
     WebServices(const WebServices&) = delete;
     WebServices& operator=(const WebServices&) = delete;
@@ -27,19 +38,19 @@ public:
     // What the game is created with.
     const GameServices& services() const { return _services; }
     // Where the saved game is kept; committed at the end of every frame.
-    platform::SettingsStore& store() { return *_store; }
-    // True when the store keeps nothing past this page (the game says so on screen).
-    bool storeInMemory() const { return _storeInMemory; }
+    platform::SettingsStore& store();
     // Once the game exists: the services draw on its service layer and follow its clock.
     void Attach(GameHost& host, const ScreenInfo& screen);
 
 private:
     WebServices() = default;
 
+    platform::WebItemStorage _storage;
+    std::unique_ptr<platform::ItemSettingsStore> _store;
     std::shared_ptr<platform::TestAdNetwork> _adNetwork;
-    platform::NullDevice _device;
-    platform::NullHttpClient _http;
-    std::unique_ptr<platform::SettingsStore> _store;
-    bool _storeInMemory = true;
+    std::unique_ptr<platform::LocalGamesProfile> _games;
+    std::unique_ptr<platform::DesktopNotificationService> _notifications;
+    platform::WebDevice _device;
+    platform::WebHttpClient _http;
     GameServices _services;
 };
