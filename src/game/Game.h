@@ -181,6 +181,11 @@ public:
     void OnVideoFinished(bool complete);
     void OnRewardCollected();
     Number* FreeCreditNumber() const;
+    // A gift time further ahead of now than its period (the clock went back) is brought to
+    // now + that period and stored, its countdown restarted and, with reschedule, its reminder
+    // sent again; a gift already due is kept due. So a gift is never out of reach for longer
+    // than its period, and never given twice within one.
+    void KeepGiftsWithinPeriod(bool reschedule);
 
     // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
     bool IsNotificationPermissionGranted() const;
@@ -424,6 +429,7 @@ protected:
     // generator at creation: how often reminders are scheduled (every background, every
     // tenth spin) never changes what the reels show for a seed.
     engine::Random _reminderRandom;
-    const platform::Clock& _clock;
+    // The host's clock within the dates the game can store (see DateRangeClock).
+    platform::DateRangeClock _clock;
     engine::FrameLoop* _loop;
 };

@@ -116,6 +116,7 @@ bool Game::HasUserAuthorizedPermission(const std::string& permission) const {
 }
 
 void Game::SendNotifications() {
+    KeepGiftsWithinPeriod(false);  // scheduled here just below
     const auto now = _clock.UtcNow();
     if (hourly > now)
         SendNotification(1, int64_t(duration_cast<seconds>(hourly - now).count()),

@@ -74,6 +74,7 @@ void Game::LoadState() {
     const auto now = _clock.UtcNow();
     hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
     daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
+    KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
     // 3. credits: a 64-bit entry, else an older 32-bit one, else a new player's
     _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, SecurityPlayerPrefs::GetInt(keys::CREDIT, int32_t(CREDITS)));

@@ -168,13 +168,16 @@ TEST_F(FreeCredits, AGiftIsPaidOnceHoweverOftenItIsAskedFor) {
     EXPECT_EQ(LogLines("daily gift collected"), 0);
 }
 
-TEST_F(FreeCredits, AGiftTimeInTheFutureStaysWhenTheClockWentBack) {
-    // Collected at 12:00 by a clock that has since gone back three hours.
-    Open(1000, "2026-12-23 13:00:00");
+TEST_F(FreeCredits, AGiftTimeFurtherAheadThanItsPeriodComesWithinItAndOneWithinStays) {
+    // Collected at 12:00 by a clock that has since gone back three hours: one hour from now.
+    Open(1000, "2026-12-23 13:00:00", "2026-12-24 08:00:00");
     host->StepSeconds(1.5);
     EXPECT_FALSE(Interactable("HourlyButton"));
-    EXPECT_EQ(SecondsShown(Text("HourlyTimer")) / 60, 4 * 60 - 1);  // 03:59:58: four hours ahead stays
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 13:00:00");
+    EXPECT_EQ(Text("HourlyTimer"), "00:59:58");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 10:00:00");
+    // 23 hours ahead is within a day: it stays.
+    EXPECT_EQ(Text("DailyTimer"), "22:59:58");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-24 08:00:00");
 }
 
 TEST_F(FreeCredits, AStoredGiftTimeThatIsNoDateTimeTakesTheStartUpsDefault) {

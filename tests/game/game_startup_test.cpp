@@ -92,10 +92,14 @@ TEST_F(StartupTest, CreditsComeFromA64BitEntryElseAn32BitOne) {
 }
 
 TEST_F(StartupTest, StoredGiftTimesAreKeptAndWrittenBackInTheSameForm) {
-    SecurityPlayerPrefs::SetString("hourly", "2026-12-24 18:30:00");
+    // Each within its period of the start (a time further ahead comes within it: gift_clock_test).
+    SecurityPlayerPrefs::SetString("hourly", "2026-12-23 09:30:00");
+    SecurityPlayerPrefs::SetString("daily", "2026-12-24 08:30:00");
     auto& g = StartGame();
-    EXPECT_EQ(platform::FormatDateTime(g.hourly), "2026-12-24 18:30:00");
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-24 18:30:00");
+    EXPECT_EQ(platform::FormatDateTime(g.hourly), "2026-12-23 09:30:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 09:30:00");
+    EXPECT_EQ(platform::FormatDateTime(g.daily), "2026-12-24 08:30:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-24 08:30:00");
 }
 
 TEST_F(StartupTest, UnreadableStoredTextsTakeTheirDefaults) {
