@@ -16,6 +16,7 @@
 #include "engine/Random.h"
 #include "platform/clock/Clock.h"
 #include "game/services/GameServices.h"
+#include "game/GameSettings.h"
 #include "game/Style.h"
 #include "game/popups/Popup.h"
 #include "game/StoreLinks.h"
@@ -257,7 +258,7 @@ public:
     void OnForeground();
     bool isBanner = false;
     // The request address up to and including the title key; empty: no fetch (a build
-    // setting, which a run may override).
+    // setting, which a run's GameSettings may override).
     std::string CROSS_URL = DefaultCrossUrl();
     static std::string DefaultCrossUrl();
     // The request address for a service's scheme and host ("https://cross.example.com"):
@@ -298,7 +299,7 @@ public:
     // The random generator and clock outlive the game; loop may be null (no screen:
     // the math tool and unit tests).
     Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop = nullptr,
-         const GameServices& services = {});
+         const GameServices& services = {}, const GameSettings& settings = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
