@@ -69,6 +69,10 @@ void AppLoop::HandleInput() {
     _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
     for (const std::string& key : events.keys) {
         if (key == "Escape") RequestQuit();
+        else if (key == "F11" || key == "Alt+Return") {
+            _display->SetFullscreen(!_display->IsFullscreen());
+            if (onFullscreenToggled) onFullscreenToggled();
+        }
         // Autoplay's key works as holding the spin button would: only where it can be reached.
         else if (key == "A") {
             if (keybindings::IsReachable(root, names::SPIN_BUTTON)) _host.game().ToggleAutoplay();

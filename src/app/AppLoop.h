@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,10 @@ public:
     // The window's close button, the Escape key: the run ends after this frame.
     void RequestQuit() { _quitAsked = true; }
     bool Over() const { return _over; }
+
+    // F11 and Alt+Enter switch the window between full screen and its size; then this is
+    // called (the app remembers the choice).
+    std::function<void()> onFullscreenToggled;
 
     // The app leaving the screen (minimised, hidden, closed) and coming back.
     void ToBackground();

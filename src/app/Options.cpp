@@ -124,7 +124,9 @@ const char* UsageText() {
            "In the window: Space or Enter spins, B steps the bet per line, L the lines, Escape quits.\n"
            "P (or a tap on the board above the reels) opens the pay table. A (or holding SPIN for\n"
            "0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few credits, any popup,\n"
-           "a win of 50 total bets, or after 100 spins.\n";
+           "a win of 50 total bets, or after 100 spins. F11 or Alt+Enter switches to full screen\n"
+           "and back. The window's size and full screen are kept in $XDG_CONFIG_HOME/vortalux/,\n"
+           "its log in $XDG_STATE_HOME/vortalux/vortalux.log.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
