@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 #include <libdeflate.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <cerrno>
@@ -13,13 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/ReplaceFile.h"
 
 namespace engine {
 
@@ -228,23 +227,13 @@ private:
         // file, and two programs keeping the same picture at once do not mix their bytes.
         std::error_code ec;
         fs::create_directories(job.file.parent_path(), ec);
-        static std::atomic<unsigned> counter{0};
-        fs::path partial = job.file;
-        partial += "." + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++) + ".partial";
-        std::FILE* out = std::fopen(partial.c_str(), "wb");
-        bool ok = out != nullptr && std::fwrite(&h, sizeof h, 1, out) == 1;
-        for (int y = 0; ok && y < surface.h; ++y)
-            ok = std::fwrite(pixels + size_t(y) * size_t(surface.pitch), 1, h.pitch, out) == h.pitch;
-        std::string why = ok ? "" : std::error_code(errno, std::generic_category()).message();
-        if (out && std::fclose(out) != 0 && ok) {
-            ok = false;
-            why = std::error_code(errno, std::generic_category()).message();
-        }
-        if (ok) {
-            fs::rename(partial, job.file, ec);
-            if (ec) why = ec.message();
-        }
-        if (!ok || ec) fs::remove(partial, ec);
+        std::vector<std::string_view> pieces;
+        pieces.reserve(size_t(surface.h) + 1);
+        pieces.emplace_back(reinterpret_cast<const char*>(&h), sizeof h);
+        for (int y = 0; y < surface.h; ++y)
+            pieces.emplace_back(reinterpret_cast<const char*>(pixels) + size_t(y) * size_t(surface.pitch), h.pitch);
+        std::string why;
+        ReplaceFile(job.file, pieces, why);
         return why;
     }
 

@@ -53,8 +53,8 @@ options
   --bet B            bet per line, 1 to 9 (default 1)
   --lines L          lines played, 1 to 20 (default 20)
   --threshold 35     the wild re-draw's threshold held at 35 for every spin (default)
-  --threshold 65     held at 65: every spin plays as in a lucky streak
-  --threshold auto   the game's lucky-streak rule, with the balance set to C before every paid
+  --threshold 65     held at 65: every spin plays in the machine's wild mode (a lucky streak)
+  --threshold auto   the game's wild-mode rule, with the balance set to C before every paid
                      spin (free games carry that balance and their wins); simulation only —
                      with --exact it is refused (exit status 2)
   --credit C         the balance C for --threshold auto, at least the total bet (default 1000)

@@ -49,7 +49,7 @@ protected:
         for (const auto& e : fs::directory_iterator(parent.path())) EXPECT_EQ(e.path(), cache);
         if (!fs::exists(cache)) return;
         for (const auto& e : fs::directory_iterator(cache)) {  // and no picture was left half written
-            EXPECT_NE(e.path().filename().string().rfind(".part-", 0), 0u) << e.path();
+            EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
         }
     }
 

@@ -244,19 +244,25 @@ TEST_F(TestAdNetworkTest, TheBannerIsFiftyDensityIndependentPixelsAtTheBottomAnd
     }
 }
 
-TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndCloseGivesNoRewardBefore) {
+TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndAnEarlyCloseAsksFirst) {
+    enum class Answer { None, Close, Resume };
     struct Case {
         const char* name;
         double closeAfter;  // seconds after the show; 0: at the ad's first frame
+        Answer answer;      // to the close question, asked only before the countdown's end
         bool rewarded;
     };
-    const Case cases[] = {{"closed at its first frame", 0, false}, {"closed early", 2, false}, {"watched", 3.2, true}};
+    const Case cases[] = {{"closed at its first frame", 0, Answer::Close, false},
+                          {"closed early", 2, Answer::Close, false},
+                          {"close asked early, then watched to the end", 2, Answer::Resume, true},
+                          {"watched", 3.2, Answer::None, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TestAdNetwork& n = Open("delay=0,length=3");
         std::shared_ptr<platform::RewardedAd> ad;
         n.ads().LoadRewarded("unit", [&](auto a, const auto&) { ad = a; });
         Frames(1);
-        ASSERT_TRUE(ad) << c.name;
+        ASSERT_TRUE(ad);
         std::vector<std::string> events;
         platform::FullScreenAdEvents e;
         e.onOpened = [&] { events.push_back("opened"); };
@@ -264,23 +270,56 @@ TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndCloseGivesNo
         e.onFailed = [&](const AdError&) { events.push_back("failed"); };
         ad->SetEvents(e);
         ad->Show([&](const platform::AdReward&) { events.push_back("reward"); });
-        ASSERT_TRUE(Find("AdFullScreen")) << c.name;
-        ASSERT_TRUE(Find("AdClose")) << c.name;  // there from the start
+        ASSERT_TRUE(Find("AdFullScreen"));
+        ASSERT_TRUE(Find("AdClose"));  // there from the start
         EXPECT_NE(Text("AdTitle"), "<none>");
         EXPECT_FALSE(ad->CanShowAd());
         Seconds(c.closeAfter);
-        ASSERT_TRUE(Tap("AdClose")) << c.name;
+        ASSERT_TRUE(Tap("AdClose"));
         Frames(2);
-        EXPECT_FALSE(Find("AdFullScreen")) << c.name;
+        if (c.answer != Answer::None) {
+            // Still on screen, asking; the countdown waits for the answer.
+            ASSERT_TRUE(Find("AdFullScreen"));
+            EXPECT_EQ(Text("AdCloseQuestion Text"), "Close the video? You will not get the reward.");
+            EXPECT_FALSE(engine::Input::TapAtPlace(*loop.scene().root(), "AdClose"));  // the question covers it
+            const std::string countdown = Text("AdCountdown");
+            Seconds(2);
+            EXPECT_EQ(Text("AdCountdown"), countdown);
+            EXPECT_EQ(events, std::vector<std::string>{"opened"});
+            ASSERT_TRUE(Tap(c.answer == Answer::Close ? "AdCloseVideo" : "AdResume"));
+            Frames(2);
+            EXPECT_FALSE(Find("AdCloseQuestion"));
+            if (c.answer == Answer::Resume) {
+                ASSERT_TRUE(Find("AdFullScreen"));
+                Seconds(1.2);  // the rest of the countdown
+                ASSERT_TRUE(Tap("AdClose"));
+                Frames(2);
+            }
+        }
+        EXPECT_FALSE(Find("AdFullScreen"));
         const std::vector<std::string> want = c.rewarded ? std::vector<std::string>{"opened", "reward", "closed"}
                                                          : std::vector<std::string>{"opened", "closed"};
-        EXPECT_EQ(events, want) << c.name;
+        EXPECT_EQ(events, want);
         // The same ad a second time: it has been shown.
         events.clear();
         ad->Show(nullptr);
         Frames(1);
-        EXPECT_EQ(events, std::vector<std::string>{"failed"}) << c.name;
+        EXPECT_EQ(events, std::vector<std::string>{"failed"});
     }
+}
+
+TEST_F(TestAdNetworkTest, AnInterstitialClosedBeforeItsEndClosesWithoutAQuestion) {
+    TestAdNetwork& n = Open("delay=0,length=3");
+    std::shared_ptr<platform::InterstitialAd> ad;
+    n.ads().LoadInterstitial("unit", [&](auto a, const auto&) { ad = a; });
+    Frames(1);
+    ASSERT_TRUE(ad);
+    ad->Show();
+    Frames(2);
+    ASSERT_TRUE(Tap("AdClose"));
+    Frames(2);
+    EXPECT_FALSE(Find("AdCloseQuestion"));
+    EXPECT_FALSE(Find("AdFullScreen"));
 }
 
 TEST_F(TestAdNetworkTest, AShowWhileAnotherAdIsOnScreenFails) {

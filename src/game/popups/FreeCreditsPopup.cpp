@@ -86,6 +86,7 @@ void Game::ShowFreeCredits() {
                 creditNumber_free = nullptr;  // it goes with the panel
                 if (isGetReward) {
                     popup.Close();
+                    ShowStakeNotice();
                     return;
                 }
                 ShowInterstitial([this, popup] {
@@ -94,6 +95,7 @@ void Game::ShowFreeCredits() {
                     if (reviewDue) ShowReview(true);
                     else if (openCount > 5 && R(0, 100) < 30) Run(WWWBannerInfo());
                     popup.Close();
+                    ShowStakeNotice();
                 });
             },
             {270, 300}))
@@ -163,6 +165,29 @@ void Game::ShowFreeCredits() {
     video->AddComponent<RewardedAdsScript>(*this)->LoadAd();
     video->button->onClick = [this] { OnWatchVideo(); };
     panel->AddComponent<GiftClockWatch>(*this);
+}
+
+void Game::ShowStakeNotice() {
+    HideStakeNotice();
+    const int64_t stake = TotalBet();
+    if (_freeTotal > 0 || _credit >= stake || _credit < 1) return;  // it plays, or no stake does (1 × 1 line)
+    auto* bg = gameView ? gameView->Find("BG") : nullptr;
+    auto* machine = bg ? bg->Find("Machine") : nullptr;
+    if (!machine) return;
+    // Over the information board above the reels (568 × 178, its centre 145 above the
+    // machine's), where the eye goes from the reels; it takes no taps.
+    auto notice = UI::CreateImage(names::STAKE_NOTICE, "", {560, 120}, Color{0, 0, 0, 0.75f});
+    notice->image->raycastTarget = false;
+    auto* shown = UI::Attach(notice, bg, machine->position + Vec2{0, 145});
+    const std::string text = "A SPIN AT " + std::to_string(_bet) + " \u00d7 " + std::to_string(_payline) +
+                             (_payline == 1 ? " LINE" : " LINES") + " NEEDS " + Utilities::GroupDigits(stake) +
+                             " CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY";
+    UI::Attach(OutlinedLabel("StakeNotice Text", BOLD_FONT, text, 26, style::WHITE, {540, 100}), shown, {0, 0});
+    Run(UI::RemoveAfter(engine::ElementRef(notice), STAKE_NOTICE_SECONDS), shown);
+}
+
+void Game::HideStakeNotice() {
+    if (auto* e = gameView ? gameView->Find(names::STAKE_NOTICE) : nullptr) e->Destroy();
 }
 
 namespace {
