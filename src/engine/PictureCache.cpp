@@ -19,12 +19,15 @@
 
 #include "engine/Log.h"
 #include "engine/ReplaceFile.h"
+#include "engine/SmallFileReader.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr size_t MAX_PITCH_PAD = 64;  // bytes a stored row may hold beyond its pixels
 
 // File layout, all numbers little-endian 32 or 64 bits:
 //   magic "VXPIC1\0\0", rasteriser (SDL_image version), width, height, pixel format, pitch,
@@ -105,13 +108,19 @@ SDL_Surface* PictureCache::Load(const std::string& svg, int width, int height) {
     if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE) return nullptr;
     const fs::path file = FileFor(svg, width, height);
     if (file.empty()) return nullptr;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) return nullptr;
+    // A file of the cache is the header and the rows, each at most a pitch of MAX_PITCH_PAD
+    // beyond its pixels: anything larger, or no regular file, is not read (and written anew).
+    std::string why;
+    std::FILE* in = OpenSmallFile(file, sizeof(Header) + size_t(height) * (size_t(width) * 4 + MAX_PITCH_PAD), why);
+    if (!in) {
+        if (!why.empty()) LogLine("picture cache: " + why);
+        return nullptr;
+    }
     SDL_Surface* surface = nullptr;
     Header h{};
     const Header want = HeaderFor(svg, uint32_t(width), uint32_t(height));
     if (std::fread(&h, sizeof h, 1, in) == 1 && SameSource(h, want) && IsStorableFormat(h.format) &&
-        h.pitch >= h.width * 4 && h.pitch <= h.width * 4 + 64) {
+        h.pitch >= h.width * 4 && h.pitch <= h.width * 4 + MAX_PITCH_PAD) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, h.format);
         const size_t rowBytes = size_t(width) * 4;
         bool whole = surface != nullptr && !SDL_MUSTLOCK(surface);

@@ -52,16 +52,4 @@ bool WriteWhole(const fs::path& folder, const std::string& name, const std::stri
     return engine::ReplaceFile(folder / name, bytes, why);
 }
 
-std::optional<std::string> ReadFile(const fs::path& path, size_t maxBytes) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace promotion

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
+#include "engine/OutsideText.h"
 #include "engine/ReplaceFile.h"
+#include "engine/SmallFileReader.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -600,13 +603,22 @@ void TestAdNetwork::HideBanner() {
 }
 
 void TestAdNetwork::LoadConsent() {
-    std::ifstream in(_dataDir / CONSENT_FILE);
+    if (_dataDir.empty()) return;
+    // A file that is no regular file or too large is absent: the consent form asks again.
+    const engine::SmallFile file = engine::ReadSmallFile(_dataDir / CONSENT_FILE, engine::SETTINGS_FILE_LIMIT);
+    if (file.refused()) platform::Log("test ads: " + file.why + "; the consent is asked again");
+    if (!file.ok()) return;
+    std::istringstream in(file.bytes);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         if (line == "consent=given") consentGiven = true;
         else if (line == "consent=refused") consentGiven = false;
         else if (line == "privacy=required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::Required;
         else if (line == "privacy=not-required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::NotRequired;
+        else if (!line.empty())
+            platform::Log("test ads: line " + std::to_string(number) + " of " + CONSENT_FILE + ", " +
+                          engine::QuotedOutsideText(line) +
+                          ", is none of consent=given, consent=refused, privacy=required, privacy=not-required; ignored");
     }
 }
 

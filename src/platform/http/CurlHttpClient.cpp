@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "engine/OutsideText.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -38,17 +39,7 @@ struct CurlGlobal {
 
 }  // namespace
 
-std::string CurlHttpClient::Scheme(const std::string& url) {
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return "";
-    std::string scheme;
-    for (size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return "";
-        scheme += char(std::tolower(c));
-    }
-    return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : "";
-}
+std::string CurlHttpClient::Scheme(const std::string& url) { return UrlScheme(url); }
 
 CurlHttpClient::CurlHttpClient(Limits limits) : _limits(limits) {
     static CurlGlobal global;  // before the first thread, once per program
@@ -90,7 +81,7 @@ void CurlHttpClient::Deliver() {
         finished.swap(_finished);
     }
     for (Job& job : finished) {
-        if (!job.response.ok) Log("http: GET " + job.url + " failed: " + job.response.error);
+        if (!job.response.ok) Log("http: GET " + engine::OutsideText(job.url) + " failed: " + engine::OutsideText(job.response.error));
         if (job.done) job.done(job.response);
     }
 }
