@@ -185,7 +185,9 @@ bool App::OpenDisplay() {
     } else {
         // The window opens at its last size, else at the phone's scaled to fit 450 × 800.
         _desktopSettingsFile = platform::DesktopSettings::DefaultFile();
-        _desktopSettings = platform::DesktopSettings::Load(_desktopSettingsFile);
+        std::string refused;
+        _desktopSettings = platform::DesktopSettings::Load(_desktopSettingsFile, &refused);
+        if (!refused.empty()) engine::LogLine("window settings: " + refused);
         auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
         if (_desktopSettings.HasWindowSize()) size = {_desktopSettings.windowWidth, _desktopSettings.windowHeight};
         _display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -42,7 +43,7 @@ TEST(DesktopSettingsFile, WhatIsSavedLoadsBack) {
     EXPECT_TRUE(back.fullscreen);
     EXPECT_EQ(back.windowWidth, 520);
     EXPECT_EQ(back.windowHeight, 900);
-    EXPECT_FALSE(fs::exists(fs::path(file).concat(".partial")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);  // nothing beside it
 
     s.fullscreen = false;
     ASSERT_TRUE(s.Save(file, why)) << why;
@@ -61,13 +62,16 @@ TEST(DesktopSettingsFile, AFileThatIsNotSmallAndRegularCountsAsAbsent) {
     fs::create_directory_symlink(folder, symlink);
     struct Row {
         fs::path file;
-        bool read;
-    } rows[] = {{dir.path() / "missing", false}, {folder, false}, {fifo, false}, {big, false},
-                {symlink, false}, {justSmallEnough, true}, {fs::path(), false}};
+        bool read, refused;  // refused: there, not read, and a reason given for the log
+    } rows[] = {{dir.path() / "missing", false, false}, {folder, false, true}, {fifo, false, true},
+                {big, false, true}, {symlink, false, true}, {justSmallEnough, true, false},
+                {fs::path(), false, false}};
     for (const Row& row : rows) {
-        const DesktopSettings s = DesktopSettings::Load(row.file);
+        std::string refused;
+        const DesktopSettings s = DesktopSettings::Load(row.file, &refused);
         EXPECT_EQ(s.fullscreen, row.read) << row.file;
         EXPECT_EQ(s.HasWindowSize(), row.read) << row.file;
+        EXPECT_EQ(!refused.empty(), row.refused) << row.file << ": " << refused;
     }
 }
 

@@ -1,8 +1,7 @@
 #include "platform/desktop/DesktopSettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/ReplaceFile.h"
+#include "engine/SmallFileReader.h"
 
 #include <charconv>
 #include <cstdio>
@@ -15,28 +14,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file's text, or nothing when it is not a regular file of at most maxBytes. Opened
-// without blocking, so a pipe put in its place can't hang the start.
-bool ReadSmallRegularFile(const fs::path& file, long maxBytes, std::string& text) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
-    if (ok) {
-        text.clear();
-        char buf[4096];
-        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
-            if (n < 0 || long(text.size()) + n > maxBytes) {  // grew while being read
-                ok = false;
-                break;
-            }
-            text.append(buf, size_t(n));
-        }
-    }
-    ::close(fd);
-    return ok;
-}
 
 bool ParseInt(const std::string& s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -52,11 +29,15 @@ fs::path DesktopSettings::DefaultFile() {
     return {};
 }
 
-DesktopSettings DesktopSettings::Load(const fs::path& file) {
+DesktopSettings DesktopSettings::Load(const fs::path& file, std::string* refused) {
     DesktopSettings s;
-    std::string text;
-    if (file.empty() || !ReadSmallRegularFile(file, kMaxFileBytes, text)) return s;
-    std::istringstream lines(text);
+    if (file.empty()) return s;
+    const engine::SmallFile read = engine::ReadSmallFile(file, kMaxFileBytes);
+    if (!read.ok()) {
+        if (refused && read.refused()) *refused = read.why;
+        return s;
+    }
+    std::istringstream lines(read.bytes);
     for (std::string line; std::getline(lines, line);) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
@@ -87,27 +68,7 @@ bool DesktopSettings::Save(const fs::path& file, std::string& why) const {
     const std::string bytes = text.str();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const fs::path partial = fs::path(file).concat(".partial");
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot write " + partial.string();
-        return false;
-    }
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    const bool synced = ::fsync(fd) == 0;  // never a renamed empty file after a crash
-    const bool closed = ::close(fd) == 0;
-    if (!written || !synced || !closed) {
-        fs::remove(partial, ec);
-        why = "cannot write " + partial.string();
-        return false;
-    }
-    fs::rename(partial, file, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        why = "cannot move the settings to " + file.string();
-        return false;
-    }
-    return true;
+    return engine::ReplaceFile(file, bytes, why);
 }
 
 }  // namespace platform

@@ -1,4 +1,7 @@
 #pragma once
+#include "engine/SmallFileReader.h"
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -17,12 +20,13 @@ struct DesktopSettings {
     // when neither folder is known.
     static std::filesystem::path DefaultFile();
     // Only a regular file of at most kMaxFileBytes is read; anything else (missing, a folder,
-    // a pipe, a device, a larger file) counts as absent and gives the defaults.
-    static DesktopSettings Load(const std::filesystem::path& file);
-    // Written whole beside its place, synced, then moved there (its folder made if need be).
+    // a pipe, a device, a larger file) counts as absent and gives the defaults; refused, when
+    // given, then says why a file that is there was not read (a missing one is no news).
+    static DesktopSettings Load(const std::filesystem::path& file, std::string* refused = nullptr);
+    // Replaced whole (engine::ReplaceFile), its folder made if need be.
     bool Save(const std::filesystem::path& file, std::string& why) const;
 
-    static constexpr long kMaxFileBytes = 64 * 1024;
+    static constexpr size_t kMaxFileBytes = engine::SETTINGS_FILE_LIMIT;
     // A remembered window side outside this range is not taken.
     static constexpr int kMinSide = 100, kMaxSide = 16384;
 };
