@@ -82,8 +82,24 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
             }
             _framesLeft = n;
         } else if (command == "tap") {
-            if (arg.empty()) bad("tap needs an element name");
-            else if (!hooks.tap || !hooks.tap(arg)) bad("no active button " + engine::QuotedOutsideText(arg));
+            if (arg.empty()) {
+                bad("tap needs an element name");
+                continue;
+            }
+            const engine::Input::TapResult tapped = hooks.tap ? hooks.tap(arg) : engine::Input::TapResult{};
+            if (tapped.kind == engine::Input::TapResult::Kind::NoButton) bad("no active button " + engine::QuotedOutsideText(arg));
+            else if (tapped.kind == engine::Input::TapResult::Kind::Covered)
+                bad(engine::QuotedOutsideText(arg) + " is covered by " +
+                    (tapped.coveredBy.empty() ? std::string("something without a name") : "\"" + tapped.coveredBy + "\"") +
+                    ": not pressed");
+        } else if (command == "key" || command == "pad") {
+            const auto& hook = command == "key" ? hooks.key : hooks.pad;
+            if (arg.empty()) bad(command + " needs a name");
+            else if (!hook || !hook(arg)) bad(command + " " + engine::QuotedOutsideText(arg) + " does nothing in the game");
+            if (hooks.ended && hooks.ended()) {
+                _quit = true;
+                return false;
+            }
         } else if (command == "screenshot") {
             if (arg.empty()) bad("screenshot needs a file");
             else if (!hooks.screenshot || !hooks.screenshot(arg)) bad("could not write screenshot " + arg);
