@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "engine/OutsideText.h"
 #include "engine/SmallFileReader.h"
@@ -47,7 +48,9 @@ bool Script::Load(const std::string& path, Script& out, std::string& error) {
 
 Script Script::FromText(const std::string& text) {
     Script s;
-    std::istringstream in(text);
+    // Editors on some desktops start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    std::istringstream in(text.rfind(BYTE_ORDER_MARK, 0) == 0 ? text.substr(BYTE_ORDER_MARK.size()) : text);
     std::string line;
     while (std::getline(in, line)) s._lines.push_back(line);
     return s;
@@ -76,8 +79,8 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
         } else if (command == "frames") {
             long n = 0;
             auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0) {
-                bad("frames needs a count, got " + engine::QuotedOutsideText(arg));
+            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0 || n > MAX_FRAMES) {
+                bad("frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got " + engine::QuotedOutsideText(arg));
                 continue;
             }
             _framesLeft = n;

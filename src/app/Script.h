@@ -11,8 +11,9 @@
 // `tap` taps as a finger would, at the centre of the top-most active button of that name: a
 // hidden button is not found and a covered one is not pressed. `key` presses a key of the
 // window by its SDL name ("Escape", "Space"), `pad` a game controller's button ("a", "start").
-// Blank lines and lines starting with '#' are skipped. A bad line (also a tap that does not
-// reach its button) is reported with its number and the run goes on.
+// A UTF-8 byte-order mark before the first line is skipped, as are blank lines and lines
+// starting with '#'. A bad line (also a tap that does not reach its button) is reported with
+// its number and the run goes on.
 class Script {
 public:
     struct Hooks {
@@ -29,6 +30,8 @@ public:
 
     static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;  // a script is a regular file of at most this
     static constexpr double MAX_WAIT_SECONDS = 86400;      // the longest wait: one day
+    // The most frames a run or a `frames` line counts: a day of headless frames.
+    static constexpr long MAX_FRAMES = long(MAX_WAIT_SECONDS) * 60;
 
     static bool Load(const std::string& path, Script& out, std::string& error);
     static Script FromText(const std::string& text);
