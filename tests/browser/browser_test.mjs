@@ -13,6 +13,7 @@ import { serve, launch, openGame, game, findActive, findAll } from "./site.mjs";
 const START = "2026-12-23T09:00:00Z";
 const REFUSED = "VORTALUX is already running in another tab";
 const SAVE_ITEM = "vortalux.save";
+const SCHEDULE_ITEM = "vortalux.notifications";
 
 const failures = [];
 function expect(ok, what) {
@@ -189,6 +190,46 @@ const cases = {
     await first.waitForFunction(() => document.visibilityState === "visible");
     await game.step(first, 2);
     await paidSpin(first, "the first tab plays on");
+  },
+
+  // The page hidden is the app's background, shown again its foreground; a page being left
+  // is a background handled inside the browser's event. The game plays paused between test
+  // steps, so only the page's own events can take it there. Going to the background schedules
+  // the return reminders again from that moment (the game started them at its start); coming
+  // back records the return.
+  async "page-life"({ browser, site }) {
+    const schedule = (page) => page.evaluate((name) => localStorage.getItem(name), SCHEDULE_ITEM);
+    const first = await openGame(browser, site.url, { seed: "6", now: START, notifications: "allowed" });
+    await consent(first);
+    await game.step(first, 600);  // ten seconds on from the reminders the start scheduled
+    const atStart = await schedule(first);
+    expect(atStart !== null, "the start scheduled the reminders");
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await first.waitForFunction(() => document.visibilityState === "hidden", { timeout: 10000 });
+    const hidden = await schedule(first);
+    expect(hidden !== null && hidden !== atStart, "hidden: the reminders are scheduled again from now");
+    expectEqual((await game.store(first)).banner, undefined, "no return recorded before the page is shown again");
+    await first.bringToFront();
+    await first.waitForFunction(() => document.visibilityState === "visible", { timeout: 10000 });
+    expect(!!(await game.store(first)).banner, "shown again: the return to the game is recorded");
+    expectEqual(await schedule(first), hidden, "shown again: the reminders stay as the background left them");
+
+    // Left: a fresh profile, the page navigated away with no frame run after the last step.
+    const { browser: fresh, close } = await launch();
+    try {
+      const page = await openGame(fresh, site.url, { seed: "6", now: START, notifications: "allowed" });
+      await consent(page);
+      await game.step(page, 600);
+      const before = await schedule(page);
+      await page.goto("about:blank");
+      const reader = await fresh.newPage();
+      await reader.goto(`${site.url}manifest.webmanifest`);  // the site's origin, without the game
+      const left = await reader.evaluate((name) => localStorage.getItem(name), SCHEDULE_ITEM);
+      expect(left !== null && left !== before, "left: the reminders were scheduled and stored in the page's last event");
+    } finally {
+      await close();
+    }
   },
 
   // After one visit the site plays with the server stopped (the service worker's copy).
