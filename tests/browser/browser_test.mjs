@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { serve, launch, openGame, game, findActive, findAll } from "./site.mjs";
+import { serve, servePromotion, launch, openGame, game, findActive, findAll } from "./site.mjs";
 
 const START = "2026-12-23T09:00:00Z";
 const REFUSED = "VORTALUX is already running in another tab";
@@ -50,12 +50,17 @@ async function paidSpin(page, what) {
 }
 const ledger = (store) => ({ Credit: store.Credit, WinAll: store.WinAll, PlayCount: store.PlayCount });
 
-// The consent form answered, the banner shown: play can begin.
+// The consent form answered, the banner shown, and the game's own question about reminders
+// answered where it is asked: play can begin.
 async function consent(page) {
   await game.step(page, 90);
   expect(!!findActive(await game.scene(page), "Consent Button"), "the consent form is on screen");
   expect(await game.tap(page, "Consent Button"), "\"Consent Button\" can be tapped");
   await game.step(page, 90);
+  if (findActive(await game.scene(page), "Notification Permission")) {
+    expect(await game.tap(page, "Don't Allow Button"), "the reminders' question can be answered");
+    await game.step(page, 30);
+  }
 }
 
 // Frames until the stored play count passes `count`; the frames it took, or -1.
@@ -65,6 +70,25 @@ async function stepUntilSettled(page, count, maxFrames = 1200) {
     if (number((await game.store(page)).PlayCount || 0) > count) return f;
   }
   return -1;
+}
+
+// The page loaded again, the game started again and past its first frames.
+async function restart(page) {
+  await page.reload({ waitUntil: "load" });
+  await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
+  await page.evaluate(() => vortalux.ready);
+  await game.step(page, 30);
+}
+
+// Single frames, with the browser's own work (its fetches) between them, until `holds` holds
+// for the scene; false after maxFrames.
+async function stepUntil(page, holds, maxFrames = 600) {
+  for (let f = 0; f < maxFrames; ++f) {
+    if (holds(await game.scene(page))) return true;
+    await game.step(page, 1);
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  return false;
 }
 
 const cases = {
@@ -118,6 +142,8 @@ const cases = {
     for (const key of ["Credit", "Bet", "Payline", "PlayCount"]) expectEqual(after[key], before[key], `${key} after a reload`);
     const shown = findActive(await game.scene(page), "CreditNumber");
     expectEqual(shown && shown.text, credit && credit.text, "the credit shown after a reload");
+    await game.step(page, 90);
+    expect(!findActive(await game.scene(page), "ConsentForm"), "the consent given is not asked again");
   },
 
   // The tab closed right after the frame that settles a spin: the next visit has the settled
@@ -232,6 +258,59 @@ const cases = {
     }
   },
 
+  // The cross-promotion through the browser's fetch, asked in the browser's language at the
+  // seventh start; its picture is kept in the browser's cache and not fetched again at the
+  // next start; its link opens in a new tab, and only a web address does.
+  async promotion({ site }) {
+    const picture = fs.readFileSync(path.join(site.root, "icons", "icon-192.png"));
+    const promo = await servePromotion({ "promo.png": picture });
+    const { browser, close } = await launch({ lang: "fr-FR" });
+    try {
+      let link = `${promo.base}/landing`;
+      promo.setAnswer(() => `${promo.base}/img/promo.png|${link}`);
+      const params = { seed: "10", now: START, "cross-url": promo.base };
+      const page = await openGame(browser, site.url, params);
+      await consent(page);
+      // Starts two to six ask for nothing.
+      for (let start = 2; start <= 6; ++start) await restart(page);
+      expectEqual(promo.count("/cross/"), 0, "nothing asked before the seventh start");
+
+      await restart(page);
+      expect(await stepUntil(page, (scene) => !!findActive(scene, "Banner")), "the seventh start shows the promotion");
+      const asked = promo.requests.find((u) => u.pathname === "/cross/");
+      expectEqual(asked && asked.searchParams.get("lang"), "fr", "asked in the browser's language");
+      expectEqual(promo.count("/img/promo.png"), 1, "the picture is fetched once");
+      const kept = await page.evaluate(async (url) => {
+        const cache = await caches.open("vortalux-pictures");
+        return !!(await cache.match(url));
+      }, `${promo.base}/img/promo.png`);
+      expect(kept, "the picture is kept in the browser's cache");
+
+      const opened = new Promise((resolve) => browser.once("targetcreated", (t) => resolve(t.url())));
+      expect(await game.tap(page, "BannerDownload"), "the promotion's button can be tapped");
+      await game.step(page, 1);
+      const url = await Promise.race([opened, new Promise((r) => setTimeout(() => r(null), 5000))]);
+      expectEqual(url, link, "the link opens in a new tab");
+
+      // The next start: shown again, its picture from the browser's cache; a link that is
+      // no web address opens nothing.
+      link = "market://details?id=vortalux";
+      await page.bringToFront();
+      await restart(page);
+      expect(await stepUntil(page, (scene) => !!findActive(scene, "Banner")), "the eighth start shows the promotion");
+      expectEqual(promo.count("/cross/"), 2, "the eighth start asks again");
+      expectEqual(promo.count("/img/promo.png"), 1, "the picture comes from the browser's cache");
+      const pagesBefore = (await browser.pages()).length;
+      expect(await game.tap(page, "BannerDownload"), "the promotion's button can be tapped again");
+      await game.step(page, 1);
+      await new Promise((r) => setTimeout(r, 1000));
+      expectEqual((await browser.pages()).length, pagesBefore, "a store address opens no tab in the browser");
+    } finally {
+      await close();
+      await promo.stop();
+    }
+  },
+
   // After one visit the site plays with the server stopped (the service worker's copy).
   async offline({ browser, site }) {
     let page = await openGame(browser, site.url, { seed: "8", now: START });
@@ -255,7 +334,8 @@ const cases = {
   // For two seeds: the same stored entries and element tree as the native headless run with
   // the same seed, start time, screen and script.
   async determinism({ browser, site, native }) {
-    const script = ["frames 90", "tap Consent Button", "frames 90", "tap Bet Button", "tap Spin Button",
+    const script = ["frames 90", "tap Consent Button", "frames 90", "tap Allow Button", "frames 30",
+                    "tap Bet Button", "tap Spin Button",
                     "wait 6", "tap Spin Button", "wait 6", "frames 1"].join("\n") + "\n";
     for (const seed of ["12", "4711"]) {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-native-"));

@@ -36,6 +36,7 @@ export async function serve(root) {
   server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
+    root,
     url: `http://127.0.0.1:${server.address().port}/`,
     stop: () => new Promise((resolve) => { for (const s of sockets) s.destroy(); server.close(resolve); }),
   };
@@ -43,14 +44,16 @@ export async function serve(root) {
 
 // Debian's chromium, headless, drawing WebGL through SwiftShader, with a fresh profile (a
 // first visit) that close() removes.
-export async function launch() {
+// lang: the browser's language (navigator.languages), e.g. "fr-FR".
+export async function launch({ lang } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-browser-"));
+  const language = lang ? [`--lang=${lang}`, `--accept-lang=${lang}`] : [];
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
     userDataDir: profile,
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
-           "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...language],
   });
   return {
     browser,
@@ -58,6 +61,37 @@ export async function launch() {
       await browser.close().catch(() => {});
       fs.rmSync(profile, { recursive: true, force: true });
     },
+  };
+}
+
+// A cross-promotion service on another loopback port (another origin, so it answers with
+// CORS as a real one must): "/cross/" answers with `answer()`, "/img/<name>" with the picture
+// of that name, "/landing" with a page. Every request is kept in `requests` (path and query).
+export async function servePromotion(pictures) {
+  const requests = [];
+  let answer = () => "";
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    requests.push(url);
+    const headers = { "Access-Control-Allow-Origin": "*", "Cache-Control": "no-store" };
+    if (url.pathname === "/cross/") {
+      response.writeHead(200, { ...headers, "Content-Type": "text/plain" }).end(answer());
+    } else if (url.pathname.startsWith("/img/") && pictures[url.pathname.slice(5)]) {
+      response.writeHead(200, { ...headers, "Content-Type": "image/png" }).end(pictures[url.pathname.slice(5)]);
+    } else if (url.pathname === "/landing") {
+      response.writeHead(200, { ...headers, "Content-Type": "text/html" }).end("<title>landing</title>");
+    } else {
+      response.writeHead(404, headers).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return {
+    base,
+    requests,
+    setAnswer: (make) => { answer = make; },
+    count: (pathname) => requests.filter((u) => u.pathname === pathname).length,
+    stop: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
   };
 }
 
