@@ -20,7 +20,7 @@
 #include "engine/Random.h"
 #include "engine/SceneDump.h"
 #include "app/DesktopDevice.h"
-#include "app/SaveNotice.h"
+#include "game/SaveNotice.h"
 #include "app/NotificationCommands.h"
 #include "app/Script.h"
 #include "app/StoreDump.h"
