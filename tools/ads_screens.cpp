@@ -1,5 +1,6 @@
 // Draws the test ad network's screenshots kept in docs/: the consent form of a first start,
-// the main screen with the test banner, and a full-screen test ad. Usage: ads_screens OUTPUT_FOLDER
+// the main screen with the test banner, a full-screen test ad, and the question of a
+// rewarded video closed before its end. Usage: ads_screens OUTPUT_FOLDER
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,16 @@ int main(int argc, char** argv) {
         host.game().ShowInterstitial([] {});
         host.StepSeconds(2);
         shot("ads-interstitial.png");
+        engine::Input::Tap(*host.root(), "AdClose");
+        host.StepSeconds(0.5);
+        // A rewarded video from the free-credits popup, closed before its end: the question.
+        engine::Input::TapAtPlace(*host.root(), "FreeCredit Button");
+        host.StepSeconds(1.5);
+        engine::Input::TapAtPlace(*host.root(), "RewardAdsButton");
+        host.StepSeconds(1.5);
+        engine::Input::TapAtPlace(*host.root(), "AdClose");
+        host.StepSeconds(0.1);
+        shot("ads-close-question.png");
     }
     std::filesystem::remove_all(consentDir);
     SecurityPlayerPrefs::SetStore(nullptr);

@@ -1,6 +1,7 @@
 // Draws the screenshots of the popups kept in docs/: the free-credits popup counting down and
-// with a gift to collect, the "EARNED COINS" alert over it, the settings popup with and
-// without its bottom row, and the review prompt. Usage: popup_screens OUTPUT_FOLDER
+// with a gift to collect, the "EARNED COINS" alert over it, the notice of a stake the balance
+// can't pay once it has closed, the settings popup with and without its bottom row, and the
+// review prompt. Usage: popup_screens OUTPUT_FOLDER
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -73,6 +74,17 @@ bool FreeCredits(const std::string& out) {
         s.game().OnVideoFinished(true);  // what a video watched to the end answers
         s.host->StepSeconds(0.2);
         ok = s.Shot(out + "/free-credits-earned.png") && ok;
+    }
+    {
+        Session s([] {  // a stake the balance can't pay: SPIN opens the popup, closing it says why
+            SecurityPlayerPrefs::SetLong("Credit", 139);
+            SecurityPlayerPrefs::SetInt("Bet", 9);
+            SecurityPlayerPrefs::SetInt("Payline", 20);
+        });
+        ok = s.Tap("Spin Button") && ok;
+        ok = s.Tap("Close") && ok;
+        s.host->StepSeconds(0.5);
+        ok = s.Shot(out + "/stake-notice.png") && ok;
     }
     return ok;
 }

@@ -2,12 +2,18 @@
 #include <memory>
 
 #include "app/DataFolderLock.h"
+#include "app/DesktopServices.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "platform/clock/Clock.h"
 
+class GameHost;
+struct ScreenInfo;
+namespace engine { class Display; }
 namespace platform { class SettingsStore; }
 
-// Wires the store, clock, generator, frame loop and game together and runs frames.
+// The program's run: the data folder's lock and the store, the desktop services, the display
+// and the game, played frame by frame (AppLoop) with the script's hooks (ScriptHooks).
 class App {
 public:
     explicit App(Options options);
@@ -22,6 +28,11 @@ private:
     // Loads --script, if any, before anything is opened; false (with a line on stderr) when
     // it is not a script that can be played.
     bool LoadScript();
+    // The window, or the headless target; false (with a line on stderr) when a window was
+    // asked for and none can be shown.
+    bool OpenDisplay();
+    // The game on the options' clock, seed, services and settings.
+    std::unique_ptr<GameHost> MakeHost(const ScreenInfo& screen);
 
     DataFolderLock _lock;
     bool _storeInMemory = false;  // no database could be opened: nothing is saved
@@ -29,4 +40,7 @@ private:
 
     Options _options;
     std::unique_ptr<platform::SettingsStore> _store;
+    platform::SystemClock _systemClock;
+    std::unique_ptr<DesktopServices> _services;
+    std::unique_ptr<engine::Display> _display;
 };

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <cstdlib>
 
+#include "engine/OutsideText.h"
 #include "platform/clock/Clock.h"
 
 namespace {
@@ -150,31 +151,31 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--seed") {
             if (!value(v)) return r;
             uint64_t seed;
-            if (!ParseNumber(v, seed)) { r.error = "--seed needs a non-negative integer, got \"" + v + "\""; return r; }
+            if (!ParseNumber(v, seed)) { r.error = "--seed needs a non-negative integer, got " + engine::QuotedOutsideText(v); return r; }
             o.seed = seed;
         } else if (a == "--now") {
             if (!value(v)) return r;
             if (const int year = std::atoi(v.c_str()); year < MIN_YEAR || year > MAX_YEAR) {
                 r.error = "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
-                          ", got \"" + v + "\"";
+                          ", got " + engine::QuotedOutsideText(v);
                 return r;
             }
-            if (!platform::ParseIsoUtc(v)) { r.error = "--now needs a UTC time like 2026-12-23T09:00:00Z, got \"" + v + "\""; return r; }
+            if (!platform::ParseIsoUtc(v)) { r.error = "--now needs a UTC time like 2026-12-23T09:00:00Z, got " + engine::QuotedOutsideText(v); return r; }
             o.now = v;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
             if (!value(v)) return r;
             long n;
-            if (!ParseNumber(v, n) || n < 0) { r.error = "--frames needs a count of 0 or more, got \"" + v + "\""; return r; }
+            if (!ParseNumber(v, n) || n < 0) { r.error = "--frames needs a count of 0 or more, got " + engine::QuotedOutsideText(v); return r; }
             o.frames = n;
         } else if (a == "--screen") {
             if (!value(v)) return r;
-            if (!ParseScreen(v, o)) { r.error = "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, e.g. 1080x2400@420, got \"" + v + "\""; return r; }
+            if (!ParseScreen(v, o)) { r.error = "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, e.g. 1080x2400@420, got " + engine::QuotedOutsideText(v); return r; }
         } else if (a == "--safe-area") {
             if (!value(v)) return r;
             std::array<int, 4> area;
-            if (!ParseSafeArea(v, area)) { r.error = "--safe-area needs X,Y,W,H in pixels, got \"" + v + "\""; return r; }
+            if (!ParseSafeArea(v, area)) { r.error = "--safe-area needs X,Y,W,H in pixels, got " + engine::QuotedOutsideText(v); return r; }
             o.safeArea = area;
         } else if (a == "--script") {
             if (!value(v)) return r;
@@ -197,19 +198,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.ads = v;
         } else if (a == "--games") {
             if (!value(v)) return r;
-            if (v != "off") { r.error = "--games takes only off, got \"" + v + "\""; return r; }
+            if (v != "off") { r.error = "--games takes only off, got " + engine::QuotedOutsideText(v); return r; }
             o.gamesOff = true;
         } else if (a == "--notifications") {
             if (!value(v)) return r;
             if (v != "allowed" && v != "denied" && v != "off") {
-                r.error = "--notifications needs allowed, denied or off, got \"" + v + "\"";
+                r.error = "--notifications needs allowed, denied or off, got " + engine::QuotedOutsideText(v);
                 return r;
             }
             o.notifications = v;
         } else if (a == "--cross-url") {
             if (!value(v)) return r;
             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
-                r.error = "--cross-url needs an http:// or https:// address, got \"" + v + "\"";
+                r.error = "--cross-url needs an http:// or https:// address, got " + engine::QuotedOutsideText(v);
                 return r;
             }
             o.crossUrl = v;
@@ -222,7 +223,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
-            r.error = "unknown option \"" + a + "\" (see --help)";
+            r.error = "unknown option " + engine::QuotedOutsideText(a) + " (see --help)";
             return r;
         }
     }

@@ -1,15 +1,13 @@
 #include "app/Script.h"
 
 #include <charconv>
-#include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "engine/OutsideText.h"
+#include "engine/SmallFileReader.h"
 
 namespace {
 
@@ -25,38 +23,26 @@ std::string Trim(const std::string& s) {
 bool Script::Load(const std::string& path, Script& out, std::string& error) {
     // A regular file of bounded size: not a device that never ends, a pipe that may never
     // be written, or a folder.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read script " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = "script " + path + " is not a regular file";
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "cannot read script " + path + ": " + std::strerror(errno);
-            close(fd);
+    const engine::SmallFile file = engine::ReadSmallFile(path, MAX_BYTES);
+    const std::string shown = engine::OutsideText(path);
+    switch (file.status) {
+        case engine::SmallFile::Status::Read:
+            out = FromText(file.bytes);
+            return true;
+        case engine::SmallFile::Status::Missing:
+            error = "cannot read script " + shown + ": " + std::strerror(ENOENT);
             return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
-        if (text.size() > MAX_BYTES) {
-            close(fd);
-            error = "script " + path + " is larger than " + std::to_string(MAX_BYTES / (1024 * 1024)) + " MiB";
+        case engine::SmallFile::Status::NotRegular:
+            error = "script " + shown + " is not a regular file";
             return false;
-        }
+        case engine::SmallFile::Status::TooLarge:
+            error = "script " + shown + " is larger than " + std::to_string(MAX_BYTES / (1024 * 1024)) + " MiB";
+            return false;
+        case engine::SmallFile::Status::Unreadable:
+            break;
     }
-    close(fd);
-    out = FromText(text);
-    return true;
+    error = "cannot read script: " + file.why;
+    return false;
 }
 
 Script Script::FromText(const std::string& text) {
@@ -83,7 +69,7 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
             char* end = nullptr;
             double seconds = std::strtod(arg.c_str(), &end);
             if (arg.empty() || *end != '\0' || !(seconds >= 0) || !(seconds <= MAX_WAIT_SECONDS)) {
-                bad("wait needs seconds from 0 to " + std::to_string(int(MAX_WAIT_SECONDS)) + ", got \"" + arg + "\"");
+                bad("wait needs seconds from 0 to " + std::to_string(int(MAX_WAIT_SECONDS)) + ", got " + engine::QuotedOutsideText(arg));
                 continue;
             }
             _framesLeft = long(std::ceil(seconds / dt - 1e-9));
@@ -91,13 +77,13 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
             long n = 0;
             auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
             if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0) {
-                bad("frames needs a count, got \"" + arg + "\"");
+                bad("frames needs a count, got " + engine::QuotedOutsideText(arg));
                 continue;
             }
             _framesLeft = n;
         } else if (command == "tap") {
             if (arg.empty()) bad("tap needs an element name");
-            else if (!hooks.tap || !hooks.tap(arg)) bad("no active button \"" + arg + "\"");
+            else if (!hooks.tap || !hooks.tap(arg)) bad("no active button " + engine::QuotedOutsideText(arg));
         } else if (command == "screenshot") {
             if (arg.empty()) bad("screenshot needs a file");
             else if (!hooks.screenshot || !hooks.screenshot(arg)) bad("could not write screenshot " + arg);
@@ -112,7 +98,7 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
             _quit = true;
             return false;
         } else {
-            bad("unknown command \"" + command + "\"");
+            bad("unknown command " + engine::QuotedOutsideText(command));
         }
     }
     if (_framesLeft > 0) {

@@ -4,7 +4,6 @@
 #include <SDL_image.h>
 #include <libdeflate.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <cerrno>
@@ -13,19 +12,22 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/ReplaceFile.h"
+#include "engine/SmallFileReader.h"
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr size_t MAX_PITCH_PAD = 64;  // bytes a stored row may hold beyond its pixels
 
 // File layout, all numbers little-endian 32 or 64 bits:
 //   magic "VXPIC1\0\0", rasteriser (SDL_image version), width, height, pixel format, pitch,
@@ -106,13 +108,19 @@ SDL_Surface* PictureCache::Load(const std::string& svg, int width, int height) {
     if (width <= 0 || height <= 0 || width > MAX_SIDE || height > MAX_SIDE) return nullptr;
     const fs::path file = FileFor(svg, width, height);
     if (file.empty()) return nullptr;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) return nullptr;
+    // A file of the cache is the header and the rows, each at most a pitch of MAX_PITCH_PAD
+    // beyond its pixels: anything larger, or no regular file, is not read (and written anew).
+    std::string why;
+    std::FILE* in = OpenSmallFile(file, sizeof(Header) + size_t(height) * (size_t(width) * 4 + MAX_PITCH_PAD), why);
+    if (!in) {
+        if (!why.empty()) LogLine("picture cache: " + why);
+        return nullptr;
+    }
     SDL_Surface* surface = nullptr;
     Header h{};
     const Header want = HeaderFor(svg, uint32_t(width), uint32_t(height));
     if (std::fread(&h, sizeof h, 1, in) == 1 && SameSource(h, want) && IsStorableFormat(h.format) &&
-        h.pitch >= h.width * 4 && h.pitch <= h.width * 4 + 64) {
+        h.pitch >= h.width * 4 && h.pitch <= h.width * 4 + MAX_PITCH_PAD) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, h.format);
         const size_t rowBytes = size_t(width) * 4;
         bool whole = surface != nullptr && !SDL_MUSTLOCK(surface);
@@ -228,23 +236,13 @@ private:
         // file, and two programs keeping the same picture at once do not mix their bytes.
         std::error_code ec;
         fs::create_directories(job.file.parent_path(), ec);
-        static std::atomic<unsigned> counter{0};
-        fs::path partial = job.file;
-        partial += "." + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++) + ".partial";
-        std::FILE* out = std::fopen(partial.c_str(), "wb");
-        bool ok = out != nullptr && std::fwrite(&h, sizeof h, 1, out) == 1;
-        for (int y = 0; ok && y < surface.h; ++y)
-            ok = std::fwrite(pixels + size_t(y) * size_t(surface.pitch), 1, h.pitch, out) == h.pitch;
-        std::string why = ok ? "" : std::error_code(errno, std::generic_category()).message();
-        if (out && std::fclose(out) != 0 && ok) {
-            ok = false;
-            why = std::error_code(errno, std::generic_category()).message();
-        }
-        if (ok) {
-            fs::rename(partial, job.file, ec);
-            if (ec) why = ec.message();
-        }
-        if (!ok || ec) fs::remove(partial, ec);
+        std::vector<std::string_view> pieces;
+        pieces.reserve(size_t(surface.h) + 1);
+        pieces.emplace_back(reinterpret_cast<const char*>(&h), sizeof h);
+        for (int y = 0; y < surface.h; ++y)
+            pieces.emplace_back(reinterpret_cast<const char*>(pixels) + size_t(y) * size_t(surface.pitch), h.pitch);
+        std::string why;
+        ReplaceFile(job.file, pieces, why);
         return why;
     }
 

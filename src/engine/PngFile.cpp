@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/ReplaceFile.h"
+
 namespace engine {
 
 namespace {
@@ -102,29 +104,7 @@ bool WritePngFile(const std::filesystem::path& path, const uint8_t* rgba, int wi
     }
 
     // Written beside its place and moved there: never a half-written file under the name.
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) {
-        error = std::error_code(errno, std::generic_category()).message();
-        return false;
-    }
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(out) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        error = std::error_code(written ? errno : writeErrno, std::generic_category()).message();
-        std::filesystem::remove(partial, ec);
-        return false;
-    }
-    std::filesystem::rename(partial, path, ec);
-    if (ec) {
-        error = ec.message();
-        std::filesystem::remove(partial, ec);
-        return false;
-    }
-    return true;
+    return ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), error);
 }
 
 }  // namespace engine

@@ -21,6 +21,9 @@ inline constexpr const char* SETTING_BUTTON = "SettingButton";
 // The main screen's counters.
 inline constexpr const char* CREDIT_NUMBER = "CreditNumber";
 
+// The notice over the information board when the balance can't pay the stake.
+inline constexpr const char* STAKE_NOTICE = "StakeNotice";
+
 // Popups.
 inline constexpr const char* POPUP_OVERLAY = "AlertBG";
 inline constexpr const char* POPUP_PANEL = "Popup";

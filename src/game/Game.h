@@ -16,6 +16,7 @@
 #include "engine/Random.h"
 #include "platform/clock/Clock.h"
 #include "game/services/GameServices.h"
+#include "game/GameSettings.h"
 #include "game/Style.h"
 #include "game/popups/Popup.h"
 #include "game/StoreLinks.h"
@@ -165,6 +166,12 @@ public:
     static constexpr const char* APP_ID = VORTALUX_APP_ID;
     static constexpr const char* REVIEW_URL = VORTALUX_REVIEW_URL;
     static constexpr const char* DEVELOPER_URL = VORTALUX_DEVELOPER_URL;
+    // Their web forms (build settings, which a run may override); empty: none.
+    std::string REVIEW_WEB_URL = VORTALUX_REVIEW_WEB_URL;
+    std::string DEVELOPER_WEB_URL = VORTALUX_DEVELOPER_WEB_URL;
+    // A store page: the store's own address, else its web form, else an alert that the store
+    // can't be opened here. A press always shows something.
+    void OpenStorePage(const std::string& storeUrl, const std::string& webUrl);
 
     // ---- free-credits popup (popups/FreeCreditsPopup.cpp) ---------------------------
     bool isHourly = false;  // the hourly gift is due and can be collected
@@ -181,6 +188,18 @@ public:
     void OnVideoFinished(bool complete);
     void OnRewardCollected();
     Number* FreeCreditNumber() const;
+    // Once the popup has gone with a balance that can't pay the stake but pays a smaller one:
+    // a short notice on the main screen of the stake needed and that a lower bet plays, so
+    // that SPIN opening the popup again is no mystery. Gone after STAKE_NOTICE_SECONDS or at
+    // the next spin.
+    void ShowStakeNotice();
+    void HideStakeNotice();
+    static constexpr double STAKE_NOTICE_SECONDS = 6.0;
+    // A gift time further ahead of now than its period (the clock went back) is brought to
+    // now + that period and stored, its countdown restarted and, with reschedule, its reminder
+    // sent again; a gift already due is kept due. So a gift is never out of reach for longer
+    // than its period, and never given twice within one.
+    void KeepGiftsWithinPeriod(bool reschedule);
 
     // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
     bool IsNotificationPermissionGranted() const;
@@ -252,7 +271,7 @@ public:
     void OnForeground();
     bool isBanner = false;
     // The request address up to and including the title key; empty: no fetch (a build
-    // setting, which a run may override).
+    // setting, which a run's GameSettings may override).
     std::string CROSS_URL = DefaultCrossUrl();
     static std::string DefaultCrossUrl();
     // The request address for a service's scheme and host ("https://cross.example.com"):
@@ -293,7 +312,7 @@ public:
     // The random generator and clock outlive the game; loop may be null (no screen:
     // the math tool and unit tests).
     Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop = nullptr,
-         const GameServices& services = {});
+         const GameServices& services = {}, const GameSettings& settings = {});
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -333,6 +352,14 @@ public:
     // game itself never sets the hooks, so its draws are exactly those of DrawOutcome.
     static constexpr int NORMAL_THRESHOLD = 35;  // wild re-draw when a draw 0…99 exceeds it
     static constexpr int LUCKY_THRESHOLD = 65;   // the same during a lucky streak
+    // A lucky streak is the machine's wild mode: fewer wild stops are drawn again. It lasts
+    // LUCKY_SPINS_MIN … LUCKY_SPINS_MAX spins and starts at once when the balance after paying a
+    // spin is below LUCKY_BETS × the bet per line, else at random, LUCKY_CHANCES in 1000 spins
+    // below LUCKY_LOW_BALANCE, below LUCKY_MID_BALANCE and from there on.
+    static constexpr int LUCKY_SPINS_MIN = 7, LUCKY_SPINS_MAX = 11;
+    static constexpr int LUCKY_BETS = 10;
+    static constexpr int64_t LUCKY_LOW_BALANCE = 1000, LUCKY_MID_BALANCE = 5000;
+    static constexpr std::array<int, 3> LUCKY_CHANCES = {5, 4, 3};
     // Strip index of the scatter on each reel; the first-scatter rule stops within one of it.
     static constexpr std::array<int, REEL_COUNT> SCATTER_STOP = {2, 4, 4};
     static constexpr bool IsWildStop(int stop) { return stop >= WILD_STOP_FIRST && stop <= WILD_STOP_LAST; }
@@ -424,6 +451,7 @@ protected:
     // generator at creation: how often reminders are scheduled (every background, every
     // tenth spin) never changes what the reels show for a seed.
     engine::Random _reminderRandom;
-    const platform::Clock& _clock;
+    // The host's clock within the dates the game can store (see DateRangeClock).
+    platform::DateRangeClock _clock;
     engine::FrameLoop* _loop;
 };

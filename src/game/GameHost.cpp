@@ -4,19 +4,20 @@
 
 #include "game/ElementNames.h"
 
-GameHost::GameHost(uint64_t seed, const platform::Clock& clock, const ScreenInfo& screen, const GameServices& services)
+GameHost::GameHost(uint64_t seed, const platform::Clock& clock, const ScreenInfo& screen, const GameServices& services,
+                   const GameSettings& settings)
     : _clockInUse(&clock), _random(seed), _screen(screen), _metrics(ScreenMetrics::Compute(screen)) {
-    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services);
+    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services, settings);
 }
 
 GameHost::GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen, std::chrono::seconds localOffset,
-                   const GameServices& services)
+                   const GameServices& services, const GameSettings& settings)
     : _ownClock(std::make_unique<platform::FakeClock>(start, localOffset)),
       _clockInUse(_ownClock.get()),
       _random(seed),
       _screen(screen),
       _metrics(ScreenMetrics::Compute(screen)) {
-    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services);
+    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services, settings);
 }
 
 GameHost::~GameHost() {

@@ -15,11 +15,12 @@ class GameHost {
 public:
     // A game on the given clock (the window's system clock); the clock outlives the host.
     GameHost(uint64_t seed, const platform::Clock& clock, const ScreenInfo& screen,
-             const GameServices& services = {});
+             const GameServices& services = {}, const GameSettings& settings = {});
     // A game on a clock of its own that stands still between frames and advances with each
     // one: headless runs, scripts and tests.
     GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen,
-             std::chrono::seconds localOffset = std::chrono::seconds(0), const GameServices& services = {});
+             std::chrono::seconds localOffset = std::chrono::seconds(0), const GameServices& services = {},
+             const GameSettings& settings = {});
     ~GameHost();
 
     // Builds the scene and runs the controller's start-up (before the first frame).

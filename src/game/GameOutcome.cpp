@@ -87,10 +87,10 @@ static_assert(LINE_RESULTS[8 * 100 + 8 * 10 + 1].type == 9, "two cherries and a 
 
 // ---- lucky streak ----------------------------------------------------------------
 
-constexpr int STREAK_MIN = 7;       // R(7, 12): 7…11 lucky spins
-constexpr int STREAK_END = 12;
-constexpr int64_t LOW_BALANCE = 1000;
-constexpr int64_t MID_BALANCE = 5000;
+constexpr int STREAK_MIN = Game::LUCKY_SPINS_MIN;      // R(7, 12): 7…11 lucky spins
+constexpr int STREAK_END = Game::LUCKY_SPINS_MAX + 1;
+constexpr int64_t LOW_BALANCE = Game::LUCKY_LOW_BALANCE;
+constexpr int64_t MID_BALANCE = Game::LUCKY_MID_BALANCE;
 
 // ---- first scatter for new players -------------------------------------------------
 
@@ -163,10 +163,10 @@ int Game::LuckyThreshold(Draws& draw) {
         return LUCKY_THRESHOLD;
     }
     // _credit is the balance after this spin has been paid.
-    if (_credit < 10 * int64_t(_bet)) {
+    if (_credit < LUCKY_BETS * int64_t(_bet)) {
         _luckyTimer = draw(STREAK_MIN, STREAK_END);
     } else {
-        const int chance = _credit < LOW_BALANCE ? 5 : _credit < MID_BALANCE ? 4 : 3;  // in 1000
+        const int chance = LUCKY_CHANCES[_credit < LOW_BALANCE ? 0 : _credit < MID_BALANCE ? 1 : 2];  // in 1000
         if (draw(0, 1000) < chance) _luckyTimer = draw(STREAK_MIN, STREAK_END);
     }
     if (_luckyTimer > 0) {

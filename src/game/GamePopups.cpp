@@ -88,5 +88,12 @@ void Game::OnReviewAnswer(bool accepted) {
     if (!accepted) return;  // "LATER": the prompt may come again
     isReview = true;
     SecurityPlayerPrefs::SetString(keys::IS_REVIEW, Utilities::BoolText(true));
-    _services.device->OpenURL(REVIEW_URL);
+    OpenStorePage(REVIEW_URL, REVIEW_WEB_URL);
+}
+
+void Game::OpenStorePage(const std::string& storeUrl, const std::string& webUrl) {
+    platform::Device& device = *_services.device;
+    if (device.OpenURL(storeUrl)) return;  // the store app (a phone)
+    if (!webUrl.empty() && device.OpenURL(webUrl)) return;
+    ShowAlert("STORE", "The store can't be opened on this computer.", "OK");
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Sequence.h"
+#include "engine/SmallFileReader.h"
 #include "game/Game.h"
 #include "game/Logger.h"
 #include "game/PromotionCache.h"
@@ -11,6 +12,7 @@
 #include "game/save/StoredKeys.h"
 #include "game/Utilities.h"
 #include "game/widgets/UI.h"
+#include "engine/OutsideText.h"
 
 #ifndef VORTALUX_CROSS_SERVICE
 #define VORTALUX_CROSS_SERVICE ""
@@ -66,12 +68,16 @@ engine::Sequence Game::WWWBannerInfo() {
     const std::string imageUrl = parts[0];
     const std::string bannerLink = parts[1];
     const std::filesystem::path path = temporaryCachePath / promotion::CacheFileName(imageUrl);
-    if (auto bytes = promotion::ReadFile(path, promotion::MAX_PICTURE_BYTES)) {
-        if (auto texture = engine::Texture::Decode(*bytes)) {
+    const engine::SmallFile cached = engine::ReadSmallFile(path, promotion::MAX_PICTURE_BYTES);
+    if (cached.ok()) {
+        if (auto texture = engine::Texture::Decode(cached.bytes)) {
             ShowBanner(*texture, bannerLink);
             co_return;
         }
-        Logger::Log("cached picture " + path.string() + " does not decode: downloading it again", "WWWBannerInfo");
+        Logger::Log("cached picture " + engine::OutsideText(path.string()) + " does not decode: downloading it again",
+                    "WWWBannerInfo");
+    } else if (cached.refused()) {
+        Logger::Log("cached picture " + cached.why + ": downloading it again", "WWWBannerInfo");
     }
     Run(WWWBannerImage(imageUrl, bannerLink));
 }
@@ -81,7 +87,7 @@ engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLi
     if (!answer.ok) co_return;
     auto texture = engine::Texture::Decode(answer.body);
     if (!texture) {
-        Logger::Log(imageUrl + " is not a PNG or JPEG picture of at most 4096 x 4096 pixels", "WWWBannerImage");
+        Logger::Log(engine::QuotedOutsideText(imageUrl) + " is not a PNG or JPEG picture of at most 4096 x 4096 pixels", "WWWBannerImage");
         co_return;
     }
     const std::string bytes = promotion::StoredAsPng(imageUrl) ? texture->EncodeToPNG() : texture->EncodeToJPG();
@@ -116,7 +122,7 @@ void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerL
     };
     auto download = [this, screen, bannerLink] {
         if (promotion::OpenableLink(bannerLink)) _services.device->OpenURL(bannerLink);
-        else Logger::Log("not opening the promotion link \"" + bannerLink + "\": only https, http and market links open",
+        else Logger::Log("not opening the promotion link " + engine::QuotedOutsideText(bannerLink) + ": only https, http and market links open",
                          "ShowBanner");
         if (auto* s = screen.Get()) s->Destroy();
         isBanner = false;

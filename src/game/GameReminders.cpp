@@ -116,6 +116,7 @@ bool Game::HasUserAuthorizedPermission(const std::string& permission) const {
 }
 
 void Game::SendNotifications() {
+    KeepGiftsWithinPeriod(false);  // scheduled here just below
     const auto now = _clock.UtcNow();
     if (hourly > now)
         SendNotification(1, int64_t(duration_cast<seconds>(hourly - now).count()),
@@ -164,7 +165,6 @@ void Game::SendNotification(int id, int64_t delaySecond, const std::string& titl
 
 void Game::SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message) {
     Service& service = *_services.notifications;
-    const Service::Status status = Prepare(service, id);
     const Service::LocalTime now(floor<seconds>(_clock.LocalNow().time_since_epoch()));
     const int thisYear = int(year_month_day(floor<days>(now)).year());
     std::string date = fireDate;
@@ -176,12 +176,21 @@ void Game::SendNotification(int id, const std::string& fireDate, const std::stri
         Logger::Log("reminder " + std::to_string(id) + ": \"" + fireDate + "\" is not a date", "SendNotification");
         return;
     }
+    // On its day a greeting is given once. Scheduled, it waits for its hour (or, given
+    // already, for next year): sent again at an hour already past it would come at once, at
+    // every trip to the background. Shown, a greeting of one year only stays as it is.
+    const bool today = *day == floor<days>(now);
+    const Service::Status before = service.CheckScheduledNotificationStatus(id);
+    const bool givenToday = today && before == Service::Status::Delivered;
+    if (today && (before == Service::Status::Scheduled || (givenToday && !yearly))) return;
+    const Service::Status status = Prepare(service, id);
     // A fresh hour at every call: each rescheduling moves the greeting within 12:00–20:00.
     const int hour = _reminderRandom.R(FIRST_HOUR, LAST_HOUR + 1);
     Service::LocalTime fire = Service::LocalTime(*day) + hours(hour);
     if (yearly) {
-        // A holiday that has passed this year is next year's; today's stays on today.
-        if (DayOfYear(fire) < DayOfYear(now)) {
+        // A holiday that has passed this year, or whose greeting was given today, is next
+        // year's; today's stays on today.
+        if (DayOfYear(fire) < DayOfYear(now) || givenToday) {
             const year_month_day next = year_month_day(*day) + years(1);
             if (!next.ok()) return;
             fire = Service::LocalTime(local_days(next)) + hours(hour);

@@ -2,6 +2,7 @@
 // waits on the service: every report's result is ignored, and a sign-in that fails only means
 // that nothing is reported.
 #include <algorithm>
+#include <array>
 
 #include "game/Game.h"
 #include "game/Logger.h"
@@ -11,15 +12,29 @@
 
 using SignInStatus = platform::GamesService::SignInStatus;
 
+namespace {
+
+// What the store says the player has earned, reported at every successful sign-in, silent or
+// asked for: the total of all wins (older stores may hold it as a 32-bit entry: the larger of
+// the two counts) and an unlock of every win type won, signed in or not. The service keeps the
+// best score and an unlock once, so reporting again changes nothing.
+void ReportStoredProgress(platform::GamesService& games, const std::array<std::string, 9>& achievementIds) {
+    const int64_t score = std::max(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0),
+                                   int64_t(SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0)));
+    Logger::Log("signed in; reporting total winnings " + std::to_string(score), "SignInGamesService");
+    games.ReportScore(score, GPGSIds::leaderboard_total_winnings, nullptr);
+    const int won = SecurityPlayerPrefs::GetInt(keys::WON_TYPES, 0);
+    for (int type = 1; type <= 9; ++type)
+        if ((won >> type) & 1) games.ReportProgress(achievementIds[size_t(type - 1)], 100.0, nullptr);
+}
+
+}  // namespace
+
 void Game::SignInGamesService() {
     platform::GamesService* games = _services.games;  // the services outlive the game
-    games->Authenticate([games](SignInStatus status) {
+    games->Authenticate([games, ids = achievementID](SignInStatus status) {
         if (status != SignInStatus::Success) return;
-        // Older stores may hold the total as a 32-bit entry: the larger of the two counts.
-        const int64_t score = std::max(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0),
-                                       int64_t(SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0)));
-        Logger::Log("signed in; reporting total winnings " + std::to_string(score), "SignInGamesService");
-        games->ReportScore(score, GPGSIds::leaderboard_total_winnings, nullptr);
+        ReportStoredProgress(*games, ids);
         SecurityPlayerPrefs::SetString(keys::AUTHENTICATED, "True");
     });
 }
@@ -51,7 +66,9 @@ void Game::ShowGamesScreen(std::function<void(platform::GamesService&)> show) {
         show(*games);
         return;
     }
-    games->ManuallyAuthenticate([games, show = std::move(show)](SignInStatus status) {
-        if (status == SignInStatus::Success) show(*games);
+    games->ManuallyAuthenticate([games, ids = achievementID, show = std::move(show)](SignInStatus status) {
+        if (status != SignInStatus::Success) return;
+        ReportStoredProgress(*games, ids);  // before the screen, which then shows it
+        show(*games);
     });
 }

@@ -1,4 +1,5 @@
 // A spin that was paid for and drawn when the game stopped, settled at the next start.
+#include "engine/OutsideText.h"
 #include "game/Game.h"
 #include "game/Logger.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -16,7 +17,7 @@ bool Game::ReadUnfinishedSpin() {
                          spin->freeTotal == _freeTotal && spin->freeLeft == _freeLeft &&
                          (spin->freeTotal > 0) == (spin->cost == 0);
     if (!belongs) {
-        Logger::Log("stored unfinished spin \"" + text + "\" does not belong to this saved game; dropped", "start-up");
+        Logger::Log("stored unfinished spin " + engine::QuotedOutsideText(text) + " does not belong to this saved game; dropped", "start-up");
         SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
         return false;
     }

@@ -6,8 +6,10 @@
 #include "game/services/GPGSIds.h"
 
 Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop,
-           const GameServices& services)
+           const GameServices& services, const GameSettings& settings)
     : _services(services.WithDefaults()), _random(random), _reminderRandom(random), _clock(clock), _loop(loop) {
+    if (settings.crossService) CROSS_URL = CrossUrlFor(*settings.crossService);
+    temporaryCachePath = settings.cachePath;
     _reminderRandom.Jump();
     Utilities::SetDevice(_services.device);
     achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,

@@ -33,6 +33,7 @@ void Game::StartSpin() {
     }
     if (_playCount % 10 == 0) SendNotifications();
     PlaySound(buttonSound, 0);
+    HideStakeNotice();
     isSpinning = true;
     isRunningEffect = false;  // ends a win presentation still running from the last spin
     const int64_t cost = _freeTotal == 0 ? TotalBet() : 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/OutsideText.h"
 #include "game/Game.h"
 #include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
@@ -63,9 +64,31 @@ platform::TimePoint ReadAndFixDateTime(const char* key, platform::TimePoint fall
     return value;
 }
 
+// Stored numbers that do not read take their defaults wherever they are read; said here
+// once a start, with the key and what it holds.
+void SayStoredNumbersThatDoNotRead() {
+    struct Number {
+        const char* key;
+        bool wide;  // 64 bits
+    };
+    constexpr Number NUMBERS[] = {
+        {keys::CREDIT, true},      {keys::BET, false},        {keys::PAYLINE, false},    {keys::FREE_TOTAL, false},
+        {keys::FREE_LEFT, false},  {keys::PLAY_COUNT, false}, {keys::SCATTER_COUNT, false}, {keys::WIN_ALL, true},
+        {keys::OPEN_COUNT, false}, {keys::BIG_WIN, false},    {keys::WON_TYPES, false},  {keys::FREE_SERIES, false},
+    };
+    for (const Number& n : NUMBERS) {
+        if (SecurityPlayerPrefs::ReadsAsInteger(n.key, n.wide)) continue;
+        Logger::Log("stored " + engine::QuotedOutsideText(n.key) + " holds " +
+                        engine::QuotedOutsideText(SecurityPlayerPrefs::GetString(n.key)) + ", not a " +
+                        (n.wide ? "64" : "32") + "-bit integer; it reads as its default",
+                    "start-up");
+    }
+}
+
 }  // namespace
 
 void Game::LoadState() {
+    SayStoredNumbersThatDoNotRead();
     // 1. switches
     isSound = ReadBool(keys::IS_SOUND, true);
     isReview = ReadBool(keys::IS_REVIEW, false);
@@ -74,9 +97,11 @@ void Game::LoadState() {
     const auto now = _clock.UtcNow();
     hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
     daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
+    KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
-    // 3. credits: a 64-bit entry, else an older 32-bit one, else a new player's
-    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, SecurityPlayerPrefs::GetInt(keys::CREDIT, int32_t(CREDITS)));
+    // 3. credits: the entry (an older 32-bit one reads the same), else a new player's; an
+    // entry that is no number is logged by the store
+    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, CREDITS);
     if (_credit < 0 || _credit > CREDIT_LIMIT) {
         // Play never leaves this range; beyond it the arithmetic of a spin could overflow.
         const int64_t fixed = std::clamp<int64_t>(_credit, 0, CREDIT_LIMIT);
@@ -131,7 +156,7 @@ void Game::RestoreReelPositions() {
     if (auto stops = Utilities::ParseReel(text, REEL_LENGTH)) {
         _reelIndex = *stops;
     } else {
-        Logger::Log("stored \"Reel\" \"" + text + "\" is not three stops 0…21, using 2|4|4", "start-up");
+        Logger::Log("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");
         _reelIndex = {2, 4, 4};
     }
 }

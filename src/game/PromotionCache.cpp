@@ -1,12 +1,10 @@
 #include "game/PromotionCache.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 
+#include "engine/ReplaceFile.h"
 #include "platform/crypto/Crypto.h"
 
 namespace promotion {
@@ -49,41 +47,9 @@ bool OpenableLink(const std::string& link) {
 }
 
 bool WriteWhole(const fs::path& folder, const std::string& name, const std::string& bytes, std::string& why) {
-    static std::atomic<long> counter{0};
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const fs::path target = folder / name;
-    const fs::path temporary = folder / (".part-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            why = "cannot write " + temporary.string();
-            out.close();
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        why = "cannot rename to " + target.string() + ": " + ec.message();
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
-}
-
-std::optional<std::string> ReadFile(const fs::path& path, size_t maxBytes) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > maxBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return engine::ReplaceFile(folder / name, bytes, why);
 }
 
 }  // namespace promotion

@@ -23,10 +23,8 @@ std::string CacheFileName(const std::string& imageUrl);
 bool StoredAsPng(const std::string& imageUrl);
 // A link the download button may open: https, http or market.
 bool OpenableLink(const std::string& link);
-// Writes bytes to folder/name whole: to a temporary name first, then renamed over it.
+// Writes bytes to folder/name whole (engine::ReplaceFile), making the folder if need be.
 bool WriteWhole(const std::filesystem::path& folder, const std::string& name, const std::string& bytes,
                 std::string& why);
-// The file's bytes when it exists and holds at most maxBytes; nullopt otherwise.
-std::optional<std::string> ReadFile(const std::filesystem::path& path, size_t maxBytes);
 
 }  // namespace promotion

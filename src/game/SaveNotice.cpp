@@ -6,15 +6,6 @@
 #include "game/widgets/UI.h"
 #include "platform/store/SqliteSettingsStore.h"
 
-namespace {
-
-engine::Sequence RemoveAfter(engine::ElementRef notice, double seconds) {
-    co_await engine::Wait(seconds);
-    if (auto* e = notice.Get()) e->Destroy();
-}
-
-}  // namespace
-
 bool SaveNotice::ProgressIsSaved() const {
     if (_memoryOnly) return false;
     auto* sqlite = dynamic_cast<platform::SqliteSettingsStore*>(&_store);
@@ -30,5 +21,5 @@ void SaveNotice::AfterCommit() {
     auto label = UI::CreateLabel(NAME, style::BOLD_FONT, TEXT, 28, style::WHITE, {m.SAFE_SIZE.x, 60});
     label->label->outline = engine::Outline{style::TEXT_OUTLINE};
     UI::Attach(label, layer, {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.SAFE_SIZE.y * 0.5f - 140});
-    _host.game().Run(RemoveAfter(engine::ElementRef(label), SHOWN_SECONDS), label.get());
+    _host.game().Run(UI::RemoveAfter(engine::ElementRef(label), SHOWN_SECONDS), label.get());
 }

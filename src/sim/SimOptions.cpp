@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "engine/OutsideText.h"
+
 namespace sim {
 
 namespace {
@@ -53,8 +55,8 @@ options
   --bet B            bet per line, 1 to 9 (default 1)
   --lines L          lines played, 1 to 20 (default 20)
   --threshold 35     the wild re-draw's threshold held at 35 for every spin (default)
-  --threshold 65     held at 65: every spin plays as in a lucky streak
-  --threshold auto   the game's lucky-streak rule, with the balance set to C before every paid
+  --threshold 65     held at 65: every spin plays in the machine's wild mode (a lucky streak)
+  --threshold auto   the game's wild-mode rule, with the balance set to C before every paid
                      spin (free games carry that balance and their wins); simulation only —
                      with --exact it is refused (exit status 2)
   --credit C         the balance C for --threshold auto, at least the total bet (default 1000)
@@ -127,23 +129,23 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
         if (name == "--spins") {
             auto v = ParseWhole(*text, 1, int64_t(MAX_SPINS));
-            if (!v) return fail("--spins must be a whole number from 1 to 2^40, not \"" + *text + "\"");
+            if (!v) return fail("--spins must be a whole number from 1 to 2^40, not " + engine::QuotedOutsideText(*text));
             o.spins = uint64_t(*v);
         } else if (name == "--seed") {
             auto v = ParseSeed(*text);
-            if (!v) return fail("--seed must be a whole number from 0 to 2^64-1, not \"" + *text + "\"");
+            if (!v) return fail("--seed must be a whole number from 0 to 2^64-1, not " + engine::QuotedOutsideText(*text));
             o.seed = *v;
         } else if (name == "--threads") {
             auto v = ParseWhole(*text, 1, MAX_THREADS);
-            if (!v) return fail("--threads must be 1 to 256, not \"" + *text + "\"");
+            if (!v) return fail("--threads must be 1 to 256, not " + engine::QuotedOutsideText(*text));
             o.threads = int(*v);
         } else if (name == "--bet") {
             auto v = ParseWhole(*text, 1, Game::MAXBET);
-            if (!v) return fail("--bet must be 1 to 9, not \"" + *text + "\"");
+            if (!v) return fail("--bet must be 1 to 9, not " + engine::QuotedOutsideText(*text));
             o.settings.bet = int(*v);
         } else if (name == "--lines") {
             auto v = ParseWhole(*text, 1, Game::PAYLINE_COUNT);
-            if (!v) return fail("--lines must be 1 to 20, not \"" + *text + "\"");
+            if (!v) return fail("--lines must be 1 to 20, not " + engine::QuotedOutsideText(*text));
             o.settings.lines = int(*v);
         } else if (name == "--threshold") {
             if (*text == "auto") {
@@ -151,11 +153,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             } else if (*text == "35" || *text == "65") {
                 o.settings.threshold = *text == "35" ? Game::NORMAL_THRESHOLD : Game::LUCKY_THRESHOLD;
             } else {
-                return fail("--threshold must be 35, 65 or auto, not \"" + *text + "\"");
+                return fail("--threshold must be 35, 65 or auto, not " + engine::QuotedOutsideText(*text));
             }
         } else {  // --credit
             auto v = ParseWhole(*text, 0, MAX_CREDIT);
-            if (!v) return fail("--credit must be a whole number from 0 to 2^52, not \"" + *text + "\"");
+            if (!v) return fail("--credit must be a whole number from 0 to 2^52, not " + engine::QuotedOutsideText(*text));
             o.settings.credit = *v;
             creditGiven = true;
         }

@@ -48,6 +48,10 @@ TEST(CommandLineEdges, EachIsOneClearLineAndStatusTwoOrAReportedScriptLine) {
         {"--now 1677-06-01T00:00:00Z", 2, "vortalux: --now needs a year from 1700 to 2199, got \"1677-06-01T00:00:00Z\""},
         {"--now 2262-06-01T00:00:00Z", 2, "vortalux: --now needs a year from 1700 to 2199, got \"2262-06-01T00:00:00Z\""},
         {"--screen 16384x16384", 2, "vortalux: --screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, e.g. 1080x2400@420, got \"16384x16384\""},
+        // a value from outside is shown escaped and cut, with its length
+        {"--games " + Quote("\x1b[2Jon"), 2, "vortalux: --games takes only off, got \"\\x1B[2Jon\""},
+        {"--seed " + std::string(100000, '9') + "x", 2,
+         "vortalux: --seed needs a non-negative integer, got \"" + std::string(200, '9') + "…\" (100001 bytes)"},
         {"--screenshot {dir}/missing/shot.png", 2, "vortalux: --screenshot: no folder {dir}/missing"},
         {"--dump-scene {dir}/missing/scene.json", 2, "vortalux: --dump-scene: no folder {dir}/missing"},
         {"--script /dev/zero", 2, "vortalux: script /dev/zero is not a regular file"},

@@ -59,8 +59,14 @@ TEST(PngFileTest, WhatIsReadBackIsWhatWasWritten) {
             ASSERT_EQ(0, std::memcmp(back.data() + size_t(y) * size_t(c.width) * 4,
                                      pixels.data() + size_t(y) * size_t(c.pitch), size_t(c.width) * 4))
                 << "row " << y;
-        EXPECT_FALSE(fs::exists(file.string() + ".partial"));
     }
+    // Nothing but the pictures is left in the folder.
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(e.path().extension(), ".png") << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);
 }
 
 TEST(PngFileTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
@@ -75,7 +81,7 @@ TEST(PngFileTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     EXPECT_FALSE(engine::WritePngFile(dir.path() / "taken.png", pixel.data(), 1, 1, 4, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(fs::is_directory(dir.path() / "taken.png"));
-    EXPECT_FALSE(fs::exists(dir.path() / "taken.png.partial"));
+    for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().filename(), "taken.png");
     // No picture at all.
     EXPECT_FALSE(engine::WritePngFile(dir.path() / "empty.png", nullptr, 0, 0, 0, error));
     EXPECT_FALSE(fs::exists(dir.path() / "empty.png"));

@@ -25,15 +25,17 @@ protected:
         network.reset();
         SecurityPlayerPrefs::SetStore(nullptr);
     }
-    void StartGame(const std::string& settings) {
+    // The test network serves the primary ad service, the video ad service or both.
+    enum Serves { BOTH, PRIMARY_ONLY, VIDEO_ONLY };
+    void StartGame(const std::string& settings, Serves serves = BOTH) {
         SecurityPlayerPrefs::SetStore(&store);
         std::string error;
         auto parsed = platform::TestAdSettings::Parse(settings, error);
         ASSERT_TRUE(parsed) << error;
         network = platform::TestAdNetwork::Create(*parsed, dir.path());
         GameServices services;
-        services.ads = &network->ads();
-        services.videoAds = &network->videoAds();
+        if (serves != VIDEO_ONLY) services.ads = &network->ads();
+        if (serves != PRIMARY_ONLY) services.videoAds = &network->videoAds();
         host = std::make_unique<GameHost>(1, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{},
                                           std::chrono::seconds(0), services);
         network->Attach(host->serviceLayer(), {640, 1136, 0, host->metrics().WIN_SIZE});
@@ -41,6 +43,9 @@ protected:
     }
     engine::Element* Find(const std::string& name) { return host->root()->Find(name); }
     bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
+    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    // Something a player sees after pressing WATCH VIDEO: a video, or the alert that none is ready.
+    bool AnswerOnScreen() { return Find("AdFullScreen") || Find("AlertBG"); }
     std::string Text(const std::string& name) {
         auto* e = Find(name);
         return e && e->label ? e->label->text : "<none>";
@@ -114,8 +119,11 @@ TEST_F(AdsOnTestNetwork, ARewardedVideoPaysOnlyWhenWatchedToTheEnd) {
     host->Step();
     EXPECT_NE(Text("AdKind").find("Rewarded"), std::string::npos);
     host->StepSeconds(1);
-    ASSERT_TRUE(Tap("AdClose"));  // closed early: no answer, no reward
+    ASSERT_TRUE(Tap("AdClose"));  // closed early, and the close confirmed: no answer, no reward
+    host->Step();
+    ASSERT_TRUE(Tap("AdCloseVideo"));
     host->StepSeconds(0.1);
+    EXPECT_FALSE(Find("AdFullScreen"));
     EXPECT_TRUE(told.empty());
 
     host->StepSeconds(1.1);  // the next primary ad has loaded meanwhile
@@ -145,4 +153,38 @@ TEST_F(AdsOnTestNetwork, NoAdWhenLoadsNeverCompleteAndTheCallerGoesOnAtOnce) {
     std::vector<bool> told;
     rewarded->ShowAd([&](bool complete) { told.push_back(complete); });
     EXPECT_EQ(told, std::vector<bool>{false});
+}
+
+TEST_F(AdsOnTestNetwork, WatchVideoAfterASkippedVideoShowsTheNextVideoOrSaysThatNoneIsReady) {
+    StartGame("consent=not-required,length=3", VIDEO_ONLY);
+    ASSERT_TRUE(TapAtPlace("FreeCredit Button"));
+    host->StepSeconds(1.1);  // the popup's video has loaded
+    ASSERT_TRUE(TapAtPlace("RewardAdsButton"));
+    host->Step();
+    ASSERT_TRUE(Find("AdFullScreen"));
+    EXPECT_EQ(Text("AdClose Text"), "SKIP");
+    ASSERT_TRUE(TapAtPlace("AdClose"));
+    host->StepSeconds(0.1);
+    ASSERT_FALSE(Find("AdFullScreen"));
+    EXPECT_FALSE(Find("AlertBG"));  // a skip earns nothing and says nothing
+
+    // At once: the next video is still loading, and the press says so.
+    ASSERT_TRUE(TapAtPlace("RewardAdsButton"));
+    host->StepSeconds(0.1);
+    EXPECT_TRUE(AnswerOnScreen());
+    auto* title = host->root()->FindPath("CoverView/AlertBG/Popup/Title");
+    ASSERT_TRUE(title && title->label);
+    EXPECT_EQ(title->label->text, "Not Ready");
+    ASSERT_TRUE(TapAtPlace("Ok Button"));
+    host->StepSeconds(1.1);
+
+    // Once it has loaded, the next press shows it and it pays when watched to the end.
+    const int64_t before = game()._credit;
+    ASSERT_TRUE(TapAtPlace("RewardAdsButton"));
+    host->StepSeconds(3.2);
+    ASSERT_TRUE(Find("AdFullScreen"));
+    ASSERT_TRUE(TapAtPlace("AdClose"));
+    host->StepSeconds(0.1);
+    EXPECT_EQ(game()._credit, before + Game::AD_REWARD);
+    EXPECT_TRUE(Find("AlertBG"));  // "EARNED COINS"
 }

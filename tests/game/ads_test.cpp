@@ -324,9 +324,10 @@ TEST_F(GameAdsTest, RewardedAdsShowWhicheverIsReadyAndTellTheOutcomeAtMostOnce) 
     };
     const Case cases[] = {
         {"both ready: the primary ad, reward earned", true, true, Then::RewardThenClose, {true}, 1, 0, 1, 0, true},
-        {"only the video, completed", false, true, Then::VideoCompleted, {true}, 0, 1, 0, 1, true},
-        {"only the video, skipped", false, true, Then::VideoSkipped, {false}, 0, 1, 0, 0, true},
-        {"only the video, undetermined", false, true, Then::VideoUndetermined, {false}, 0, 1, 0, 0, true},
+        // A video shown is used up however it ended: the next one loads.
+        {"only the video, completed", false, true, Then::VideoCompleted, {true}, 0, 1, 0, 1, false},
+        {"only the video, skipped", false, true, Then::VideoSkipped, {false}, 0, 1, 0, 1, false},
+        {"only the video, undetermined", false, true, Then::VideoUndetermined, {false}, 0, 1, 0, 1, false},
         {"closed early: no answer at all", true, false, Then::CloseEarly, {}, 1, 0, 1, 0, false},
         {"the primary ad fails to show", true, false, Then::PrimaryFails, {false}, 1, 0, 1, 0, false},
         {"neither ready: false at once", false, false, Then::Nothing, {false}, 0, 0, 0, 0, false},

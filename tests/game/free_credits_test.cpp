@@ -168,13 +168,16 @@ TEST_F(FreeCredits, AGiftIsPaidOnceHoweverOftenItIsAskedFor) {
     EXPECT_EQ(LogLines("daily gift collected"), 0);
 }
 
-TEST_F(FreeCredits, AGiftTimeInTheFutureStaysWhenTheClockWentBack) {
-    // Collected at 12:00 by a clock that has since gone back three hours.
-    Open(1000, "2026-12-23 13:00:00");
+TEST_F(FreeCredits, AGiftTimeFurtherAheadThanItsPeriodComesWithinItAndOneWithinStays) {
+    // Collected at 12:00 by a clock that has since gone back three hours: one hour from now.
+    Open(1000, "2026-12-23 13:00:00", "2026-12-24 08:00:00");
     host->StepSeconds(1.5);
     EXPECT_FALSE(Interactable("HourlyButton"));
-    EXPECT_EQ(SecondsShown(Text("HourlyTimer")) / 60, 4 * 60 - 1);  // 03:59:58: four hours ahead stays
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 13:00:00");
+    EXPECT_EQ(Text("HourlyTimer"), "00:59:58");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 10:00:00");
+    // 23 hours ahead is within a day: it stays.
+    EXPECT_EQ(Text("DailyTimer"), "22:59:58");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-24 08:00:00");
 }
 
 TEST_F(FreeCredits, AStoredGiftTimeThatIsNoDateTimeTakesTheStartUpsDefault) {
@@ -375,4 +378,78 @@ TEST_F(FreeCredits, AfterTheAdSometimesTheReviewPromptOrTheCrossPromotion) {
         host.reset();
         services = {};
     }
+}
+
+TEST_F(FreeCredits, ClosedWithTooFewCreditsForTheStakeTheMainScreenSaysWhatPlays) {
+    enum class Then { Close, WatchVideo };
+    struct Case {
+        const char* what;
+        int64_t credit;
+        int bet, lines;
+        Then then;
+        const char* notice;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"a video is not enough", 39, 9, 20, Then::WatchVideo,
+         "A SPIN AT 9 \u00d7 20 LINES NEEDS 180 CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY"},
+        {"closed at once", 139, 9, 20, Then::Close,
+         "A SPIN AT 9 \u00d7 20 LINES NEEDS 180 CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY"},
+        {"one line", 2, 3, 1, Then::Close, "A SPIN AT 3 \u00d7 1 LINE NEEDS 3 CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY"},
+        {"the video pays the stake", 100, 9, 20, Then::WatchVideo, nullptr},
+        {"no stake plays", 0, 9, 20, Then::Close, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartGame(1, [&] {
+            SecurityPlayerPrefs::SetLong("Credit", c.credit);
+            SecurityPlayerPrefs::SetInt("Bet", c.bet);
+            SecurityPlayerPrefs::SetInt("Payline", c.lines);
+        });
+        ASSERT_TRUE(TapAtPlace("Spin Button"));
+        ASSERT_EQ(FreeCreditsPopupsOnScreen(), 1);
+        if (c.then == Then::WatchVideo) {
+            game->OnVideoFinished(true);  // the rewarded component's answer
+            ASSERT_TRUE(TapAtPlace("Ok Button"));
+            host->StepSeconds(1);
+        }
+        ASSERT_TRUE(TapAtPlace("Close"));
+        host->Step();
+        ASSERT_EQ(FreeCreditsPopupsOnScreen(), 0);
+        if (!c.notice) {
+            EXPECT_EQ(Find("StakeNotice"), nullptr);
+            host.reset();
+            continue;
+        }
+        ASSERT_NE(Find("StakeNotice"), nullptr);
+        EXPECT_EQ(Text("StakeNotice Text"), c.notice);
+        // SPIN still opens the popup; closing it again shows one notice, not two.
+        ASSERT_TRUE(TapAtPlace("Spin Button"));
+        EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
+        EXPECT_FALSE(game->isSpinning);
+        ASSERT_TRUE(TapAtPlace("Close"));
+        host->Step();
+        EXPECT_EQ(CountOnScreen([](engine::Element& e) { return e.name() == "StakeNotice"; }), 1);
+        // The notice goes by itself.
+        host->StepSeconds(Game::STAKE_NOTICE_SECONDS + 0.1);
+        EXPECT_EQ(Find("StakeNotice"), nullptr);
+        host.reset();
+    }
+}
+
+TEST_F(FreeCredits, AfterTheStakeNoticeALowerBetPlaysAndTheNoticeGoesWithTheSpin) {
+    StartGame(1, [] {
+        SecurityPlayerPrefs::SetLong("Credit", 139);
+        SecurityPlayerPrefs::SetInt("Bet", 9);
+        SecurityPlayerPrefs::SetInt("Payline", 20);
+    });
+    ASSERT_TRUE(TapAtPlace("Spin Button"));
+    ASSERT_TRUE(TapAtPlace("Close"));
+    host->Step();
+    ASSERT_NE(Find("StakeNotice"), nullptr);
+    ASSERT_TRUE(TapAtPlace("Bet Button"));  // 9 wraps to 1 credit a line: 20 a spin
+    EXPECT_EQ(game->TotalBet(), 20);
+    ASSERT_TRUE(TapAtPlace("Spin Button"));
+    EXPECT_TRUE(game->isSpinning);
+    host->Step();
+    EXPECT_EQ(Find("StakeNotice"), nullptr);
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Random.h"
 #include "game/Game.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -92,10 +94,14 @@ TEST_F(StartupTest, CreditsComeFromA64BitEntryElseAn32BitOne) {
 }
 
 TEST_F(StartupTest, StoredGiftTimesAreKeptAndWrittenBackInTheSameForm) {
-    SecurityPlayerPrefs::SetString("hourly", "2026-12-24 18:30:00");
+    // Each within its period of the start (a time further ahead comes within it: gift_clock_test).
+    SecurityPlayerPrefs::SetString("hourly", "2026-12-23 09:30:00");
+    SecurityPlayerPrefs::SetString("daily", "2026-12-24 08:30:00");
     auto& g = StartGame();
-    EXPECT_EQ(platform::FormatDateTime(g.hourly), "2026-12-24 18:30:00");
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-24 18:30:00");
+    EXPECT_EQ(platform::FormatDateTime(g.hourly), "2026-12-23 09:30:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 09:30:00");
+    EXPECT_EQ(platform::FormatDateTime(g.daily), "2026-12-24 08:30:00");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-24 08:30:00");
 }
 
 TEST_F(StartupTest, UnreadableStoredTextsTakeTheirDefaults) {
@@ -140,4 +146,44 @@ TEST_F(StartupTest, AnUnreadableGiftTimeIsReplacedInTheStoreSoTheNextStartAgrees
     const auto daily = first.daily;
     clock.Advance(10min);
     EXPECT_EQ(StartGame().daily, daily);
+}
+
+// A stored number that does not decode takes its default and is said once a start, with its
+// key and what it holds: never dropped without a word.
+TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
+    std::vector<std::string> log;
+    engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    struct Case {
+        const char* key;
+        const char* stored;
+        const char* said;
+        std::function<void(const Game&)> check;
+    };
+    const Case cases[] = {
+        {"Credit", "12abc", "\"Credit\" holds \"12abc\", not a 64-bit integer; it reads as its default",
+         [](const Game& g) { EXPECT_EQ(g._credit, 1000); }},
+        {"Credit", "1e3\x1b[2J", "\"Credit\" holds \"1e3\\x1B[2J\", not a 64-bit integer",
+         [](const Game& g) { EXPECT_EQ(g._credit, 1000); }},
+        {"Bet", "three", "\"Bet\" holds \"three\", not a 32-bit integer; it reads as its default",
+         [](const Game& g) { EXPECT_EQ(g._bet, 3); }},
+        {"FreeTotal", "99999999999", "\"FreeTotal\" holds \"99999999999\", not a 32-bit integer",
+         [](const Game& g) { EXPECT_EQ(g._freeTotal, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        SecurityPlayerPrefs::DeleteAll();
+        SecurityPlayerPrefs::SetString(c.key, c.stored);
+        log.clear();
+        c.check(StartGame());
+        int said = 0;
+        for (const auto& line : log) said += line.find(c.said) != std::string::npos;
+        EXPECT_EQ(said, 1);
+    }
+    // A 64-bit credit is a number, not a fault.
+    SecurityPlayerPrefs::DeleteAll();
+    SecurityPlayerPrefs::SetLong("Credit", 5'000'000'000);
+    log.clear();
+    EXPECT_EQ(StartGame()._credit, 5'000'000'000);
+    for (const auto& line : log) EXPECT_EQ(line.find("Credit"), std::string::npos) << line;
+    engine::SetLogSink(nullptr);
 }

@@ -1,7 +1,11 @@
-// The game with the desktop's local games profile drawing over it.
+// The game with the desktop's local games profile drawing over it: signing in from the game's
+// buttons reports what the store says the player earned before, so the profile's screens and
+// the pay table agree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <memory>
 
 #include "SpinFixture.h"
 #include "game/Utilities.h"
@@ -13,14 +17,28 @@ namespace {
 
 class GamesProfilePlayTest : public SpinFixture {
 protected:
-    GamesProfilePlayTest() { services.games = &profile; }
-    void Start(uint64_t seed) {
-        StartGame(seed);
-        profile.Attach(host->serviceLayer(), host->metrics().WIN_SIZE, host->clock());
+    // Starts the game on a new profile nobody has signed in to: the silent sign-in finds no one.
+    void Start(uint64_t seed, const std::function<void()>& prepare = nullptr) {
+        host.reset();
+        profile_ = std::make_unique<platform::LocalGamesProfile>(platform::GamesProfileFile::InMemory(nullptr),
+                                                                 GameGamesCatalog(), "Ada");
+        services.games = profile_.get();
+        StartGame(seed, prepare);
+        profile().Attach(host->serviceLayer(), host->metrics().WIN_SIZE, host->clock());
         host->Step();
     }
+    platform::LocalGamesProfile& profile() { return *profile_; }
+    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    // Signs in through the dialog a button asked for.
+    void SignInThroughTheDialog() {
+        host->Step();
+        ASSERT_NE(Find("GamesSignIn"), nullptr);
+        ASSERT_TRUE(TapAtPlace("GamesSignIn Button"));
+        host->StepSeconds(0.1);
+        ASSERT_TRUE(game->IsSignedIn());
+    }
 
-    platform::LocalGamesProfile profile{platform::GamesProfileFile::InMemory(nullptr), GameGamesCatalog(), "Ada"};
+    std::unique_ptr<platform::LocalGamesProfile> profile_;
 };
 
 }  // namespace
@@ -39,7 +57,7 @@ TEST_F(GamesProfilePlayTest, ASpinLandsUnderTheSignInDialogAndReportsNothingUnti
 
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
     EXPECT_GT(SecurityPlayerPrefs::GetLong("WinAll", 0), 0);
-    EXPECT_FALSE(profile.file().BestScore(GPGSIds::leaderboard_total_winnings));  // signed out: nothing kept
+    EXPECT_FALSE(profile().file().BestScore(GPGSIds::leaderboard_total_winnings));  // signed out: nothing kept
     ASSERT_NE(Find("GamesSignIn"), nullptr);                                      // still asking
 
     ASSERT_TRUE(Tap("GamesSignIn Button"));
@@ -47,7 +65,8 @@ TEST_F(GamesProfilePlayTest, ASpinLandsUnderTheSignInDialogAndReportsNothingUnti
     host->Step();
     EXPECT_EQ(Find("GamesSignIn"), nullptr);
     ASSERT_NE(Find("Leaderboard"), nullptr);
-    EXPECT_EQ(Text("Leaderboard Score"), "No score yet");
+    // What was won while signed out, reported at the sign-in.
+    EXPECT_EQ(Text("Leaderboard Score"), Utilities::GroupDigits(SecurityPlayerPrefs::GetLong("WinAll", 0)));
     EXPECT_TRUE(game->IsSignedIn());
 
     ASSERT_TRUE(Tap("GamesClose"));
@@ -75,4 +94,58 @@ TEST_F(GamesProfilePlayTest, AWinningSpinOfASignedInPlayerShowsOnBothScreens) {
     host->Step();
     ASSERT_TRUE(Tap("Leaderboard Button"));
     EXPECT_EQ(Text("Leaderboard Score"), Utilities::GroupDigits(SecurityPlayerPrefs::GetLong("WinAll", 0)));
+}
+
+TEST_F(GamesProfilePlayTest, TheLeaderboardAfterTheFirstSignInShowsTheStoredTotal) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a total of the 64-bit form", [] { SecurityPlayerPrefs::SetLong("WinAll", 48250); }, "48,250"},
+        {"a total beyond 32 bits", [] { SecurityPlayerPrefs::SetLong("WinAll", 5000000000); }, "5,000,000,000"},
+        {"an older store's 32-bit form", [] { SecurityPlayerPrefs::SetInt("WinAll", 7310); }, "7,310"},
+        {"nothing won yet", nullptr, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.DeleteAll();
+        Start(1, c.prepare);
+        ASSERT_TRUE(TapAtPlace("Leaderboard Button"));
+        SignInThroughTheDialog();
+        ASSERT_NE(Find("Leaderboard"), nullptr);
+        EXPECT_EQ(Text("Leaderboard Score"), c.shown);
+    }
+}
+
+TEST_F(GamesProfilePlayTest, AWinOfASignedOutPlayerShowsOnTheAchievementsScreenAsOnThePayTable) {
+    const uint64_t seed = FindSeed([](const Game& g) {
+        if (g._scatter > 0) return false;
+        for (int type : g._winType)
+            if (type >= 1 && type <= 9) return true;
+        return false;
+    });
+    Start(seed);
+    ASSERT_TRUE(TapAtPlace("Spin Button"));
+    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    const int won = SecurityPlayerPrefs::GetInt("WonTypes", 0);
+    const size_t count = std::bitset<10>(unsigned(won) & 0x3fe).count();
+    ASSERT_GT(count, 0u);
+
+    ASSERT_TRUE(TapAtPlace("Paytable Area"));
+    EXPECT_EQ(Text("Achievements Won"), std::to_string(count) + " OF 9");
+    ASSERT_TRUE(TapAtPlace("Paytable Close"));
+    host->Step();
+
+    ASSERT_TRUE(TapAtPlace("SettingButton"));
+    ASSERT_TRUE(TapAtPlace("AchievementButton"));
+    SignInThroughTheDialog();
+    ASSERT_NE(Find("Achievements"), nullptr);
+    EXPECT_EQ(Text("Header Kicker"), std::to_string(count) + " OF 9 UNLOCKED");
+    for (int type = 1; type <= 9; ++type) {
+        SCOPED_TRACE(type);
+        const bool unlocked = (won >> type) & 1;
+        EXPECT_EQ(Text("Achievement " + std::to_string(type) + " Date") != "LOCKED", unlocked);
+    }
 }

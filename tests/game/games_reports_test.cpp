@@ -175,11 +175,13 @@ TEST_F(GamesReportsTest, TheButtonsPlayTheirSoundAndShowTheScreenSigningInFirstW
     const std::string board = "leaderboard screen " + LEADERBOARD;
     const Case cases[] = {
         {"leaderboard, signed in", false, true, Status::Canceled, {board}},
-        {"leaderboard, signing in", false, false, Status::Success, {"interactive sign-in", board}},
+        // A sign-in reports what the store holds before the screen shows.
+        {"leaderboard, signing in", false, false, Status::Success, {"interactive sign-in", Score(0), board}},
         {"leaderboard, sign-in cancelled", false, false, Status::Canceled, {"interactive sign-in"}},
         {"leaderboard, sign-in failed", false, false, Status::InternalError, {"interactive sign-in"}},
         {"achievements, signed in", true, true, Status::Canceled, {"achievements screen"}},
-        {"achievements, signing in", true, false, Status::Success, {"interactive sign-in", "achievements screen"}},
+        {"achievements, signing in", true, false, Status::Success,
+         {"interactive sign-in", Score(0), "achievements screen"}},
         {"achievements, sign-in cancelled", true, false, Status::Canceled, {"interactive sign-in"}},
         {"achievements, sign-in failed", true, false, Status::InternalError, {"interactive sign-in"}},
     };

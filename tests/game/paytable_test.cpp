@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "SpinFixture.h"
@@ -148,7 +149,7 @@ TEST_F(PaytableTest, StatedReturnIsTheMathToolsExactFigure) {
             ASSERT_NE(at, std::string::npos) << r.out;
             char want[32];
             std::snprintf(want, sizeof want, "%.1f %%", std::stod(r.out.substr(at + 7)) * 100.0);
-            const std::string& said = dump.texts.at(lucky ? "Lucky Return" : "Return");
+            const std::string& said = dump.texts.at(lucky ? "Wild Mode Return" : "Return");
             EXPECT_NE(said.find(std::string(" returns ") + want), std::string::npos) << said << " / " << want;
             EXPECT_NE(said.find(" at " + stake + (c.lines == 1 ? " line." : " lines.")), std::string::npos) << said;
         }
@@ -157,6 +158,74 @@ TEST_F(PaytableTest, StatedReturnIsTheMathToolsExactFigure) {
                       "Over the long run this machine returns 77.0 % of the credits played at 1 \u00d7 20 lines.");
         }
         TearDown();
+    }
+}
+
+namespace {
+
+// Answers the outcome step's draws: the streak length at one end of its range, the chance
+// draw 0…999 with a given value, every other draw with its lowest value.
+class StreakDraws : public Game::DrawSource {
+public:
+    StreakDraws(int chanceDraw, bool longest) : _chanceDraw(chanceDraw), _longest(longest) {}
+    int Draw(int a, int b) override {
+        if (a == 0 && b == 1000) return _chanceDraw;
+        if (a == Game::LUCKY_SPINS_MIN) return _longest ? b - 1 : a;
+        return a;
+    }
+
+private:
+    int _chanceDraw;
+    bool _longest;
+};
+
+// The spins of the second mode that one outcome step at this balance starts: 0 for none.
+int ModeSpinsStarted(int64_t credit, int bet, int chanceDraw, bool longest = false) {
+    engine::Random random(1);
+    platform::FakeClock clock(platform::TimePoint{});
+    Game g(random, clock);
+    g.UseMachineTables();
+    g._bet = bet;
+    g._payline = 20;
+    g._credit = credit;
+    g._luckyTimer = 0;
+    StreakDraws draws(chanceDraw, longest);
+    g._drawSource = &draws;
+    g.DrawOutcome(1, 0);
+    return g._luckyTimer > 0 ? g._luckyTimer + 1 : 0;  // this spin is its first
+}
+
+}  // namespace
+
+TEST_F(PaytableTest, TheSecondModeIsNamedByWhatItIsAndSaysExactlyWhenTheMachinePlaysIt) {
+    const PaytableDump dump = Open(9, 1);
+    const std::string said = dump.texts.at("Wild Mode Return");
+    EXPECT_EQ(said.find("lucky"), std::string::npos) << said;
+    EXPECT_EQ(said.find("streak"), std::string::npos) << said;
+    std::smatch m;
+    const std::regex form(
+        "In WILD MODE, with fewer wilds drawn again, it returns [0-9.]+ % at 9 \u00d7 1 line\\. It runs (\\d+) to "
+        "(\\d+) spins, started by a spin that leaves less than (\\d+) \u00d7 the bet per line, or by chance: in "
+        "(\\d+) of 1000 spins under ([0-9,]+) credits, (\\d+) under ([0-9,]+), else (\\d+)\\.");
+    ASSERT_TRUE(std::regex_match(said, m, form)) << said;
+    const int shortest = std::stoi(m[1]), longest = std::stoi(m[2]), bets = std::stoi(m[3]);
+    const int chances[] = {std::stoi(m[4]), std::stoi(m[6]), std::stoi(m[8])};
+    const int64_t low = Ungroup(m[5].str()), mid = Ungroup(m[7].str());
+    const int never = 999;  // a chance draw that starts nothing
+
+    // The more wilds: that mode keeps a wild stop where the normal one draws it again.
+    EXPECT_GT(Game::LUCKY_THRESHOLD, Game::NORMAL_THRESHOLD);
+    // A balance below the stated bets per line starts it at once, for the stated spins.
+    const int bet = 3;
+    EXPECT_EQ(ModeSpinsStarted(bets * bet - 1, bet, never), shortest);
+    EXPECT_EQ(ModeSpinsStarted(bets * bet - 1, bet, never, true), longest);
+    EXPECT_EQ(ModeSpinsStarted(bets * bet, bet, never), 0);
+    // Else by the stated chance in 1000 for each balance.
+    const int64_t balances[] = {low - 1, mid - 1, mid};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("balance " + std::to_string(balances[i]));
+        EXPECT_EQ(ModeSpinsStarted(balances[i], bet, chances[i] - 1), shortest);
+        EXPECT_EQ(ModeSpinsStarted(balances[i], bet, chances[i]), 0);
     }
 }
 

@@ -145,11 +145,25 @@ const std::vector<Row>& Rows() {
              {"Paytable Panel/Paytable Bet", {0, 398}, {560, 30}, "PAYS AT 3 CREDITS PER LINE"},
              {"Paytable Panel/Return", {0, -240}, {570, 48},
               "Over the long run this machine returns 77.0 % of the credits played at 3 \u00d7 20 lines."},
-             {"Paytable Panel/Lucky Return", {0, -281}, {570, 26},
-              "During a lucky streak it returns 84.3 % at 3 \u00d7 20 lines."},
+             {"Paytable Panel/Wild Mode Return", {0, -291}, {570, 54},
+              "In WILD MODE, with fewer wilds drawn again, it returns 84.3 % at 3 \u00d7 20 lines. It runs 7 to "
+              "11 spins, started by a spin that leaves less than 10 \u00d7 the bet per line, or by chance: in 5 of "
+              "1000 spins under 1,000 credits, 4 under 5,000, else 3."},
              {"Paytable Panel/Paytable Close", {262, 462}, {64, 64}, {}},
          },
          false},
+        {"stake notice", "GameView/BG", "StakeNotice",
+         [](Game& g) {
+             g._credit = 139;
+             g._bet = 9;
+             g._payline = 20;
+             g.ShowStakeNotice();
+         },
+         {
+             {"", {0, 145}, {560, 120}, {}},  // over the information board
+             {"StakeNotice Text", {0, 0}, {540, 100},
+              "A SPIN AT 9 \u00d7 20 LINES NEEDS 180 CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY"},
+         }},
         {"review prompt", "CoverView", "ConfirmBG", [](Game& g) { g.ShowReview(true); },
          Concat(DialogBase("REVIEW", "Do you like `VORTALUX'? Please write a review!\n"
                                      "<size=45><color=#ffff00ff>★★★★★</color></size>"),

@@ -2,8 +2,11 @@
 // fetched, how the picture is cached and shown, and what a hostile answer cannot do.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "PromotionServer.h"
@@ -49,7 +52,7 @@ protected:
         for (const auto& e : fs::directory_iterator(parent.path())) EXPECT_EQ(e.path(), cache);
         if (!fs::exists(cache)) return;
         for (const auto& e : fs::directory_iterator(cache)) {  // and no picture was left half written
-            EXPECT_NE(e.path().filename().string().rfind(".part-", 0), 0u) << e.path();
+            EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
         }
     }
 
@@ -170,6 +173,70 @@ TEST_F(Promotion, ACachedFileThatDoesNotDecodeIsDownloadedAgain) {
     EXPECT_EQ(server.pictureRequests, 1);
     EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
     EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+// A cached picture that is no regular file, or larger than a picture may be, is never read:
+// said once, downloaded again and cached in its place.
+TEST_F(Promotion, ACachedPictureThatIsNoRegularFileOrTooLargeIsSaidAndDownloadedAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a FIFO, not a regular file"},
+        {"a sparse file of 3 GB",
+         [](const fs::path& p) {
+             std::ofstream(p) << "x";
+             fs::resize_file(p, 3ULL << 30);
+         },
+         "holds 3221225472 bytes, more than the 8388608"},
+    };
+    server.Put("Promo.PNG", PromotionServer::MakePicture(100, 100));
+    Answer(server.Picture("Promo.PNG"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        c.make(cache / "Promo.PNG");
+        std::vector<std::string> log;
+        engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+        const int before = server.pictureRequests;
+        StartGame(0);
+        Fetch();
+        engine::SetLogSink([](const std::string&) {});
+        EXPECT_EQ(server.pictureRequests, before + 1);
+        EXPECT_TRUE(fs::is_regular_file(cache / "Promo.PNG"));
+        EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
+        EXPECT_EQ(Count("BlackScreen"), 1);
+        int said = 0;
+        for (const auto& line : log) said += line.find(c.said) != std::string::npos;
+        EXPECT_EQ(said, 1);
+        host.reset();
+    }
+}
+
+// What the server answers reaches the log escaped and cut: no escape sequence gets to the
+// terminal, no line is flooded.
+TEST_F(Promotion, TheServersTextReachesTheLogEscapedAndCut) {
+    server.Put("Promo.PNG", PromotionServer::MakePicture(100, 100));
+    const std::string link = "\x1b]0;owned\x07" + std::string(60000, 'x');
+    Answer(server.Picture("Promo.PNG"), link);
+    std::vector<std::string> log;
+    engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    StartGame(0);
+    Fetch();
+    ASSERT_TRUE(engine::Input::Tap(*host->root(), "BannerDownload"));
+    host->Step();
+    EXPECT_TRUE(device.urls.empty());
+    int said = 0;
+    for (const auto& line : log) {
+        said += line.find("not opening the promotion link \"\\x1B]0;owned\\x07xxx") != std::string::npos &&
+                line.find("xxx…\" (" + std::to_string(link.size()) + " bytes)") != std::string::npos;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+        EXPECT_LT(line.size(), 600u);
+    }
+    EXPECT_EQ(said, 1);
 }
 
 TEST_F(Promotion, TheBannerFitsTheSafeAreaAndCarriesItsButtons) {

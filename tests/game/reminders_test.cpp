@@ -217,6 +217,50 @@ TEST(Reminders, ADateThatIsNoDateSchedulesNothing) {
     }
 }
 
+TEST(Reminders, AGreetingGivenTodayIsNotGivenAgainAtTheNextTripsToTheBackground) {
+    struct Case {
+        const char* localNow;
+        int id;
+        const char* dayAfter;  // where the greeting stands once given
+    };
+    const Case cases[] = {
+        // Christmas evening: today's hours have passed, so today's greeting was due at once.
+        {"2026-12-25T21:00:00", 109, "2027-12-25"},
+        // Christmas afternoon: given at noon, a later hour today would give it again.
+        {"2026-12-25T13:00:00", 109, "2027-12-25"},
+        {"2027-01-01T15:00:00", 101, "2028-01-01"},
+        // A greeting of one year only is given once and stays as it was shown.
+        {"2026-11-26T13:00:00", 2606, "2026-11-26"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.localNow) + " id " + std::to_string(c.id));
+        const bool yearly = c.id < 1000;
+        Scheduler s(c.localNow, 0);
+        for (int trip = 0; trip < 2; ++trip) {  // before it is shown: today's, and it stays so
+            s.game.OnApplicationPause(true);
+            ASSERT_NE(s.service.Find(c.id), nullptr);
+            EXPECT_EQ(DayOf(s.service.Find(c.id)->notification.fireTime), DayOf(s.Now()));
+            s.clock.Advance(seconds(1));
+        }
+        s.service.Deliver(c.id);  // the desktop shows it
+        for (int trip = 0; trip < 4; ++trip) {
+            SCOPED_TRACE(trip);
+            s.clock.Advance(seconds(1));
+            s.game.OnApplicationPause(true);
+            const auto* held = s.service.Find(c.id);
+            ASSERT_NE(held, nullptr);
+            EXPECT_EQ(DayOf(held->notification.fireTime), c.dayAfter);
+            EXPECT_EQ(held->status, yearly ? Service::Status::Scheduled : Service::Status::Delivered);
+        }
+        // Sent for today once; a yearly one then taken off and sent once for next year.
+        std::vector<std::string> calls;
+        for (const auto& call : s.service.CallsFor(c.id)) calls.push_back(call.what);
+        const std::vector<std::string> want =
+            yearly ? std::vector<std::string>{"send", "cancel", "send"} : std::vector<std::string>{"send"};
+        EXPECT_EQ(calls, want);
+    }
+}
+
 // Through the start-up: the channel, the permission request, the first schedule, and the
 // tenth spins.
 TEST_F(SpinFixture, StartUpRegistersTheChannelAsksForThePermissionAndSchedules) {

@@ -143,6 +143,57 @@ TEST_F(Settings, TheLinksOpenTheStorePagesAndTheServicesScreens) {
     EXPECT_EQ(Text("Version"), "Ver 1.2.1");
 }
 
+TEST_F(Settings, AStorePressOpensTheStoreOrItsWebFormOrSaysThatNeitherOpensHere) {
+    enum class Press { MoreGames, WriteAReview, ReviewNow };
+    struct Where {
+        const char* what;
+        std::function<bool(const std::string&)> opens;
+        bool webForms;  // configured
+    };
+    const auto web = [](const std::string& url) { return url.rfind("https://", 0) == 0; };
+    const Where places[] = {
+        {"a phone's store app", nullptr, true},
+        {"a desktop with the web forms", web, true},
+        {"a desktop without them", web, false},
+        {"a computer that opens nothing", [](const std::string&) { return false; }, true},
+    };
+    for (const Where& where : places)
+        for (Press press : {Press::MoreGames, Press::WriteAReview, Press::ReviewNow}) {
+            SCOPED_TRACE(std::string(where.what) + ", press " + std::to_string(int(press)));
+            device = RecordingDevice{};
+            device.opens = where.opens;
+            Open();
+            if (!where.webForms) game->REVIEW_WEB_URL = game->DEVELOPER_WEB_URL = "";
+            const bool developer = press == Press::MoreGames;
+            const std::string store = developer ? Game::DEVELOPER_URL : Game::REVIEW_URL;
+            const std::string webForm = developer ? game->DEVELOPER_WEB_URL : game->REVIEW_WEB_URL;
+            if (where.webForms) { EXPECT_EQ(webForm.rfind("https://", 0), 0u); }
+            if (press == Press::ReviewNow) {
+                ASSERT_TRUE(TapAtPlace("Close"));
+                host->Step();
+                game->ShowReview(true);
+                ASSERT_TRUE(TapAtPlace("Ok Button"));  // "REVIEW NOW"
+            } else {
+                ASSERT_TRUE(TapAtPlace(developer ? "MoreGamesButton" : "ReviewButton"));
+            }
+            host->Step();
+            std::vector<std::string> tried{store};
+            const bool storeOpened = !where.opens || where.opens(store);
+            if (!storeOpened && where.webForms) tried.push_back(webForm);
+            EXPECT_EQ(device.urls, tried);
+            const bool opened = storeOpened || (where.webForms && where.opens(webForm));
+            auto* alert = host->root()->FindPath("CoverView/AlertBG/Popup");
+            ASSERT_EQ(alert != nullptr, !opened);
+            if (alert) {
+                EXPECT_EQ(alert->Find("Body")->label->text, "The store can't be opened on this computer.");
+                ASSERT_TRUE(TapAtPlace("Ok Button"));
+                host->Step();
+                EXPECT_EQ(host->root()->FindPath("CoverView/AlertBG"), nullptr);
+            }
+            host.reset();
+        }
+}
+
 TEST_F(Settings, ClosingTakesThePanelAtOnceAndThenMayAskForAReview) {
     Open();
     ASSERT_TRUE(TapAtPlace("Close"));

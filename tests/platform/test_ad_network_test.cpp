@@ -2,7 +2,11 @@
 // full-screen test ads and the video service's placements, driven frame by frame.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +16,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/Input.h"
 #include "platform/ads/TestAdNetwork.h"
+#include "platform/log/Log.h"
 
 using platform::AdError;
 using platform::AdService;
@@ -244,19 +249,25 @@ TEST_F(TestAdNetworkTest, TheBannerIsFiftyDensityIndependentPixelsAtTheBottomAnd
     }
 }
 
-TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndCloseGivesNoRewardBefore) {
+TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndAnEarlyCloseAsksFirst) {
+    enum class Answer { None, Close, Resume };
     struct Case {
         const char* name;
         double closeAfter;  // seconds after the show; 0: at the ad's first frame
+        Answer answer;      // to the close question, asked only before the countdown's end
         bool rewarded;
     };
-    const Case cases[] = {{"closed at its first frame", 0, false}, {"closed early", 2, false}, {"watched", 3.2, true}};
+    const Case cases[] = {{"closed at its first frame", 0, Answer::Close, false},
+                          {"closed early", 2, Answer::Close, false},
+                          {"close asked early, then watched to the end", 2, Answer::Resume, true},
+                          {"watched", 3.2, Answer::None, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TestAdNetwork& n = Open("delay=0,length=3");
         std::shared_ptr<platform::RewardedAd> ad;
         n.ads().LoadRewarded("unit", [&](auto a, const auto&) { ad = a; });
         Frames(1);
-        ASSERT_TRUE(ad) << c.name;
+        ASSERT_TRUE(ad);
         std::vector<std::string> events;
         platform::FullScreenAdEvents e;
         e.onOpened = [&] { events.push_back("opened"); };
@@ -264,23 +275,56 @@ TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndCloseGivesNo
         e.onFailed = [&](const AdError&) { events.push_back("failed"); };
         ad->SetEvents(e);
         ad->Show([&](const platform::AdReward&) { events.push_back("reward"); });
-        ASSERT_TRUE(Find("AdFullScreen")) << c.name;
-        ASSERT_TRUE(Find("AdClose")) << c.name;  // there from the start
+        ASSERT_TRUE(Find("AdFullScreen"));
+        ASSERT_TRUE(Find("AdClose"));  // there from the start
         EXPECT_NE(Text("AdTitle"), "<none>");
         EXPECT_FALSE(ad->CanShowAd());
         Seconds(c.closeAfter);
-        ASSERT_TRUE(Tap("AdClose")) << c.name;
+        ASSERT_TRUE(Tap("AdClose"));
         Frames(2);
-        EXPECT_FALSE(Find("AdFullScreen")) << c.name;
+        if (c.answer != Answer::None) {
+            // Still on screen, asking; the countdown waits for the answer.
+            ASSERT_TRUE(Find("AdFullScreen"));
+            EXPECT_EQ(Text("AdCloseQuestion Text"), "Close the video? You will not get the reward.");
+            EXPECT_FALSE(engine::Input::TapAtPlace(*loop.scene().root(), "AdClose"));  // the question covers it
+            const std::string countdown = Text("AdCountdown");
+            Seconds(2);
+            EXPECT_EQ(Text("AdCountdown"), countdown);
+            EXPECT_EQ(events, std::vector<std::string>{"opened"});
+            ASSERT_TRUE(Tap(c.answer == Answer::Close ? "AdCloseVideo" : "AdResume"));
+            Frames(2);
+            EXPECT_FALSE(Find("AdCloseQuestion"));
+            if (c.answer == Answer::Resume) {
+                ASSERT_TRUE(Find("AdFullScreen"));
+                Seconds(1.2);  // the rest of the countdown
+                ASSERT_TRUE(Tap("AdClose"));
+                Frames(2);
+            }
+        }
+        EXPECT_FALSE(Find("AdFullScreen"));
         const std::vector<std::string> want = c.rewarded ? std::vector<std::string>{"opened", "reward", "closed"}
                                                          : std::vector<std::string>{"opened", "closed"};
-        EXPECT_EQ(events, want) << c.name;
+        EXPECT_EQ(events, want);
         // The same ad a second time: it has been shown.
         events.clear();
         ad->Show(nullptr);
         Frames(1);
-        EXPECT_EQ(events, std::vector<std::string>{"failed"}) << c.name;
+        EXPECT_EQ(events, std::vector<std::string>{"failed"});
     }
+}
+
+TEST_F(TestAdNetworkTest, AnInterstitialClosedBeforeItsEndClosesWithoutAQuestion) {
+    TestAdNetwork& n = Open("delay=0,length=3");
+    std::shared_ptr<platform::InterstitialAd> ad;
+    n.ads().LoadInterstitial("unit", [&](auto a, const auto&) { ad = a; });
+    Frames(1);
+    ASSERT_TRUE(ad);
+    ad->Show();
+    Frames(2);
+    ASSERT_TRUE(Tap("AdClose"));
+    Frames(2);
+    EXPECT_FALSE(Find("AdCloseQuestion"));
+    EXPECT_FALSE(Find("AdFullScreen"));
 }
 
 TEST_F(TestAdNetworkTest, AShowWhileAnotherAdIsOnScreenFails) {
@@ -369,4 +413,63 @@ TEST_F(TestAdNetworkTest, InitialisationReportsTheNetworksTwoMediationAdapters) 
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0].first, TestAdNetwork::PARTNER_ADAPTER);
     EXPECT_EQ(statuses[1].first, TestAdNetwork::VIDEO_ADAPTER);
+}
+
+// A consent file that is no regular file, or too large, is absent and said once: the form
+// asks again, and the answer replaces it. A line the network does not know is said with its
+// number and text, never dropped without a word.
+TEST_F(TestAdNetworkTest, AConsentFileThatIsNoRegularFileOrTooLargeIsAbsentAndBadLinesAreSaid) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> log;
+    platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    const fs::path file = dir.path() / TestAdNetwork::CONSENT_FILE;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+        bool replaced = true;  // a folder can't be replaced by the answer's file
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO, not a regular file"},
+        {"a folder", [&] { fs::create_directories(file); }, "is a folder, not a regular file", false},
+        {"a 3 GB sparse file",
+         [&] {
+             std::ofstream(file) << "consent=given\n";
+             fs::resize_file(file, 3ULL << 30);
+         },
+         "3221225472 bytes, more than the 65536"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        c.make();
+        log.clear();
+        TestAdNetwork& n = Open();
+        int said = 0;
+        for (const auto& line : log) said += line.find(c.said) != std::string::npos;
+        EXPECT_EQ(said, 1);
+        EXPECT_FALSE(GatherConsent(n));  // the form asks again
+        ASSERT_TRUE(Find("ConsentForm"));
+        ASSERT_TRUE(Tap("Consent Button"));
+        Frames(2);
+        EXPECT_TRUE(n.ads().CanRequestAds());
+        if (c.replaced) {
+            EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=required\n");
+        }
+    }
+
+    fs::remove_all(file);
+    std::ofstream(file) << "consent=given\nprivacy=maybe\n\x1b[2Jwipe\nprivacy=not-required\n";
+    log.clear();
+    TestAdNetwork& n = Open();
+    EXPECT_EQ(n.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::NotRequired);
+    std::vector<std::string> bad;
+    for (const auto& line : log)
+        if (line.find("of test-ad-network.txt") != std::string::npos) bad.push_back(line);
+    ASSERT_EQ(bad.size(), 2u);
+    EXPECT_NE(bad[0].find("line 2 of test-ad-network.txt, \"privacy=maybe\", is none of"), std::string::npos) << bad[0];
+    EXPECT_NE(bad[1].find("line 3 of test-ad-network.txt, \"\\x1B[2Jwipe\""), std::string::npos) << bad[1];
+    EXPECT_EQ(GatherConsent(n).has_value(), true);  // the stored answer holds: no form
+    EXPECT_FALSE(Find("ConsentForm"));
+    platform::SetLogSink(nullptr);
 }

@@ -73,14 +73,16 @@ private:
     }
 };
 
-// A device that opens nothing and keeps what it was asked to open.
+// A device that opens nothing and keeps what it was asked to open. It answers that an
+// address opened unless opens says otherwise (a desktop opens no store address).
 class RecordingDevice : public platform::Device {
 public:
     std::vector<std::string> urls;
     int notificationSettings = 0;
+    std::function<bool(const std::string& url)> opens;
     bool OpenURL(const std::string& url) override {
         urls.push_back(url);
-        return true;
+        return !opens || opens(url);
     }
     void KeepScreenAwake(bool) override {}
     void OpenNotificationSettings() override { ++notificationSettings; }

@@ -51,9 +51,20 @@ Timer* TimerOf(const engine::ElementRef& button) {
     return e ? e->GetComponent<Timer>() : nullptr;
 }
 
+// While the popup is open, the gift times follow a clock that moves back.
+class GiftClockWatch : public engine::Component {
+public:
+    explicit GiftClockWatch(Game& game) : _game(game) {}
+    void Update(float) override { _game.KeepGiftsWithinPeriod(true); }
+
+private:
+    Game& _game;
+};
+
 }  // namespace
 
 void Game::ShowFreeCredits() {
+    KeepGiftsWithinPeriod(true);
     const Vec2 centre{SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT / 2};
     // 1, 3. the overlay and the panel
     auto popup = popups::Popup::Open(freeView.Get(), PopupFrame(), {540, 600}, "BG", names::POPUP_PANEL);
@@ -75,6 +86,7 @@ void Game::ShowFreeCredits() {
                 creditNumber_free = nullptr;  // it goes with the panel
                 if (isGetReward) {
                     popup.Close();
+                    ShowStakeNotice();
                     return;
                 }
                 ShowInterstitial([this, popup] {
@@ -83,6 +95,7 @@ void Game::ShowFreeCredits() {
                     if (reviewDue) ShowReview(true);
                     else if (openCount > 5 && R(0, 100) < 30) Run(WWWBannerInfo());
                     popup.Close();
+                    ShowStakeNotice();
                 });
             },
             {270, 300}))
@@ -151,6 +164,30 @@ void Game::ShowFreeCredits() {
                video, {0, 0});
     video->AddComponent<RewardedAdsScript>(*this)->LoadAd();
     video->button->onClick = [this] { OnWatchVideo(); };
+    panel->AddComponent<GiftClockWatch>(*this);
+}
+
+void Game::ShowStakeNotice() {
+    HideStakeNotice();
+    const int64_t stake = TotalBet();
+    if (_freeTotal > 0 || _credit >= stake || _credit < 1) return;  // it plays, or no stake does (1 × 1 line)
+    auto* bg = gameView ? gameView->Find("BG") : nullptr;
+    auto* machine = bg ? bg->Find("Machine") : nullptr;
+    if (!machine) return;
+    // Over the information board above the reels (568 × 178, its centre 145 above the
+    // machine's), where the eye goes from the reels; it takes no taps.
+    auto notice = UI::CreateImage(names::STAKE_NOTICE, "", {560, 120}, Color{0, 0, 0, 0.75f});
+    notice->image->raycastTarget = false;
+    auto* shown = UI::Attach(notice, bg, machine->position + Vec2{0, 145});
+    const std::string text = "A SPIN AT " + std::to_string(_bet) + " \u00d7 " + std::to_string(_payline) +
+                             (_payline == 1 ? " LINE" : " LINES") + " NEEDS " + Utilities::GroupDigits(stake) +
+                             " CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY";
+    UI::Attach(OutlinedLabel("StakeNotice Text", BOLD_FONT, text, 26, style::WHITE, {540, 100}), shown, {0, 0});
+    Run(UI::RemoveAfter(engine::ElementRef(notice), STAKE_NOTICE_SECONDS), shown);
+}
+
+void Game::HideStakeNotice() {
+    if (auto* e = gameView ? gameView->Find(names::STAKE_NOTICE) : nullptr) e->Destroy();
 }
 
 namespace {
@@ -204,6 +241,24 @@ void Collect(Game& g, const GiftRule& gift) {
     g.SendNotification(gift.notification, dueIn, gift.title, "Play 💎VORTALUX!");
 }
 
+void KeepWithinPeriod(Game& g, const GiftRule& gift, bool reschedule) {
+    const auto now = g.clock().UtcNow();
+    platform::TimePoint& time = g.*gift.time;
+    if (time <= now + gift.period) return;  // compared, not subtracted: the range's ends are further apart than nanoseconds hold
+    const std::string was = platform::FormatDateTime(time);
+    // A due gift stays due: what the player could collect is not taken back.
+    const bool due = g.*gift.due;
+    time = WholeSeconds(due ? now : now + gift.period);
+    SecurityPlayerPrefs::SetString(gift.key, platform::FormatDateTime(time));
+    Logger::Log(std::string(gift.what) + " gift was due at " + was + ", further ahead than its period: now due at " +
+                    platform::FormatDateTime(time),
+                "KeepGiftsWithinPeriod");
+    if (due) return;
+    if (auto* timer = TimerOf(g.*gift.button)) timer->Reset(time);
+    if (reschedule)
+        g.SendNotification(gift.notification, SecondsUntil(time, now), gift.title, "Play 💎VORTALUX!");
+}
+
 void Ready(Game& g, const GiftRule& gift) {
     g.*gift.due = true;
     SetText(g.*gift.timer, "COLLECT NOW");
@@ -219,6 +274,10 @@ Number* Game::FreeCreditNumber() const { return rewardedAdsButton ? creditNumber
 void Game::OnHourlyCollect() { Collect(*this, HOURLY_GIFT); }
 void Game::OnDailyCollect() { Collect(*this, DAILY_GIFT); }
 void Game::OnHourlyReady() { Ready(*this, HOURLY_GIFT); }
+void Game::KeepGiftsWithinPeriod(bool reschedule) {
+    KeepWithinPeriod(*this, HOURLY_GIFT, reschedule);
+    KeepWithinPeriod(*this, DAILY_GIFT, reschedule);
+}
 void Game::OnDailyReady() { Ready(*this, DAILY_GIFT); }
 
 void Game::OnWatchVideo() {

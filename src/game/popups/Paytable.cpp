@@ -78,8 +78,15 @@ std::string ReturnSentence(double share, int bet, int lines) {
            Stake(bet, lines) + ".";
 }
 
-std::string LuckyReturnSentence(double share, int bet, int lines) {
-    return "During a lucky streak it returns " + Percent(share) + " at " + Stake(bet, lines) + ".";
+std::string WildModeSentence(double share, int bet, int lines) {
+    using G = Game;
+    return "In WILD MODE, with fewer wilds drawn again, it returns " + Percent(share) + " at " + Stake(bet, lines) +
+           ". It runs " + std::to_string(G::LUCKY_SPINS_MIN) + " to " + std::to_string(G::LUCKY_SPINS_MAX) +
+           " spins, started by a spin that leaves less than " + std::to_string(G::LUCKY_BETS) +
+           " \u00d7 the bet per line, or by chance: in " + std::to_string(G::LUCKY_CHANCES[0]) +
+           " of 1000 spins under " + Utilities::GroupDigits(G::LUCKY_LOW_BALANCE) + " credits, " +
+           std::to_string(G::LUCKY_CHANCES[1]) + " under " + Utilities::GroupDigits(G::LUCKY_MID_BALANCE) +
+           ", else " + std::to_string(G::LUCKY_CHANCES[2]) + ".";
 }
 
 }  // namespace paytable
@@ -181,9 +188,9 @@ void AddPaylines(engine::Element* panel, const Game& game) {
 void AddReturn(engine::Element* panel, int bet, int lines) {
     AddLabel(panel, "Return", paytable::ReturnSentence(paytable::LongRunReturn(bet, lines, false), bet, lines), 19,
              style::WHITE, {570, 48}, {0, -240});
-    AddLabel(panel, "Lucky Return",
-             paytable::LuckyReturnSentence(paytable::LongRunReturn(bet, lines, true), bet, lines), 19, GOLD,
-             {570, 26}, {0, -281});
+    AddLabel(panel, "Wild Mode Return",
+             paytable::WildModeSentence(paytable::LongRunReturn(bet, lines, true), bet, lines), 15, GOLD,
+             {570, 54}, {0, -291});
 }
 
 void AddFigures(engine::Element* panel) {
@@ -200,13 +207,13 @@ void AddFigures(engine::Element* panel) {
          Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0))},
         {"Achievements Won", "ACHIEVEMENTS WON", std::to_string(wonTypes) + " OF 9"},
     };
-    AddLabel(panel, "Figures Title", "YOUR PLAY", 22, style::MAGENTA, {400, 28}, {0, -322});
-    float y = -352;
+    AddLabel(panel, "Figures Title", "YOUR PLAY", 22, style::MAGENTA, {400, 28}, {0, -336});
+    float y = -362;
     for (const Figure& f : figures) {
         AddLabel(panel, std::string(f.name) + " Caption", f.caption, 19, style::WHITE, {300, 26}, {-100, y},
                  Anchor::MiddleLeft);
         AddLabel(panel, f.name, f.value, 19, GOLD, {200, 26}, {150, y}, Anchor::MiddleRight);
-        y -= 27;
+        y -= 26;
     }
 }
 

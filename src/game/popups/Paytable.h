@@ -29,13 +29,14 @@ struct LinePay {
 LinePay EvaluateLine(const std::array<int, 3>& symbols, int line, int bet);
 
 // The machine's exact long-run return (share of the credits played) at bet × lines, for the
-// normal wild re-draw or the one of a lucky streak.
+// normal wild re-draw or the one of the wild mode (a lucky streak).
 double LongRunReturn(int bet, int lines, bool luckyStreak);
 
 // "Over the long run this machine returns 77.0 % of the credits played at 1 × 20 lines."
 std::string ReturnSentence(double share, int bet, int lines);
-// "During a lucky streak it returns 95.1 % at 1 × 20 lines."
-std::string LuckyReturnSentence(double share, int bet, int lines);
+// "In WILD MODE, with fewer wilds drawn again, it returns 95.1 % at 1 × 20 lines. It runs 7 to
+// 11 spins, started by …": the figure of the machine's second mode and when it plays it.
+std::string WildModeSentence(double share, int bet, int lines);
 
 // Element names of the popup, for the tests and scripts that read it.
 inline constexpr const char* OVERLAY = "Paytable";

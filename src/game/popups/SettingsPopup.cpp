@@ -96,7 +96,7 @@ void Game::ShowSetting() {
     CaptionedButton(panel, "MoreGamesButton", "Images/bt_blue", {480, 80}, {0, -60},
                     [this] {
                         PlaySound(buttonSound, 0);
-                        _services.device->OpenURL(DEVELOPER_URL);
+                        OpenStorePage(DEVELOPER_URL, DEVELOPER_WEB_URL);
                     },
                     "MoreGamesLabel", "★★ MORE GAMES ★★", 35, {400, 80});
     // 11. the review invitation (it shares the more-games caption's name)
@@ -109,7 +109,7 @@ void Game::ShowSetting() {
     CaptionedButton(panel, "ReviewButton", "Images/bt_blue", {480, 80}, {0, -300},
                     [this] {
                         PlaySound(buttonSound, 0);
-                        _services.device->OpenURL(REVIEW_URL);  // isReview stays: only the prompt's answer sets it
+                        OpenStorePage(REVIEW_URL, REVIEW_WEB_URL);  // isReview stays: only the prompt's answer sets it
                     },
                     "ReviewLabel", "WRITE A REVIEW", 35, {400, 80});
 

@@ -356,6 +356,13 @@ float SecurityPlayerPrefs::GetFloat(const std::string& key, float defaultValue) 
     return Guarded("GetFloat", defaultValue, [&] { return GetNumber(key, defaultValue); });
 }
 
+bool SecurityPlayerPrefs::ReadsAsInteger(const std::string& key, bool wide) {
+    return Guarded("ReadsAsInteger", true, [&] {
+        const std::string text = GetSecurityValue(key);
+        return text.empty() || (wide ? ParseNumber<int64_t>(text).has_value() : ParseNumber<int32_t>(text).has_value());
+    });
+}
+
 std::string SecurityPlayerPrefs::GetString(const std::string& key, const std::string& defaultValue) {
     return Guarded("GetString", defaultValue, [&] {
         std::string value = GetSecurityValue(key);

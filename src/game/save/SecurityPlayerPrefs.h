@@ -44,6 +44,9 @@ public:
     static int64_t GetLong(const std::string& key, int64_t defaultValue = 0);
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    // Whether the entry of key reads as an integer of 32 bits (64 with wide), as GetInt
+    // (GetLong) reads it; true when there is none. Typed reads take their default silently.
+    static bool ReadsAsInteger(const std::string& key, bool wide);
 
     static void DeleteKey(const std::string& key);
     // Clears the whole stored settings, entries not written through this class included.

@@ -90,12 +90,12 @@ void RewardedAdsScript::OnAdFailedToLoad(const std::string&, int, const std::str
 
 void RewardedAdsScript::OnShowComplete(const std::string& placement, VideoAdService::ShowCompletionState state) {
     _isShowing = false;
-    if (placement == _adUnitId && state == VideoAdService::ShowCompletionState::Completed) {
-        Answer(true);
-        LoadVideoPlacement();
-    } else {
-        Answer(false);
-    }
+    Answer(placement == _adUnitId && state == VideoAdService::ShowCompletionState::Completed);
+    if (placement != _adUnitId) return;
+    // The video shown is used up however it ended (watched, skipped): the next one is loaded,
+    // and until it is, a press says that none is ready.
+    _isLoaded = false;
+    LoadVideoPlacement();
 }
 
 void RewardedAdsScript::OnShowFailure(const std::string&, int, const std::string&) {

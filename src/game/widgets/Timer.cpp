@@ -47,8 +47,9 @@ void Timer::Reset(platform::TimePoint target) {
 void Timer::Update(float) {
     if (_status <= 0) return;
     const int64_t now = Ticks(_clock.UtcNow());
-    // At most one refresh per clock second: the first frame of a new second.
-    if (_ticks / TICKS_PER_SECOND >= now / TICKS_PER_SECOND) return;
+    // At most one refresh per clock second: the first frame of a new second, also when the
+    // clock has gone back (waiting for the old second to come again would freeze the text).
+    if (_ticks / TICKS_PER_SECOND == now / TICKS_PER_SECOND) return;
     _ticks = now;
     const int64_t remaining = _target - _ticks;
     if (remaining <= 0) {

@@ -85,4 +85,9 @@ ElementPtr CreateLabel(const std::string& name, const std::string& font, const s
     return e;
 }
 
+engine::Sequence RemoveAfter(engine::ElementRef element, double seconds) {
+    co_await engine::Wait(seconds);
+    if (auto* e = element.Get()) e->Destroy();
+}
+
 }  // namespace UI

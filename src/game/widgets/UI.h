@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Element.h"
+#include "engine/Sequence.h"
 
 // The factory of screen elements: one unattached element each, standing at the origin.
 namespace UI {
@@ -26,6 +27,10 @@ ElementPtr CreateLabel(const std::string& name, const std::string& font, const s
 
 // Attaches child to parent at a local position (the callers' two usual steps).
 engine::Element* Attach(const ElementPtr& child, engine::Element* parent, Vec2 position);
+
+// Destroys element after seconds, unless it has gone by then: a notice's own end, run as a
+// sequence owned by the element.
+engine::Sequence RemoveAfter(engine::ElementRef element, double seconds);
 
 // Natural size of a picture in design units; (0, 0) when it cannot be loaded.
 Vec2 NaturalSize(const std::string& file);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
+#include "engine/OutsideText.h"
+#include "engine/ReplaceFile.h"
+#include "engine/SmallFileReader.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -128,7 +132,7 @@ public:
     void Destroy() override { _destroyed = true; }
 
 protected:
-    void ShowWith(std::function<void()> onFinished) {
+    void ShowWith(std::function<void()> onFinished, bool rewarded) {
         auto n = _network.lock();
         if (!n || _destroyed) return;
         auto self = this->weak_from_this();
@@ -146,6 +150,7 @@ protected:
         TestAdNetwork::FullScreenShow show;
         show.kind = _kind;
         show.finishedText = _finishedText;
+        show.rewarded = rewarded;
         show.onShown = [raise] {
             raise(&FullScreenAdEvents::onOpened)();
             raise(&FullScreenAdEvents::onImpression)();
@@ -170,16 +175,18 @@ protected:
 class TestInterstitial : public TestFullScreenAd<InterstitialAd> {
 public:
     using TestFullScreenAd::TestFullScreenAd;
-    void Show() override { ShowWith(nullptr); }
+    void Show() override { ShowWith(nullptr, false); }
 };
 
 class TestRewarded : public TestFullScreenAd<RewardedAd> {
 public:
     using TestFullScreenAd::TestFullScreenAd;
     void Show(std::function<void(const AdReward&)> onReward) override {
-        ShowWith([onReward] {
-            if (onReward) onReward(AdReward{"reward", 1});
-        });
+        ShowWith(
+            [onReward] {
+                if (onReward) onReward(AdReward{"reward", 1});
+            },
+            true);
     }
 };
 
@@ -440,7 +447,7 @@ void TestAdNetwork::AfterLoad(std::function<void(bool)> fn) {
 
 void TestAdNetwork::Tick(double dt) {
     _now += dt;
-    if (_fullScreen && !_fullScreen->finished) {
+    if (_fullScreen && !_fullScreen->finished && !_fullScreen->question) {
         _fullScreen->left -= dt;
         if (_fullScreen->left <= 1e-9) {
             _fullScreen->finished = true;
@@ -489,7 +496,7 @@ bool TestAdNetwork::ShowFullScreen(FullScreenShow show) {
     on.closeText = AddButton(view.get(), "AdClose", caption, {200, 76}, Color{0.9f, 0.9f, 0.92f, 1},
                              Color{0.1f, 0.1f, 0.12f, 1}, {size.x / 2 - 120, size.y / 2 - 140},
                              [self = weak_from_this()] {
-                                 if (auto n = self.lock()) n->EndFullScreen();
+                                 if (auto n = self.lock()) n->OnFullScreenClose();
                              });
     on.left = _settings.adLength;
     on.view = view;
@@ -513,6 +520,36 @@ void TestAdNetwork::EndFullScreen() {
     After(0, [onEnd, finished] {
         if (onEnd) onEnd(finished);
     });
+}
+
+void TestAdNetwork::OnFullScreenClose() {
+    if (!_fullScreen) return;
+    OnScreen& on = *_fullScreen;
+    if (on.finished || !on.show.rewarded) return EndFullScreen();
+    engine::Element* view = on.view.Get();
+    if (!view || on.question) return;
+    // Over the whole ad, so that nothing under it takes a tap while it is asked.
+    auto question = MakeImage("AdCloseQuestion", _screen.size, Color{0, 0, 0, 0.6f});
+    view->AddChild(question);
+    auto panel = MakeImage("AdCloseQuestion Panel", {520, 300}, Color{0.96f, 0.96f, 0.97f, 1});
+    question->AddChild(panel);
+    const Color ink{0.12f, 0.13f, 0.16f, 1};
+    AddLabel(panel.get(), "AdCloseQuestion Text", BOLD_FONT, CLOSE_QUESTION, 32, ink, {460, 120}, {0, 60});
+    auto answer = [self = weak_from_this()](bool close) {
+        if (auto n = self.lock()) n->AnswerCloseQuestion(close);
+    };
+    AddButton(panel.get(), "AdResume", "RESUME", {220, 76}, Color{0.16f, 0.42f, 0.85f, 1}, Color{1, 1, 1, 1},
+              {115, -80}, [answer] { answer(false); });
+    AddButton(panel.get(), "AdCloseVideo", "CLOSE", {220, 76}, Color{0.82f, 0.83f, 0.86f, 1}, ink, {-115, -80},
+              [answer] { answer(true); });
+    on.question = question;
+}
+
+void TestAdNetwork::AnswerCloseQuestion(bool close) {
+    if (!_fullScreen) return;
+    if (auto* q = _fullScreen->question.Get()) q->Destroy();
+    _fullScreen->question.Reset();
+    if (close) EndFullScreen();  // else the ad goes on from where it stood
 }
 
 bool TestAdNetwork::ShowConsentForm(std::function<void()> onAnswer) {
@@ -566,13 +603,22 @@ void TestAdNetwork::HideBanner() {
 }
 
 void TestAdNetwork::LoadConsent() {
-    std::ifstream in(_dataDir / CONSENT_FILE);
+    if (_dataDir.empty()) return;
+    // A file that is no regular file or too large is absent: the consent form asks again.
+    const engine::SmallFile file = engine::ReadSmallFile(_dataDir / CONSENT_FILE, engine::SETTINGS_FILE_LIMIT);
+    if (file.refused()) platform::Log("test ads: " + file.why + "; the consent is asked again");
+    if (!file.ok()) return;
+    std::istringstream in(file.bytes);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         if (line == "consent=given") consentGiven = true;
         else if (line == "consent=refused") consentGiven = false;
         else if (line == "privacy=required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::Required;
         else if (line == "privacy=not-required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::NotRequired;
+        else if (!line.empty())
+            platform::Log("test ads: line " + std::to_string(number) + " of " + CONSENT_FILE + ", " +
+                          engine::QuotedOutsideText(line) +
+                          ", is none of consent=given, consent=refused, privacy=required, privacy=not-required; ignored");
     }
 }
 
@@ -581,16 +627,12 @@ void TestAdNetwork::SaveConsent() {
     std::error_code ec;
     std::filesystem::create_directories(_dataDir, ec);
     const auto path = _dataDir / CONSENT_FILE;
-    const auto temp = _dataDir / (std::string(CONSENT_FILE) + ".new");
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (consentGiven) out << "consent=" << (*consentGiven ? "given" : "refused") << "\n";
-        out << "privacy=" << PrivacyText(privacyStatus) << "\n";
-        out.flush();
-        if (!out) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) std::filesystem::rename(temp, path, ec);
-    if (ec) platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + ec.message());
+    std::string text;
+    if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
+    text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
+    std::string why;
+    if (!engine::ReplaceFile(path, text, why))
+        platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
 }
 
 }  // namespace platform

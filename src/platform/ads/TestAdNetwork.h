@@ -69,12 +69,18 @@ public:
         std::string kind;      // what sort of ad, shown under "TEST AD"
         bool skippable = false;  // the button says SKIP until the countdown ends
         std::string finishedText = "Finished";  // shown when the countdown has run out
+        // A rewarded ad: a close before the countdown's end asks first, for it forfeits the
+        // reward, and the player may go back to the ad.
+        bool rewarded = false;
         std::function<void()> onShown;
         std::function<void()> onFinished;  // the countdown ran out
         std::function<void(bool finished)> onEnd;
     };
     bool ShowFullScreen(FullScreenShow show);
     bool SomethingOnScreen() const;
+
+    // The question of a close before a rewarded ad's end, and its two answers.
+    static constexpr const char* CLOSE_QUESTION = "Close the video? You will not get the reward.";
 
     // The consent form; onAnswer after the player chose. False when something is on screen.
     bool ShowConsentForm(std::function<void()> onAnswer);
@@ -100,6 +106,9 @@ private:
     void Tick(double dt);
     void LoadConsent();
     void EndFullScreen();
+    // The full-screen ad's close button: ends the ad, or asks first (a rewarded ad before its end).
+    void OnFullScreenClose();
+    void AnswerCloseQuestion(bool close);
     engine::Element* Layer() const { return _layer.Get(); }
 
     TestAdSettings _settings;
@@ -124,6 +133,7 @@ private:
         engine::ElementRef view;
         engine::Label* countdown = nullptr;
         engine::Label* closeText = nullptr;
+        engine::ElementRef question;  // the close question while it is asked; the countdown waits
         double left = 0;
         bool finished = false;
     };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/OutsideText.h"
+
 namespace platform {
 namespace {
 
@@ -26,12 +28,12 @@ std::optional<TestAdSettings> TestAdSettings::Parse(const std::string& text, std
         start = comma + 1;
         const size_t eq = item.find('=');
         if (eq == std::string::npos) {
-            error = "--ads: \"" + item + "\" is not KEY=VALUE (see --help)";
+            error = "--ads: " + engine::QuotedOutsideText(item) + " is not KEY=VALUE (see --help)";
             return std::nullopt;
         }
         const std::string key = item.substr(0, eq), v = item.substr(eq + 1);
         auto bad = [&](const char* wanted) {
-            error = "--ads " + key + " needs " + wanted + ", got \"" + v + "\"";
+            error = "--ads " + key + " needs " + wanted + ", got " + engine::QuotedOutsideText(v);
             return std::nullopt;
         };
         if (key == "fill") {
@@ -67,7 +69,7 @@ std::optional<TestAdSettings> TestAdSettings::Parse(const std::string& text, std
             else if (v == "init-error") s.videoInitFails = true;
             else return bad("ok or init-error");
         } else {
-            error = "--ads: unknown key \"" + key + "\" (see --help)";
+            error = "--ads: unknown key " + engine::QuotedOutsideText(key) + " (see --help)";
             return std::nullopt;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/clock/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -46,7 +47,6 @@ std::optional<TimePoint> Parse(const std::string& text, char separator, bool all
     if (sep != separator && !(allowZ && (sep == 'T' || sep == ' '))) return std::nullopt;
     std::string rest = text.substr(size_t(used));
     if (!(rest.empty() || (allowZ && rest == "Z"))) return std::nullopt;
-    // Years the clock's nanoseconds hold (1678…2261) with room for the times added to them.
     if (text.size() < 19 || y < MIN_YEAR || y > MAX_YEAR || mo < 1 || mo > 12 || d < 1 || unsigned(d) > DaysInMonth(y, unsigned(mo)) ||
         h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
         return std::nullopt;
@@ -71,7 +71,24 @@ std::chrono::seconds LocalOffsetAt(TimePoint t) {
     return std::chrono::seconds(local.tm_gmtoff);
 }
 
+TimePoint EarliestDateTime() {
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::seconds(DaysFromCivil(MIN_YEAR, 1, 1) * 86400L)));
+}
+
+TimePoint LatestDateTime() {
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+        std::chrono::seconds(DaysFromCivil(MAX_YEAR + 1, 1, 1) * 86400L - 1)));
+}
+
+TimePoint ClampDateTime(TimePoint t) { return std::clamp(t, EarliestDateTime(), LatestDateTime()); }
+
+TimePoint DateRangeClock::UtcNow() const {
+    return std::clamp(_inner.UtcNow(), EarliestDateTime(), LatestDateTime() - LONGEST_STORED_DELAY);
+}
+
 std::string FormatDateTime(TimePoint t) {
+    t = ClampDateTime(t);
     auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
     long days = long(secs >= 0 ? secs / 86400 : (secs - 86399) / 86400);
     long rem = long(secs - days * 86400L);

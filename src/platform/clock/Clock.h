@@ -44,8 +44,32 @@ private:
 // The offset of the process's time zone (TZ) from UTC at the moment t.
 std::chrono::seconds LocalOffsetAt(TimePoint t);
 
+// The one range of date-times the game writes and reads back: 1700-01-01 00:00:00 to
+// 2199-12-31 23:59:59 UTC, years the clock's nanoseconds hold (1678…2261) with room for the
+// times added to them.
+TimePoint EarliestDateTime();
+TimePoint LatestDateTime();
+// t brought into that range.
+TimePoint ClampDateTime(TimePoint t);
+
+// The clock the game acts on: readings of another clock kept within the date range, less at
+// its top the longest time the game adds to "now" before storing it (a day, the daily gift),
+// so that every time it derives and writes reads back as written. Beyond the range it stands
+// still, and a gift due a period after it is never due twice.
+class DateRangeClock : public Clock {
+public:
+    static constexpr std::chrono::hours LONGEST_STORED_DELAY{24};
+    explicit DateRangeClock(const Clock& inner) : _inner(inner) {}
+    TimePoint UtcNow() const override;
+    std::chrono::seconds LocalOffset() const override { return _inner.LocalOffset(); }
+
+private:
+    const Clock& _inner;
+};
+
 // Date-times as the game stores them: "yyyy-MM-dd HH:mm:ss", UTC, no zone mark,
-// the same text under every locale.
+// the same text under every locale. A time outside the range is written as its nearer end,
+// so that what is written is always read back.
 std::string FormatDateTime(TimePoint t);
 std::optional<TimePoint> ParseDateTime(const std::string& text);
 // Command-line form: "2026-12-23T09:00:00Z" (also accepts the stored form and no 'Z').

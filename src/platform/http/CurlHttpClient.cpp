@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "engine/OutsideText.h"
 #include "platform/log/Log.h"
 
 namespace platform {
@@ -90,7 +91,7 @@ void CurlHttpClient::Deliver() {
         finished.swap(_finished);
     }
     for (Job& job : finished) {
-        if (!job.response.ok) Log("http: GET " + job.url + " failed: " + job.response.error);
+        if (!job.response.ok) Log("http: GET " + engine::OutsideText(job.url) + " failed: " + engine::OutsideText(job.response.error));
         if (job.done) job.done(job.response);
     }
 }

@@ -1,0 +1,136 @@
+#include "app/AppLoop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "engine/Audio.h"
+#include "engine/Display.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/SceneDump.h"
+#include "game/GameHost.h"
+#include "game/KeyBindings.h"
+
+namespace {
+
+// Design units shown by a target of pixelSize: the whole WIN_SIZE fits in, any extra
+// room shows more around it.
+engine::Vec2 WorldSizeFor(engine::Vec2 pixelSize, engine::Vec2 winSize) {
+    const float scale = std::min(pixelSize.x / winSize.x, pixelSize.y / winSize.y);
+    return pixelSize / scale;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool flushed = std::fflush(f) == 0;  // a full disk shows here or at the close
+    const bool closed = std::fclose(f) == 0;
+    return written && flushed && closed;
+}
+
+}  // namespace
+
+AppLoop::AppLoop(GameHost& host, engine::Display* display, const ScreenInfo& screen, bool headless,
+                 std::chrono::steady_clock::time_point started)
+    : _host(host), _display(display), _screen(screen), _headless(headless), _started(started) {
+    engine::FrameLoop& loop = _host.loop();
+    engine::Audio::SetClock([&loop] { return loop.time(); });
+    if (_display) _renderer = std::make_unique<engine::Renderer>(*_display);
+    loop.onInput = [this] { HandleInput(); };
+    // A window draws every frame; a headless run draws only the frames it saves.
+    if (!_headless) loop.onDraw = [this] { Draw(); };
+}
+
+AppLoop::~AppLoop() {
+    engine::FrameLoop& loop = _host.loop();
+    loop.onInput = nullptr;
+    loop.onDraw = nullptr;
+}
+
+void AppLoop::SetScript(Script& script, Script::Hooks hooks) {
+    _script = &script;
+    _hooks = std::move(hooks);
+}
+
+engine::Vec2 AppLoop::WorldSize() const {
+    const engine::Vec2 px = _display ? _display->PixelSizeF() : engine::Vec2{_screen.width, _screen.height};
+    return WorldSizeFor(px, _host.metrics().WIN_SIZE);
+}
+
+void AppLoop::HandleInput() {
+    if (!_display) return;
+    engine::DisplayEvents events = _display->PollEvents();
+    if (events.quit) RequestQuit();
+    if (events.hidden) ToBackground();
+    if (events.shown) ToForeground();
+    engine::Element& root = *_host.root();
+    _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
+    for (const std::string& key : events.keys) {
+        if (key == "Escape") RequestQuit();
+        // Autoplay's key works as holding the spin button would: only where it can be reached.
+        else if (key == "A") {
+            if (keybindings::IsReachable(root, names::SPIN_BUTTON)) _host.game().ToggleAutoplay();
+        }
+        else keybindings::PressKey(root, key);
+    }
+}
+
+void AppLoop::Draw() {
+    if (_renderer) _renderer->Draw(*_host.root(), WorldSize());
+}
+
+bool AppLoop::StepFrame(double dt) {
+    if (_over) return false;
+    if (_script && !_script->BeforeFrame(dt, _hooks)) {
+        if (_script->Quit() || _headless) {
+            _over = true;
+            return false;
+        }
+        _script = nullptr;  // a window stays open once its script has run
+    }
+    _host.Step(dt);
+    if (_frames++ == 0) {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _started).count();
+        engine::LogLine("first frame after " + std::to_string(ms) + " ms");
+    }
+    if (_quitAsked) _over = true;
+    return !_over;
+}
+
+void AppLoop::Run(long frameLimit, const volatile std::sig_atomic_t& stopAsked) {
+    auto lastFrame = std::chrono::steady_clock::now();
+    for (long f = 0; (frameLimit < 0 || f < frameLimit) && !_over && !stopAsked; ++f) {
+        double dt = engine::FrameLoop::kHeadlessFrame;
+        if (!_headless) {
+            // 60 frames per second in a window: sleep out the rest of the frame.
+            const auto next = lastFrame + std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+            const auto now = std::chrono::steady_clock::now();
+            dt = std::min(0.1, std::chrono::duration<double>(now - lastFrame).count());
+            lastFrame = now;
+        }
+        if (!StepFrame(dt)) break;
+    }
+}
+
+void AppLoop::ToBackground() {
+    if (_inBackground) return;
+    _inBackground = true;
+    _host.game().OnApplicationPause(true);
+}
+
+void AppLoop::ToForeground() {
+    if (!_inBackground) return;
+    _inBackground = false;
+    _host.game().OnApplicationPause(false);
+}
+
+bool AppLoop::Screenshot(const std::string& file) {
+    if (!_display) return false;
+    if (_headless) Draw();
+    return _display->Screenshot(file);
+}
+
+bool AppLoop::DumpScene(const std::string& file) { return WriteFile(file, engine::DumpTree(*_host.root())); }

@@ -1,0 +1,74 @@
+#pragma once
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "app/Script.h"
+#include "engine/FrameLoop.h"
+#include "engine/Input.h"
+#include "engine/Math.h"
+#include "game/ScreenMetrics.h"
+
+class GameHost;
+namespace engine {
+class Display;
+class Renderer;
+}  // namespace engine
+
+// The run's frames: the display's events become taps, keys and the app's trips to the
+// background; the game steps; a window draws every frame, a headless run only the frames it
+// saves. A frame can be stepped from outside (a browser's animation frame) or Run to the end.
+class AppLoop {
+public:
+    // display may be null (nothing to draw on); both outlive the loop. started: when the run
+    // began, for the log's time to the first frame.
+    AppLoop(GameHost& host, engine::Display* display, const ScreenInfo& screen, bool headless,
+            std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now());
+    ~AppLoop();
+    AppLoop(const AppLoop&) = delete;
+    AppLoop& operator=(const AppLoop&) = delete;
+
+    // A script's commands run before each frame until it ends; a headless run ends with it,
+    // a window stays open once its script has run.
+    void SetScript(Script& script, Script::Hooks hooks);
+
+    // One frame of dt seconds, with the script's commands due before it. Returns whether more
+    // frames are to come (false once a quit was asked or a headless script ended).
+    bool StepFrame(double dt = engine::FrameLoop::kHeadlessFrame);
+    // Frames until the run ends, at most frameLimit of them (negative: no limit) or until
+    // stopAsked; a window sleeps out the rest of each 60th of a second.
+    void Run(long frameLimit, const volatile std::sig_atomic_t& stopAsked);
+
+    // The window's close button, the Escape key: the run ends after this frame.
+    void RequestQuit() { _quitAsked = true; }
+    bool Over() const { return _over; }
+
+    // The app leaving the screen (minimised, hidden, closed) and coming back.
+    void ToBackground();
+    void ToForeground();
+
+    // The current frame as a PNG (drawn first in a headless run); false without a display.
+    bool Screenshot(const std::string& file);
+    // The element tree as text.
+    bool DumpScene(const std::string& file);
+
+private:
+    void HandleInput();
+    void Draw();
+    engine::Vec2 WorldSize() const;
+
+    GameHost& _host;
+    engine::Display* _display;
+    ScreenInfo _screen;
+    bool _headless;
+    std::chrono::steady_clock::time_point _started;
+    std::unique_ptr<engine::Renderer> _renderer;
+    engine::Input _input;
+    Script* _script = nullptr;
+    Script::Hooks _hooks;
+    bool _inBackground = false;
+    bool _quitAsked = false;
+    bool _over = false;
+    long _frames = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/DesktopDevice.h"
+#include "app/Options.h"
+#include "game/services/GameServices.h"
+#include "platform/clock/Clock.h"
+#include "platform/http/CurlHttpClient.h"
+
+class GameHost;
+struct ScreenInfo;
+namespace platform {
+class DesktopNotificationService;
+class LocalGamesProfile;
+class TestAdNetwork;
+}  // namespace platform
+
+// The outside services of a desktop run, built from its options: the test ad network for
+// both ad kinds (unless --ads off), the local games profile (unless --games off), the
+// desktop's reminders and device, and the web client.
+class DesktopServices {
+public:
+    // nullptr with error set when the options name services that can't be made (a bad --ads).
+    // The reminders read the schedule on clock until Attach hands them the game's.
+    static std::unique_ptr<DesktopServices> Open(const Options& options, const platform::Clock& clock,
+                                                 std::string& error);
+    ~DesktopServices();
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+
+    // What the game is created with.
+    const GameServices& services() const { return _services; }
+    // Once the game exists: the services draw on its service layer and follow its clock.
+    void Attach(GameHost& host, const ScreenInfo& screen);
+
+private:
+    DesktopServices() = default;
+
+    std::shared_ptr<platform::TestAdNetwork> _adNetwork;
+    std::unique_ptr<platform::LocalGamesProfile> _games;
+    std::unique_ptr<platform::DesktopNotificationService> _notifications;
+    DesktopDevice _device;
+    platform::CurlHttpClient _http;
+    GameServices _services;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Reading the small files the program keeps beside its data (settings, cached answers and
+// pictures) so that no file put in their place can stall or flood it: a FIFO or a device
+// is never waited on, and an oversized file is never read.
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace engine {
+
+inline constexpr size_t SETTINGS_FILE_LIMIT = 64 * 1024;  // a settings file of the desktop
+
+struct SmallFile {
+    enum class Status { Read, Missing, NotRegular, TooLarge, Unreadable };
+    Status status = Status::Missing;
+    std::string bytes;  // the whole file, when Read
+    std::string why;    // otherwise, for a log line: what the file is and why it is not read
+    bool ok() const { return status == Status::Read; }
+    // A file that is there but not used: worth a log line (a missing one is not).
+    bool refused() const { return status != Status::Read && status != Status::Missing; }
+};
+
+// The whole file when it is a regular file of at most maxBytes: checked before it is opened
+// (a FIFO or device is not opened at all), opened without blocking, checked again on the
+// opened descriptor, its size checked before reading, and never more than maxBytes read
+// even when it grows meanwhile.
+SmallFile ReadSmallFile(const std::filesystem::path& path, size_t maxBytes);
+
+// The same checks for a file read piece by piece: an open stream ("rb") positioned at its
+// start, or null with why set (empty why: the file is not there).
+std::FILE* OpenSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& why);
+
+}  // namespace engine
