@@ -61,13 +61,13 @@ bool Launch(const std::vector<std::string>& args) {
 
 bool DesktopDevice::OpenURL(const std::string& url) {
     // Only web addresses go to the desktop's handler; anything else is not ours to run.
-    const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    if (url.rfind("market:", 0) == 0) {
+    const auto kind = platform::KindOfAddress(url);
+    if (kind == platform::AddressKind::Store) {
         // A store address: the phone's store app opens it; the desktop has none.
         platform::Log("device: store address " + url + " has no store to open it on the desktop");
         return false;
     }
-    if (!web) {
+    if (kind != platform::AddressKind::Web) {
         platform::Log("device: not opening " + url + " (only http and https addresses open on the desktop)");
         return false;
     }

@@ -4,12 +4,12 @@
 #include "game/GameHost.h"
 #include "game/Style.h"
 #include "game/widgets/UI.h"
-#include "platform/store/SqliteSettingsStore.h"
+#include "platform/store/SettingsStore.h"
 
 bool SaveNotice::ProgressIsSaved() const {
     if (_memoryOnly) return false;
-    auto* sqlite = dynamic_cast<platform::SqliteSettingsStore*>(&_store);
-    return !sqlite || (sqlite->IsWritable() && !sqlite->IsFailing());
+    auto* cached = dynamic_cast<platform::CachedSettingsStore*>(&_store);
+    return !cached || (cached->IsWritable() && !cached->IsFailing());
 }
 
 void SaveNotice::AfterCommit() {

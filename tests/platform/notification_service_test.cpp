@@ -12,6 +12,8 @@
 #include "platform/log/Log.h"
 #include "platform/notifications/DesktopNotificationService.h"
 #include "platform/notifications/NotificationSettings.h"
+#include "platform/store/EntriesItem.h"
+#include "platform/store/ItemStorage.h"
 
 using namespace std::chrono;
 using platform::DesktopNotificationService;
@@ -45,7 +47,7 @@ protected:
     // A service on the data folder, on a clock 1 hour ahead of UTC, whose desktop records
     // what it shows.
     std::unique_ptr<DesktopNotificationService> Open(Mode mode = Mode::Ask) {
-        auto schedule = NotificationSchedule::Open(dir.path());
+        auto schedule = InItem() ? NotificationSchedule::InItem(items) : NotificationSchedule::Open(dir.path());
         EXPECT_TRUE(schedule);
         auto service = std::make_unique<DesktopNotificationService>(std::move(schedule), clock, mode);
         service->SetShow([this](const NotificationSchedule::Entry& e, std::string& why) {
@@ -57,7 +59,16 @@ protected:
         return service;
     }
 
+    // The schedule starts empty again.
+    void ForgetSchedule() {
+        std::filesystem::remove_all(dir.path() / NotificationSchedule::FILE_NAME);
+        items = platform::MemoryItemStorage();
+    }
+    // The browser's schedule (one storage item) instead of the desktop's file.
+    virtual bool InItem() const { return false; }
+
     testsupport::TempDir dir;
+    platform::MemoryItemStorage items;
     platform::FakeClock clock{*platform::ParseIsoUtc("2026-12-23T08:00:00Z"), hours(1)};  // 09:00 local
     engine::ElementPtr layer = engine::Element::Create("ServiceView");
     std::vector<int> shown;
@@ -65,9 +76,18 @@ protected:
     std::vector<std::string> log;
 };
 
+// The tests that hold for both schedules: the desktop's file and the browser's item.
+class EitherSchedule : public DesktopNotifications, public ::testing::WithParamInterface<std::string> {
+protected:
+    bool InItem() const override { return GetParam() == "Item"; }
+};
+
 }  // namespace
 
-TEST_F(DesktopNotifications, TheScheduleOutlivesTheProgram) {
+INSTANTIATE_TEST_SUITE_P(Schedules, EitherSchedule, ::testing::Values("File", "Item"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(EitherSchedule, TheScheduleOutlivesTheProgram) {
     {
         auto service = Open();
         service->SendNotificationWithExplicitID(Reminder("soon", "2026-12-23T09:05:00"), "default_channel", 1);
@@ -121,7 +141,7 @@ TEST_F(DesktopNotifications, DueNotificationsAreDeliveredOnceByLocalTime) {
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));  // shown by the other one, not twice
 }
 
-TEST_F(DesktopNotifications, WithoutADaemonOrWithoutPermissionTheyAreMarkedDeliveredAndLogged) {
+TEST_P(EitherSchedule, WithoutADaemonOrWithoutPermissionTheyAreMarkedDeliveredAndLogged) {
     struct Case {
         Mode mode;
         bool daemon;
@@ -135,7 +155,7 @@ TEST_F(DesktopNotifications, WithoutADaemonOrWithoutPermissionTheyAreMarkedDeliv
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
-        std::filesystem::remove_all(dir.path() / NotificationSchedule::FILE_NAME);
+        ForgetSchedule();
         shown.clear();
         log.clear();
         daemon = c.daemon;
@@ -150,7 +170,7 @@ TEST_F(DesktopNotifications, WithoutADaemonOrWithoutPermissionTheyAreMarkedDeliv
     }
 }
 
-TEST_F(DesktopNotifications, ThePermissionIsAskedOnceAndRemembered) {
+TEST_P(EitherSchedule, ThePermissionIsAskedOnceAndRemembered) {
     {
         auto service = Open();
         EXPECT_EQ(service->PermissionStatus(), Service::Permission::NotRequested);
@@ -180,7 +200,7 @@ TEST_F(DesktopNotifications, ThePermissionIsAskedOnceAndRemembered) {
     EXPECT_EQ(service->PermissionStatus(), Service::Permission::Allowed);
 }
 
-TEST_F(DesktopNotifications, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
+TEST_P(EitherSchedule, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
     for (Mode mode : {Mode::Allowed, Mode::Denied}) {
         auto service = Open(mode);
         service->RequestPermission();
@@ -226,4 +246,69 @@ TEST(NotificationSettings, APlayerWhoSaidNoIsAskedAgainElseTheDesktopsSettingsOp
         EXPECT_EQ(desktopOpened, c.desktopOpened);
         EXPECT_EQ(service.askedAgain, c.askedAgain ? 1 : 0);
     }
+}
+
+// ====================================== the browser's item ===============================
+
+TEST_F(DesktopNotifications, TheBrowsersScheduleDeliversDueOnesOnceAndKeepsEveryFieldInItsItem) {
+    auto openItem = [&](Mode mode) {
+        auto service = std::make_unique<DesktopNotificationService>(NotificationSchedule::InItem(items), clock, mode);
+        service->SetShow([this](const NotificationSchedule::Entry& e, std::string&) {
+            shown.push_back(e.id);
+            return true;
+        });
+        return service;
+    };
+    {
+        auto service = openItem(Mode::Allowed);
+        Service::Channel channel;
+        channel.id = "default channel";
+        channel.name = "Reminders";
+        service->RegisterNotificationChannel(channel);
+        service->SendNotificationWithExplicitID(Reminder("a\tb\n★", "2026-12-23T09:00:30"), "default channel", 1);
+        service->SendNotificationWithExplicitID(Reminder("b", "2026-12-23T10:00:00"), "default channel", -2);
+        clock.Advance(seconds(31));
+        service->Update();
+        service->Update();
+        EXPECT_EQ(shown, std::vector<int>{1});
+    }
+    EXPECT_TRUE(platform::entriesitem::Decode("notifications", *items.Get(NotificationSchedule::ITEM).text).whole);
+    auto schedule = NotificationSchedule::InItem(items);
+    const auto all = schedule->All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].id, 1);
+    EXPECT_EQ(all[0].status, Service::Status::Delivered);
+    EXPECT_EQ(all[0].notification.title, "a\tb\n★");
+    EXPECT_EQ(all[0].notification.fireTime, Local("2026-12-23T09:00:30"));
+    EXPECT_EQ(all[0].notification.number, 7);
+    EXPECT_TRUE(all[0].notification.autoCancel);
+    EXPECT_EQ(all[0].notification.largeIcon, "icon_1");
+    EXPECT_EQ(all[1].id, -2);
+    EXPECT_EQ(all[1].channel, "default channel");
+    EXPECT_EQ(schedule->NextFireTime(), Local("2026-12-23T10:00:00"));
+    EXPECT_FALSE(schedule->MarkDelivered(-2, Local("2026-12-23T10:00:01")));  // not the time it is due at
+    EXPECT_TRUE(schedule->MarkDelivered(-2, Local("2026-12-23T10:00:00")));
+    EXPECT_FALSE(schedule->MarkDelivered(-2, Local("2026-12-23T10:00:00")));  // once
+}
+
+TEST_F(DesktopNotifications, TheBrowsersScheduleMovesADamagedItemAsideAndLivesInMemoryWhenRefused) {
+    std::string why;
+    const std::string damaged = "VORTALUX notifications 1 1 0123456789abcdef\nn 5 title\tx\n";
+    items.Set(NotificationSchedule::ITEM, damaged, why);
+    auto schedule = NotificationSchedule::InItem(items);
+    std::vector<std::string> copies;
+    for (const auto& name : items.Names())
+        if (name.rfind(std::string(NotificationSchedule::ITEM) + ".damaged-", 0) == 0) copies.push_back(name);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(*items.Get(copies[0]).text, damaged);
+    EXPECT_TRUE(schedule->All().empty());  // the entry was not whole
+
+    items.SetQuota(1);
+    NotificationSchedule::Entry entry{9, "c", Reminder("kept", "2026-12-24T09:00:00"), Service::Status::Scheduled};
+    EXPECT_FALSE(schedule->Put(entry));
+    EXPECT_TRUE(schedule->Find(9));  // this run still has it
+    items.SetQuota(0);
+    schedule->SetSetting("permission", "allowed");
+    EXPECT_EQ(NotificationSchedule::InItem(items)->Find(9)->notification.title, "kept");
+    EXPECT_EQ(NotificationSchedule::InItem(items)->Setting("permission"), "allowed");
 }

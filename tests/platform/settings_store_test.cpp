@@ -1,4 +1,5 @@
-// Stored settings: what every store promises (run on the memory store and on SQLite), and
+// Stored settings: what every store promises (run on the memory store, on SQLite and on the
+// browser's one-item form over memory items), and
 // what the SQLite store does with its file — transactions, unreadable files, failing commits.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/store/SettingsStore.h"
 #include "TestSupport.h"
 #include "platform/store/SqliteSettingsStore.h"
+#include "platform/store/ItemSettingsStore.h"
 
 namespace fs = std::filesystem;
 using platform::MemorySettingsStore;
@@ -148,6 +150,25 @@ struct SqliteBackend {
     Map OnStorage() const { return Peer(dir.path() / "prefs.sqlite3").Rows(); }
 };
 
+// The browser's store over items in memory; a full quota breaks it, as a full localStorage does.
+struct ItemBackend {
+    std::function<void(const std::string&)> log;
+    std::unique_ptr<platform::ItemSettingsStore> store;
+    platform::MemoryItemStorage items;
+
+    bool Open() {
+        store = std::make_unique<platform::ItemSettingsStore>(items, log);
+        return true;
+    }
+    void Reopen() {
+        store.reset();
+        Open();
+    }
+    void BreakStorage() { items.SetQuota(1); }
+    void RepairStorage() { items.SetQuota(0); }
+    Map OnStorage() const { return platform::ItemSettingsStore::ReadOnly(items).entries; }
+};
+
 template <class Backend>
 class SettingsStoreContract : public ::testing::Test {
 protected:
@@ -164,11 +185,11 @@ protected:
 struct BackendNames {
     template <class T>
     static std::string GetName(int) {
-        return std::is_same_v<T, MemoryBackend> ? "Memory" : "Sqlite";
+        return std::is_same_v<T, MemoryBackend> ? "Memory" : std::is_same_v<T, SqliteBackend> ? "Sqlite" : "Item";
     }
 };
 
-using Backends = ::testing::Types<MemoryBackend, SqliteBackend>;
+using Backends = ::testing::Types<MemoryBackend, SqliteBackend, ItemBackend>;
 TYPED_TEST_SUITE(SettingsStoreContract, Backends, BackendNames);
 
 }  // namespace

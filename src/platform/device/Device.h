@@ -15,6 +15,11 @@ public:
     virtual void OpenNotificationSettings() = 0;
 };
 
+// The addresses a device opens for the game: http and https (any case). Store addresses
+// ("market:") have no store to open them off a phone; anything else is not ours to run.
+enum class AddressKind { Web, Store, Other };
+AddressKind KindOfAddress(const std::string& url);
+
 // No device behind the game (tests, headless runs): opens nothing, logs once.
 class NullDevice : public Device {
 public:

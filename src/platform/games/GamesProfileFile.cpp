@@ -1,296 +1,163 @@
+// The games profile's logic and its storages that need no database: in memory, and one
+// storage item (the browser's). The SQLite file is in GamesProfileSqlite.cpp.
 #include "platform/games/GamesProfileFile.h"
 
-#include "platform/store/SqliteFile.h"
+#include <cstdlib>
 
-#include <sqlite3.h>
-
-#include <system_error>
+#include "platform/store/EntriesItem.h"
+#include "platform/store/ItemStorage.h"
 
 namespace platform {
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 1000;
-
-constexpr const char* SQL_SETUP =
-    "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;"
-    "CREATE TABLE IF NOT EXISTS player (id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL, "
-    "signed_in_at TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS scores (leaderboard TEXT PRIMARY KEY NOT NULL, score INTEGER NOT NULL, "
-    "reached_at TEXT NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS achievements (id TEXT PRIMARY KEY NOT NULL, unlocked_at TEXT NOT NULL) "
-    "WITHOUT ROWID;";
-constexpr const char* SQL_QUICK_CHECK = "PRAGMA quick_check";
-constexpr const char* SQL_HAS_TABLE = "SELECT 1 FROM sqlite_schema WHERE name = ?1";
-constexpr const char* SQL_SELECT_PLAYER = "SELECT name, signed_in_at FROM player WHERE id = 1";
-constexpr const char* SQL_SELECT_SCORES = "SELECT leaderboard, score, reached_at FROM scores";
-constexpr const char* SQL_SELECT_ACHIEVEMENTS = "SELECT id, unlocked_at FROM achievements";
-constexpr const char* SQL_SET_PLAYER =
-    "INSERT INTO player (id, name, signed_in_at) VALUES (1, ?1, ?2) "
-    "ON CONFLICT (id) DO UPDATE SET name = excluded.name, signed_in_at = excluded.signed_in_at";
-constexpr const char* SQL_SET_SCORE =
-    "INSERT INTO scores (leaderboard, score, reached_at) VALUES (?1, ?2, ?3) "
-    "ON CONFLICT (leaderboard) DO UPDATE SET score = excluded.score, reached_at = excluded.reached_at";
-constexpr const char* SQL_UNLOCK = "INSERT OR IGNORE INTO achievements (id, unlocked_at) VALUES (?1, ?2)";
-
-using sqlitefile::ColumnText;
-using sqlitefile::Connection;
-using sqlitefile::HeaderProblem;
-using sqlitefile::IsUnreadable;
-using sqlitefile::Message;
-using sqlitefile::MoveAside;
-using sqlitefile::Statement;
-
-bool BindText(sqlite3_stmt* s, int index, const std::string& text) {
-    return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
-}
-
-// A file that plainly is no database, judged by its header before SQLite sees it (SQLite
-// would replay a stray log into it or refuse it only later).
-std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
-    if (status.type() != fs::file_type::regular) return "not a regular file";
-    const auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return std::nullopt;
-    return HeaderProblem(path);
-}
-
-}  // namespace
-
-struct GamesProfileFile::Database {
-    Connection connection;  // first: closed after the statements are finalized
-    Statement setPlayer, setScore, unlock;
-    sqlite3* db() const { return connection.get(); }
+// Keeps nothing: every change is accepted.
+class MemoryStorage final : public GamesProfileFile::Storage {
+public:
+    bool Write(const GamesProfileFile::Record&, Change, const std::string&, std::string&) override { return true; }
 };
 
-namespace {
+constexpr const char* kKind = "games";
+constexpr const char* kPlayer = "player";
+constexpr const char* kSignedInAt = "player signed in";
+const std::string kScore = "score ";
+const std::string kAchievement = "achievement ";
 
-enum class OpenStatus { Ok, Unreadable, Failed };
-
-struct Loaded {
-    std::optional<std::string> player;
-    std::map<std::string, GamesProfileFile::Score> scores;
-    std::map<std::string, std::string> unlocked;
-};
-
-// Opens the file (or memory, for an empty path), checks it, makes the tables, prepares the
-// statements and reads the whole profile.
-OpenStatus TryOpen(const fs::path& path, std::unique_ptr<GamesProfileFile::Database>& out, Loaded& loaded,
-                   std::string& why) {
-    auto db = std::make_unique<GamesProfileFile::Database>();
-    sqlite3* raw = nullptr;
-    const std::string name = path.empty() ? ":memory:" : path.string();
-    int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    db->connection.reset(raw);
-    auto fail = [&](int code) {
-        why = Message(raw, code);
-        return IsUnreadable(code) ? OpenStatus::Unreadable : OpenStatus::Failed;
-    };
-    if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
-
-    auto prepare = [&](const char* sql, Statement& statement) {
-        sqlite3_stmt* s = nullptr;
-        const int r = sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        statement.reset(s);
-        return r;
-    };
-
-    Statement statement;
-    rc = prepare(SQL_QUICK_CHECK, statement);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_ROW && ColumnText(statement.get(), 0) != "ok") {
-        why = "integrity check: " + ColumnText(statement.get(), 0);
-        return OpenStatus::Unreadable;
+entriesitem::Entries ToEntries(const GamesProfileFile::Record& record) {
+    entriesitem::Entries entries;
+    if (record.player) {
+        entries[kPlayer] = *record.player;
+        entries[kSignedInAt] = record.signedInAt;
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
-    statement.reset();
+    for (const auto& [id, score] : record.scores)
+        entries[kScore + id] = std::to_string(score.value) + " " + score.reachedAt;
+    for (const auto& [id, at] : record.unlocked) entries[kAchievement + id] = at;
+    return entries;
+}
 
-    // Tables of the same names but another shape fail to prepare: not a profile of ours.
-    auto prepareOurs = [&](const char* sql, Statement& s) {
-        const int r = prepare(sql, s);
-        if (r == SQLITE_OK) return true;
-        why = Message(raw, r);
-        rc = r;
-        return false;
-    };
-    auto schemaFailure = [&] { return (rc & 0xff) == SQLITE_ERROR || IsUnreadable(rc) ? OpenStatus::Unreadable
-                                                                                       : OpenStatus::Failed; };
-
-    // Judged before anything is written, so that a file that is not ours is moved aside as
-    // it was found.
-    struct Table {
-        const char* name;
-        const char* read;
-        const char* write;
-    };
-    static constexpr Table TABLES[] = {{"player", SQL_SELECT_PLAYER, SQL_SET_PLAYER},
-                                       {"scores", SQL_SELECT_SCORES, SQL_SET_SCORE},
-                                       {"achievements", SQL_SELECT_ACHIEVEMENTS, SQL_UNLOCK}};
-    for (const Table& table : TABLES) {
-        if (!prepareOurs(SQL_HAS_TABLE, statement) ||
-            sqlite3_bind_text(statement.get(), 1, table.name, -1, SQLITE_STATIC) != SQLITE_OK)
-            return schemaFailure();
-        rc = sqlite3_step(statement.get());
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
-        if (rc == SQLITE_ROW) {
-            Statement probe;
-            if (!prepareOurs(table.read, probe) || !prepareOurs(table.write, probe)) return schemaFailure();
+// The record the entries hold; false when one of them is not the profile's.
+bool FromEntries(const entriesitem::Entries& entries, GamesProfileFile::Record& record) {
+    bool allOurs = true;
+    for (const auto& [name, value] : entries) {
+        if (name == kPlayer) {
+            record.player = value;
+        } else if (name == kSignedInAt) {
+            record.signedInAt = value;
+        } else if (name.rfind(kScore, 0) == 0) {
+            const size_t space = value.find(' ');
+            char* end = nullptr;
+            const std::string number = value.substr(0, space);
+            const long long score = std::strtoll(number.c_str(), &end, 10);
+            if (number.empty() || *end != '\0' || score < 0 || space == std::string::npos) {
+                allOurs = false;
+                continue;
+            }
+            record.scores[name.substr(kScore.size())] = {score, value.substr(space + 1)};
+        } else if (name.rfind(kAchievement, 0) == 0) {
+            record.unlocked[name.substr(kAchievement.size())] = value;
+        } else {
+            allOurs = false;
         }
     }
-    statement.reset();
-
-    char* error = nullptr;
-    rc = sqlite3_exec(raw, SQL_SETUP, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    if (rc != SQLITE_OK) return fail(rc);
-    if (!prepareOurs(SQL_SET_PLAYER, db->setPlayer) || !prepareOurs(SQL_SET_SCORE, db->setScore) ||
-        !prepareOurs(SQL_UNLOCK, db->unlock))
-        return schemaFailure();
-
-    if (!prepareOurs(SQL_SELECT_PLAYER, statement)) return schemaFailure();
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) loaded.player = ColumnText(statement.get(), 0);
-    if (rc != SQLITE_DONE) return fail(rc);
-    if (!prepareOurs(SQL_SELECT_SCORES, statement)) return schemaFailure();
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        loaded.scores[ColumnText(statement.get(), 0)] = {sqlite3_column_int64(statement.get(), 1),
-                                                         ColumnText(statement.get(), 2)};
-    if (rc != SQLITE_DONE) return fail(rc);
-    if (!prepareOurs(SQL_SELECT_ACHIEVEMENTS, statement)) return schemaFailure();
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        loaded.unlocked[ColumnText(statement.get(), 0)] = ColumnText(statement.get(), 1);
-    if (rc != SQLITE_DONE) return fail(rc);
-    statement.reset();
-
-    // During play a write never waits for a lock: it fails, is logged, and is tried again
-    // by the next report.
-    sqlite3_busy_timeout(raw, 0);
-    out = std::move(db);
-    return OpenStatus::Ok;
+    return allOurs;
 }
+
+// The whole profile in one item, rewritten at every change.
+class ItemStorageOfProfile final : public GamesProfileFile::Storage {
+public:
+    explicit ItemStorageOfProfile(ItemStorage& items) : _items(items) {}
+    bool Write(const GamesProfileFile::Record& next, Change, const std::string&, std::string& why) override {
+        return _items.Set(GamesProfileFile::ITEM, entriesitem::Encode(kKind, ToEntries(next)), why) ==
+               ItemStorage::Result::Ok;
+    }
+
+private:
+    ItemStorage& _items;
+};
 
 }  // namespace
 
-std::unique_ptr<GamesProfileFile> GamesProfileFile::Open(const fs::path& dataDir, LogFunction log) {
+std::unique_ptr<GamesProfileFile> GamesProfileFile::InMemory(LogFunction log) {
+    return std::unique_ptr<GamesProfileFile>(
+        new GamesProfileFile(std::make_unique<MemoryStorage>(), {}, std::move(log), {}));
+}
+
+std::unique_ptr<GamesProfileFile> GamesProfileFile::InItem(ItemStorage& storage, LogFunction log) {
     auto say = [&log](const std::string& line) {
         if (log) log("games profile: " + line);
     };
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    const fs::path path = dataDir / FILE_NAME;
-
-    std::unique_ptr<Database> db;
-    Loaded loaded;
-    std::string why;
-    OpenStatus status = OpenStatus::Unreadable;
-    if (auto plain = PlainlyNotADatabase(path)) {
-        why = *plain;
-    } else {
-        status = TryOpen(path, db, loaded, why);
+    const auto read = storage.Get(ITEM);
+    if (read.result != ItemStorage::Result::Ok) {
+        say("the browser's storage can't be read (" + read.why + "); the profile is kept in memory for this run");
+        return InMemory(std::move(log));
     }
-    if (status == OpenStatus::Unreadable) {
-        db.reset();
-        std::string movedTo, moveWhy;
-        if (MoveAside(path, movedTo, moveWhy)) {
-            say(path.string() + " is not a readable profile (" + why + "); moved aside to " + movedTo +
-                "; starting with an empty profile");
-            loaded = Loaded{};
-            status = TryOpen(path, db, loaded, why);
-        } else {
-            why += "; could not move it aside: " + moveWhy;
+    Record record;
+    if (read.text) {
+        const auto decoded = entriesitem::Decode(kKind, *read.text);
+        const bool ours = FromEntries(decoded.entries, record);
+        if (!decoded.whole || !ours) {
+            std::string movedTo, why;
+            if (!MoveItemAside(storage, ITEM, movedTo, why)) {
+                say(std::string(ITEM) + " is damaged and could not be moved aside (" + why +
+                    "); the profile is kept in memory for this run");
+                auto memory = InMemory(std::move(log));
+                memory->_record = std::move(record);
+                return memory;
+            }
+            say(std::string(ITEM) + " is damaged (" + (decoded.whole ? "entries that are not the profile's" : decoded.why) +
+                "); moved aside to " + movedTo + "; starting with what could still be read of it");
         }
     }
-    if (status != OpenStatus::Ok) {
-        say("could not open " + path.string() + " (" + why + "); the profile is kept in memory for this run");
-        auto memory = InMemory(std::move(log));
-        return memory;
-    }
-    std::unique_ptr<GamesProfileFile> file(new GamesProfileFile(std::move(db), path, std::move(log)));
-    file->_player = std::move(loaded.player);
-    file->_scores = std::move(loaded.scores);
-    file->_unlocked = std::move(loaded.unlocked);
-    return file;
+    return std::unique_ptr<GamesProfileFile>(
+        new GamesProfileFile(std::make_unique<ItemStorageOfProfile>(storage), {}, std::move(log), std::move(record)));
 }
 
-std::unique_ptr<GamesProfileFile> GamesProfileFile::InMemory(LogFunction log) {
-    std::unique_ptr<Database> db;
-    Loaded loaded;
-    std::string why;
-    // An in-memory database opens unless memory itself is short; then every write fails.
-    if (TryOpen({}, db, loaded, why) != OpenStatus::Ok && log) log("games profile: no memory database: " + why);
-    return std::unique_ptr<GamesProfileFile>(new GamesProfileFile(std::move(db), {}, std::move(log)));
-}
-
-GamesProfileFile::GamesProfileFile(std::unique_ptr<Database> db, fs::path path, LogFunction log)
-    : _db(std::move(db)), _path(std::move(path)), _log(std::move(log)) {}
+GamesProfileFile::GamesProfileFile(std::unique_ptr<Storage> storage, std::filesystem::path path, LogFunction log,
+                                   Record record)
+    : _storage(std::move(storage)), _path(std::move(path)), _log(std::move(log)), _record(std::move(record)) {}
 
 GamesProfileFile::~GamesProfileFile() = default;
 
-bool GamesProfileFile::Write(const char* what, const std::function<bool(std::string& why)>& run) {
-    std::string why = _db ? "" : "no database";
-    if (_db && run(why)) return true;
-    if (_log) _log(std::string("games profile: could not store ") + what + ": " + (why.empty() ? "unknown error" : why));
-    return false;
+bool GamesProfileFile::Store(const char* what, Record next, Storage::Change change, const std::string& id) {
+    std::string why;
+    if (!_storage->Write(next, change, id, why)) {
+        if (_log) _log(std::string("games profile: could not store ") + what + ": " + (why.empty() ? "unknown error" : why));
+        return false;
+    }
+    _record = std::move(next);
+    return true;
 }
-
-namespace {
-
-// Runs a bound statement once and makes it ready for the next run.
-bool Step(sqlite3* db, sqlite3_stmt* s, std::string& why) {
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_DONE) why = Message(db, rc);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    return rc == SQLITE_DONE;
-}
-
-}  // namespace
 
 bool GamesProfileFile::SetPlayer(const std::string& name, const std::string& at) {
-    const bool ok = Write("the player", [&](std::string& why) {
-        sqlite3_stmt* s = _db->setPlayer.get();
-        return BindText(s, 1, name) && BindText(s, 2, at) && Step(_db->db(), s, why);
-    });
-    if (ok) _player = name;
-    return ok;
+    Record next = _record;
+    next.player = name;
+    next.signedInAt = at;
+    return Store("the player", std::move(next), Storage::Change::Player, "");
 }
 
 std::optional<GamesProfileFile::Score> GamesProfileFile::BestScore(const std::string& leaderboardId) const {
-    auto it = _scores.find(leaderboardId);
-    if (it == _scores.end()) return std::nullopt;
+    auto it = _record.scores.find(leaderboardId);
+    if (it == _record.scores.end()) return std::nullopt;
     return it->second;
 }
 
 bool GamesProfileFile::SetBestScore(const std::string& leaderboardId, int64_t score, const std::string& at) {
-    const bool ok = Write("a score", [&](std::string& why) {
-        sqlite3_stmt* s = _db->setScore.get();
-        return BindText(s, 1, leaderboardId) && sqlite3_bind_int64(s, 2, score) == SQLITE_OK && BindText(s, 3, at) &&
-               Step(_db->db(), s, why);
-    });
-    if (ok) _scores[leaderboardId] = {score, at};
-    return ok;
+    Record next = _record;
+    next.scores[leaderboardId] = {score, at};
+    return Store("a score", std::move(next), Storage::Change::Score, leaderboardId);
 }
 
 std::optional<std::string> GamesProfileFile::UnlockedAt(const std::string& achievementId) const {
-    auto it = _unlocked.find(achievementId);
-    if (it == _unlocked.end()) return std::nullopt;
+    auto it = _record.unlocked.find(achievementId);
+    if (it == _record.unlocked.end()) return std::nullopt;
     return it->second;
 }
 
 bool GamesProfileFile::Unlock(const std::string& achievementId, const std::string& at) {
-    if (_unlocked.count(achievementId)) return true;
-    const bool ok = Write("an achievement", [&](std::string& why) {
-        sqlite3_stmt* s = _db->unlock.get();
-        return BindText(s, 1, achievementId) && BindText(s, 2, at) && Step(_db->db(), s, why);
-    });
-    if (ok) _unlocked[achievementId] = at;
-    return ok;
+    if (_record.unlocked.count(achievementId)) return true;
+    Record next = _record;
+    next.unlocked[achievementId] = at;
+    return Store("an achievement", std::move(next), Storage::Change::Unlock, achievementId);
 }
 
 }  // namespace platform

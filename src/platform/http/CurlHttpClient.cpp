@@ -39,17 +39,7 @@ struct CurlGlobal {
 
 }  // namespace
 
-std::string CurlHttpClient::Scheme(const std::string& url) {
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return "";
-    std::string scheme;
-    for (size_t i = 0; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return "";
-        scheme += char(std::tolower(c));
-    }
-    return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : "";
-}
+std::string CurlHttpClient::Scheme(const std::string& url) { return UrlScheme(url); }
 
 CurlHttpClient::CurlHttpClient(Limits limits) : _limits(limits) {
     static CurlGlobal global;  // before the first thread, once per program

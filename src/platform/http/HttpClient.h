@@ -25,6 +25,9 @@ public:
     virtual void Deliver() = 0;
 };
 
+// The scheme of an address, lower-cased ("" when it has none).
+std::string UrlScheme(const std::string& url);
+
 // No network: every request fails at the next Deliver.
 class NullHttpClient : public HttpClient {
 public:

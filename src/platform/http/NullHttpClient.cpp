@@ -1,7 +1,22 @@
 #include "platform/http/HttpClient.h"
+
+#include <cctype>
+
 #include "platform/log/Log.h"
 
 namespace platform {
+
+std::string UrlScheme(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return "";
+    std::string scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.')) return "";
+        scheme += char(std::tolower(c));
+    }
+    return std::isalpha(static_cast<unsigned char>(scheme[0])) ? scheme : "";
+}
 
 void NullHttpClient::Get(const std::string& url, size_t, Done done) {
     LogOnce("http: no network client in this run");

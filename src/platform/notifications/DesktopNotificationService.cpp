@@ -127,6 +127,7 @@ void DesktopNotificationService::ShowDialog() {
 void DesktopNotificationService::Answer(bool allowed) {
     _answer = allowed;
     _schedule->SetSetting(kPermissionKey, allowed ? "allowed" : "denied");
+    if (allowed) _notifier.AskSystemPermission();
     Log(std::string("notifications: the player ") + (allowed ? "allowed" : "did not allow") + " notifications");
     if (_dialog) _dialog->Destroy();
     _dialog.Reset();

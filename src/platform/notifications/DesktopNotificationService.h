@@ -1,7 +1,9 @@
 #pragma once
-// The desktop's local notification service: the schedule in the data folder's
-// notifications.sqlite3 (NotificationSchedule), due notifications shown through libnotify
-// while the game runs (and by `vortalux --deliver-notifications` while it does not), and
+// The local notification service: the schedule (NotificationSchedule: the data folder's
+// notifications.sqlite3 on the desktop, a storage item in the browser), due notifications
+// shown through the system's notifier (DesktopNotifier: libnotify on the desktop, the
+// Notification API in the browser) while the game runs — on the desktop also by
+// `vortalux --deliver-notifications` while it does not; a closed page shows none — and
 // the permission asked once through a small dialog on the services' layer and remembered
 // in the schedule's file.
 #include <functional>

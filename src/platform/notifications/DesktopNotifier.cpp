@@ -42,4 +42,7 @@ void DesktopNotifier::Close(int id) {
     _shown.erase(it);
 }
 
+// The desktop's daemon needs no permission of its own.
+void DesktopNotifier::AskSystemPermission() {}
+
 }  // namespace platform

@@ -4,8 +4,10 @@
 
 namespace platform {
 
-// Shows notifications on the desktop through libnotify (the desktop's notification daemon).
-// Without a daemon Show fails with the reason; nothing else goes wrong.
+// Shows notifications through the system the game runs on: on the desktop through libnotify
+// (the desktop's notification daemon, DesktopNotifier.cpp), in the browser through the
+// Notification API (WebNotifier.cpp, only while the page is open). Without a daemon, or
+// without the browser's permission, Show fails with the reason; nothing else goes wrong.
 class DesktopNotifier {
 public:
     DesktopNotifier();
@@ -17,6 +19,9 @@ public:
     bool Show(int id, const std::string& title, const std::string& text, const std::string& icon, std::string& why);
     // Takes a notification this program has shown off the desktop.
     void Close(int id);
+    // The player allowed notifications in the game's dialog: asks the system for its own
+    // permission where it has one (the browser's prompt, right after the player's tap).
+    void AskSystemPermission();
 
 private:
     bool _initialised = false;

@@ -91,14 +91,30 @@ int64_t Seconds(NotificationService::LocalTime t) { return t.time_since_epoch().
 
 }  // namespace
 
-struct NotificationSchedule::Db {
-    sqlite3* db = nullptr;
-    ~Db() { sqlite3_close_v2(db); }
-};
+// The schedule in its SQLite file.
+class SqliteNotificationSchedule final : public NotificationSchedule {
+public:
+    SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)) {}
+    ~SqliteNotificationSchedule() override { sqlite3_close_v2(_db); }
+    SqliteNotificationSchedule(const SqliteNotificationSchedule&) = delete;
+    SqliteNotificationSchedule& operator=(const SqliteNotificationSchedule&) = delete;
 
-NotificationSchedule::NotificationSchedule(std::unique_ptr<Db> db, fs::path path)
-    : _db(std::move(db)), _path(std::move(path)) {}
-NotificationSchedule::~NotificationSchedule() = default;
+    std::optional<Entry> Find(int id) const override;
+    std::vector<Entry> All() const override;
+    std::vector<Entry> Due(LocalTime now) const override;
+    std::optional<LocalTime> NextFireTime() const override;
+    bool Put(const Entry& entry) override;
+    bool Remove(int id) override;
+    bool MarkDelivered(int id, LocalTime fireTime) override;
+    void PutChannel(const NotificationService::Channel& channel) override;
+    std::optional<std::string> Setting(const std::string& key) const override;
+    void SetSetting(const std::string& key, const std::string& value) override;
+    const fs::path& Path() const override { return _path; }
+
+private:
+    sqlite3* _db;
+    fs::path _path;
+};
 
 std::unique_ptr<NotificationSchedule> NotificationSchedule::OpenExisting(const fs::path& dataDir) {
     std::error_code ec;
@@ -110,12 +126,13 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     const fs::path path = dataDir / FILE_NAME;
-    auto db = std::make_unique<Db>();
-    if (sqlite3_open_v2(path.string().c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        Log("notifications: cannot open " + path.string() + ": " + (db->db ? sqlite3_errmsg(db->db) : "out of memory"));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        Log("notifications: cannot open " + path.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     const char* schema =
         "PRAGMA journal_mode=WAL;"
         "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
@@ -125,30 +142,31 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
         " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
     char* error = nullptr;
-    if (sqlite3_exec(db->db, schema, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, schema, nullptr, nullptr, &error) != SQLITE_OK) {
         Log("notifications: " + path.string() + " is not a schedule we can use: " + (error ? error : "?"));
         sqlite3_free(error);
+        sqlite3_close_v2(db);
         return nullptr;
     }
-    return std::unique_ptr<NotificationSchedule>(new NotificationSchedule(std::move(db), path));
+    return std::make_unique<SqliteNotificationSchedule>(db, path);
 }
 
-std::optional<NotificationSchedule::Entry> NotificationSchedule::Find(int id) const {
-    Statement s(_db->db, (std::string(kColumns) + "WHERE id = ?").c_str());
+std::optional<NotificationSchedule::Entry> SqliteNotificationSchedule::Find(int id) const {
+    Statement s(_db, (std::string(kColumns) + "WHERE id = ?").c_str());
     s.Bind(1, int64_t(id));
     if (!s.Row()) return std::nullopt;
     return ReadEntry(s);
 }
 
-std::vector<NotificationSchedule::Entry> NotificationSchedule::All() const {
-    Statement s(_db->db, (std::string(kColumns) + "ORDER BY fire_local, id").c_str());
+std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::All() const {
+    Statement s(_db, (std::string(kColumns) + "ORDER BY fire_local, id").c_str());
     std::vector<Entry> out;
     while (s.Row()) out.push_back(ReadEntry(s));
     return out;
 }
 
-std::vector<NotificationSchedule::Entry> NotificationSchedule::Due(LocalTime now) const {
-    Statement s(_db->db,
+std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::Due(LocalTime now) const {
+    Statement s(_db,
                 (std::string(kColumns) + "WHERE status = 'scheduled' AND fire_local <= ? ORDER BY fire_local, id").c_str());
     s.Bind(1, Seconds(now));
     std::vector<Entry> out;
@@ -156,14 +174,14 @@ std::vector<NotificationSchedule::Entry> NotificationSchedule::Due(LocalTime now
     return out;
 }
 
-std::optional<NotificationSchedule::LocalTime> NotificationSchedule::NextFireTime() const {
-    Statement s(_db->db, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
+std::optional<NotificationSchedule::LocalTime> SqliteNotificationSchedule::NextFireTime() const {
+    Statement s(_db, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
     if (!s.Row() || s.IsNull(0)) return std::nullopt;
     return LocalTime(std::chrono::seconds(s.Int(0)));
 }
 
-bool NotificationSchedule::Put(const Entry& e) {
-    Statement s(_db->db,
+bool SqliteNotificationSchedule::Put(const Entry& e) {
+    Statement s(_db,
                 "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number,"
                 " auto_cancel, fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const auto& n = e.notification;
@@ -173,50 +191,38 @@ bool NotificationSchedule::Put(const Entry& e) {
     return s.Done();
 }
 
-bool NotificationSchedule::Remove(int id) {
-    Statement s(_db->db, "DELETE FROM notifications WHERE id = ?");
+bool SqliteNotificationSchedule::Remove(int id) {
+    Statement s(_db, "DELETE FROM notifications WHERE id = ?");
     s.Bind(1, int64_t(id));
     return s.Done();
 }
 
-bool NotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
-    Statement s(_db->db,
+bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
+    Statement s(_db,
                 "UPDATE notifications SET status = 'delivered' WHERE id = ? AND status = 'scheduled' AND fire_local = ?");
     s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
-    return s.Done() && sqlite3_changes(_db->db) == 1;
+    return s.Done() && sqlite3_changes(_db) == 1;
 }
 
-void NotificationSchedule::PutChannel(const NotificationService::Channel& c) {
-    Statement s(_db->db,
+void SqliteNotificationSchedule::PutChannel(const NotificationService::Channel& c) {
+    Statement s(_db,
                 "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)");
     s.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
     s.Bind(5, int64_t(c.lockScreenVisibility));
     s.Done();
 }
 
-std::optional<std::string> NotificationSchedule::Setting(const std::string& key) const {
-    Statement s(_db->db, "SELECT value FROM settings WHERE key = ?");
+std::optional<std::string> SqliteNotificationSchedule::Setting(const std::string& key) const {
+    Statement s(_db, "SELECT value FROM settings WHERE key = ?");
     s.Bind(1, key);
     if (!s.Row()) return std::nullopt;
     return s.Text(0);
 }
 
-void NotificationSchedule::SetSetting(const std::string& key, const std::string& value) {
-    Statement s(_db->db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
+void SqliteNotificationSchedule::SetSetting(const std::string& key, const std::string& value) {
+    Statement s(_db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
     s.Bind(1, key).Bind(2, value);
     s.Done();
-}
-
-std::string FormatLocalIso(NotificationService::LocalTime t) {
-    using namespace std::chrono;
-    const auto day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss<seconds> time{t - day};
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02ld:%02ld:%02ld", int(ymd.year()), unsigned(ymd.month()),
-                  unsigned(ymd.day()), long(time.hours().count()), long(time.minutes().count()),
-                  long(time.seconds().count()));
-    return buf;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's schedule of local notifications: the file "notifications.sqlite3" in the
-// data folder, so that what the game schedules survives its exit the way a phone keeps it.
+// The schedule of local notifications, kept so that what the game schedules survives its exit
+// the way a phone keeps it. On the desktop: the file "notifications.sqlite3" in the data
+// folder (NotificationSchedule.cpp); in the browser: one storage item (InItem).
 //
 //   notifications(id INTEGER PRIMARY KEY, channel, title, text, small_icon, large_icon,
 //                 number, auto_cancel, fire_local INTEGER, status TEXT)
@@ -20,9 +21,13 @@
 
 namespace platform {
 
+class ItemStorage;
+
 class NotificationSchedule {
 public:
     static constexpr const char* FILE_NAME = "notifications.sqlite3";
+    // The browser's schedule: one storage item (see InItem).
+    static constexpr const char* ITEM = "vortalux.notifications";
     using Status = NotificationService::Status;
     using LocalTime = NotificationService::LocalTime;
 
@@ -37,35 +42,34 @@ public:
     static std::unique_ptr<NotificationSchedule> Open(const std::filesystem::path& dataDir);
     // The schedule if the file exists; nullptr otherwise (nothing is created).
     static std::unique_ptr<NotificationSchedule> OpenExisting(const std::filesystem::path& dataDir);
-    ~NotificationSchedule();
-    NotificationSchedule(const NotificationSchedule&) = delete;
-    NotificationSchedule& operator=(const NotificationSchedule&) = delete;
+    // The browser's schedule: the item "vortalux.notifications" of `storage`, read once and
+    // rewritten whole at each change (one program uses it: the open page). A damaged item is
+    // moved aside ("vortalux.notifications.damaged-<UTC stamp>"); while it can't be, or the
+    // storage can't be read or written, the schedule lives in memory (logged once). Never null.
+    // `storage` must outlive the schedule.
+    static std::unique_ptr<NotificationSchedule> InItem(ItemStorage& storage);
+    virtual ~NotificationSchedule() = default;
 
-    std::optional<Entry> Find(int id) const;
+    virtual std::optional<Entry> Find(int id) const = 0;
     // Every entry, by fire time and then id.
-    std::vector<Entry> All() const;
+    virtual std::vector<Entry> All() const = 0;
     // The scheduled entries due at now, by fire time and then id.
-    std::vector<Entry> Due(LocalTime now) const;
-    std::optional<LocalTime> NextFireTime() const;
+    virtual std::vector<Entry> Due(LocalTime now) const = 0;
+    virtual std::optional<LocalTime> NextFireTime() const = 0;
 
-    // Schedules id (replacing what it held). False (logged) when the file refuses.
-    bool Put(const Entry& entry);
-    bool Remove(int id);
+    // Schedules id (replacing what it held). False (logged) when the storage refuses.
+    virtual bool Put(const Entry& entry) = 0;
+    virtual bool Remove(int id) = 0;
     // Marks id delivered when it is still scheduled for fireTime; true when this call did,
     // so that two programs never deliver one notification twice.
-    bool MarkDelivered(int id, LocalTime fireTime);
+    virtual bool MarkDelivered(int id, LocalTime fireTime) = 0;
 
-    void PutChannel(const NotificationService::Channel& channel);
-    std::optional<std::string> Setting(const std::string& key) const;
-    void SetSetting(const std::string& key, const std::string& value);
+    virtual void PutChannel(const NotificationService::Channel& channel) = 0;
+    virtual std::optional<std::string> Setting(const std::string& key) const = 0;
+    virtual void SetSetting(const std::string& key, const std::string& value) = 0;
 
-    const std::filesystem::path& Path() const { return _path; }
-
-private:
-    struct Db;
-    NotificationSchedule(std::unique_ptr<Db> db, std::filesystem::path path);
-    std::unique_ptr<Db> _db;
-    std::filesystem::path _path;
+    // The file; empty for a schedule that is not one.
+    virtual const std::filesystem::path& Path() const = 0;
 };
 
 // "2026-12-23T09:05:00": a local time as ISO date-time without zone.

@@ -102,6 +102,9 @@ public:
     size_t PendingChangeCount() const { return _dirty.size() + (_clearAll ? 1 : 0); }
     // True from a failed commit until the next successful one.
     bool IsFailing() const { return _failing; }
+    // False while the store can't write its storage at all (read-only, full, refused): the
+    // game plays from what was read and the store keeps trying.
+    virtual bool IsWritable() const { return true; }
 
 protected:
     explicit CachedSettingsStore(LogFunction log = {}) : _log(std::move(log)) {}

@@ -65,7 +65,7 @@ public:
     // False while the file can't be written (opened read-only, or not opened at all because
     // its folder or disk is read-only or full): the entries read are played from, changes
     // stay pending, and every commit (at most once a second) tries to open it for writing.
-    bool IsWritable() const;
+    bool IsWritable() const override;
 
 protected:
     bool WriteChanges(const Changes& changes, std::string& why) override;

@@ -1,0 +1,98 @@
+#include "platform/store/ItemStorage.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kBlocked = "storage blocked";
+
+std::string UtcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    const size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return std::string(text, n);
+}
+
+}  // namespace
+
+bool MoveItemAside(ItemStorage& storage, const std::string& item, std::string& movedTo, std::string& why) {
+    const std::string base = item + ".damaged-" + UtcStamp();
+    std::string name = base;
+    for (int n = 2;; ++n) {
+        const auto read = storage.Get(name);
+        if (read.result != ItemStorage::Result::Ok) {
+            why = read.why;  // an unreadable storage: every name counts as taken
+            return false;
+        }
+        if (!read.text) break;
+        if (n > 1000) {
+            why = "no free name beside it";
+            return false;
+        }
+        name = base + "-" + std::to_string(n);
+    }
+    if (storage.Copy(item, name, why) != ItemStorage::Result::Ok) return false;
+    movedTo = name;
+    return true;
+}
+
+size_t MemoryItemStorage::Used() const {
+    size_t used = 0;
+    for (const auto& [name, text] : _items) used += name.size() + text.size();
+    return used;
+}
+
+ItemStorage::Read MemoryItemStorage::Get(const std::string& name) const {
+    Read read;
+    if (_blocked) {
+        read.result = Result::Unavailable;
+        read.why = kBlocked;
+        return read;
+    }
+    auto it = _items.find(name);
+    if (it != _items.end()) read.text = it->second;
+    return read;
+}
+
+ItemStorage::Result MemoryItemStorage::Set(const std::string& name, const std::string& text, std::string& why) {
+    if (_blocked) {
+        why = kBlocked;
+        return Result::Unavailable;
+    }
+    auto it = _items.find(name);
+    const size_t old = it == _items.end() ? 0 : name.size() + it->second.size();
+    if (_quota != 0 && Used() - old + name.size() + text.size() > _quota) {
+        why = "quota exceeded";
+        return Result::Full;
+    }
+    _items[name] = text;
+    ++_writes;
+    return Result::Ok;
+}
+
+ItemStorage::Result MemoryItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {
+    Read read = Get(from);
+    if (read.result != Result::Ok) {
+        why = read.why;
+        return read.result;
+    }
+    if (!read.text) {
+        why = "no item " + from;
+        return Result::Unavailable;
+    }
+    return Set(to, *read.text, why);
+}
+
+std::vector<std::string> MemoryItemStorage::Names() const {
+    std::vector<std::string> names;
+    if (_blocked) return names;
+    for (const auto& [name, text] : _items) names.push_back(name);
+    return names;
+}
+
+}  // namespace platform
