@@ -3,11 +3,13 @@
 // write, sync, truncate and shared-memory map of every database, and can make the Nth of them
 // fail with "disk full" or "I/O error" — that call only, that call and every later one (a disk
 // that fills up), or a power cut at that call (it and everything after fail, and Restore()
-// then puts every file back as it stood at its last sync). The game's small-file writer is
-// counted and failed through the same plan (see Arm()).
+// then puts every database file back as it stood at its last sync). The game's small-file
+// writer (engine::ReplaceFile) is counted and failed through the same plan.
 //
 // Installed once per process as SQLite's default layer; while nothing is armed it only counts.
 #include <sqlite3.h>
+
+#include "engine/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,12 +26,13 @@ class FaultFiles {
 public:
     enum class Fault { DiskFull, IoError };
     enum class Mode { Once, FromThenOn, PowerCut };
-    enum class Call { Open, Write, Sync, Truncate, SharedMemory, SmallFile };
+    enum class Call { Open, Write, Sync, Truncate, SharedMemory };
 
     static FaultFiles& Installed() {
         static FaultFiles* layer = [] {
             auto* f = new FaultFiles();  // lives as long as SQLite may call it
             f->Register();
+            engine::SetReplaceFileFault([f](engine::ReplaceStep step) { return f->SmallFileFault(step); });
             return f;
         }();
         return *layer;
@@ -77,9 +80,14 @@ public:
         Disarm();
     }
 
-    // The small-file writer's question before it writes: 0 to go on, else the errno its
-    // write fails with (ENOSPC or EIO).
-    int SmallFileFault() { return Count(Call::SmallFile) == SQLITE_OK ? 0 : (_fault == Fault::DiskFull ? ENOSPC : EIO); }
+    // The small-file writer's question before each step: 0 to go on, else the errno that
+    // step fails with (ENOSPC or EIO).
+    int SmallFileFault(engine::ReplaceStep step) {
+        const Call call = step == engine::ReplaceStep::Create ? Call::Open
+                          : step == engine::ReplaceStep::Write ? Call::Write
+                                                               : Call::Sync;
+        return Count(call) == SQLITE_OK ? 0 : (_fault == Fault::DiskFull ? ENOSPC : EIO);
+    }
 
 private:
     struct Undo {
