@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
         engine::Input::Tap(*host.root(), "AdClose");
         host.StepSeconds(0.5);
         // A rewarded video from the free-credits popup, closed before its end: the question.
-        engine::Input::TapAtPlace(*host.root(), "FreeCredit Button");
+        engine::Input::Tap(*host.root(), "FreeCredit Button");
         host.StepSeconds(1.5);
-        engine::Input::TapAtPlace(*host.root(), "RewardAdsButton");
+        engine::Input::Tap(*host.root(), "RewardAdsButton");
         host.StepSeconds(1.5);
-        engine::Input::TapAtPlace(*host.root(), "AdClose");
+        engine::Input::Tap(*host.root(), "AdClose");
         host.StepSeconds(0.1);
         shot("ads-close-question.png");
     }

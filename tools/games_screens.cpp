@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
         host.Step();
         ok = tap("GamesClose") && ok;
         for (int spin = 0; spin < 40; ++spin) {
+            // As a player: a free-games award is started and a summary closed; the series
+            // plays itself in between.
+            tap("Start Button");
+            tap("Close Button");
             tap("Spin Button");
             for (int frame = 0; frame < 60 * 20 && host.game().isSpinning; ++frame) host.Step();
             host.StepSeconds(0.5);

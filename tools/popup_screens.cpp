@@ -46,7 +46,7 @@ struct Session {
         SecurityPlayerPrefs::SetStore(nullptr);
     }
     Game& game() { return host->game(); }
-    bool Tap(const char* name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    bool Tap(const char* name) { return engine::Input::Tap(*host->root(), name); }
     bool Shot(const std::string& path) {
         renderer->Draw(*host->root(), host->metrics().WIN_SIZE);
         const bool ok = display->Screenshot(path);

@@ -10,7 +10,7 @@
 #include "engine/Renderer.h"
 #include "engine/SceneDump.h"
 #include "game/GameHost.h"
-#include "game/KeyBindings.h"
+#include "game/Controls.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ AppLoop::AppLoop(GameHost& host, engine::Display* display, const ScreenInfo& scr
     engine::FrameLoop& loop = _host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
     if (_display) _renderer = std::make_unique<engine::Renderer>(*_display);
+    _controls = std::make_unique<Controls>(_host.game(), *_host.root());
     loop.onInput = [this] { HandleInput(); };
     // A window draws every frame; a headless run draws only the frames it saves.
     if (!_headless) loop.onDraw = [this] { Draw(); };
@@ -67,14 +68,20 @@ void AppLoop::HandleInput() {
     if (events.shown) ToForeground();
     engine::Element& root = *_host.root();
     _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
-    for (const std::string& key : events.keys) {
-        if (key == "Escape") RequestQuit();
-        // Autoplay's key works as holding the spin button would: only where it can be reached.
-        else if (key == "A") {
-            if (keybindings::IsReachable(root, names::SPIN_BUTTON)) _host.game().ToggleAutoplay();
-        }
-        else keybindings::PressKey(root, key);
-    }
+    _controls->Handle(events);
+    if (_controls->quitAsked()) RequestQuit();
+}
+
+bool AppLoop::PressKey(const std::string& key) {
+    const bool known = _controls->Key(key);
+    if (_controls->quitAsked()) RequestQuit();
+    return known;
+}
+
+bool AppLoop::PressPad(const std::string& button) {
+    const bool known = _controls->Pad(button);
+    if (_controls->quitAsked()) RequestQuit();
+    return known;
 }
 
 void AppLoop::Draw() {

@@ -10,6 +10,7 @@
 #include "engine/Math.h"
 #include "game/ScreenMetrics.h"
 
+class Controls;
 class GameHost;
 namespace engine {
 class Display;
@@ -40,9 +41,15 @@ public:
     // stopAsked; a window sleeps out the rest of each 60th of a second.
     void Run(long frameLimit, const volatile std::sig_atomic_t& stopAsked);
 
-    // The window's close button, the Escape key: the run ends after this frame.
+    // The window's close button, the back key on the bare machine: the run ends after this frame.
     void RequestQuit() { _quitAsked = true; }
+    bool QuitAsked() const { return _quitAsked; }
     bool Over() const { return _over; }
+
+    // A window key by its SDL name, or a game controller's button, as the window's own events
+    // bring them (scripts replay them here); false for one that stands for nothing.
+    bool PressKey(const std::string& key);
+    bool PressPad(const std::string& button);
 
     // The app leaving the screen (minimised, hidden, closed) and coming back.
     void ToBackground();
@@ -65,6 +72,7 @@ private:
     std::chrono::steady_clock::time_point _started;
     std::unique_ptr<engine::Renderer> _renderer;
     engine::Input _input;
+    std::unique_ptr<Controls> _controls;
     Script* _script = nullptr;
     Script::Hooks _hooks;
     bool _inBackground = false;

@@ -1,12 +1,15 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <cstdlib>
 
+#include "app/Script.h"
 #include "engine/OutsideText.h"
+#include "platform/cli/OptionTable.h"
 #include "platform/clock/Clock.h"
 
 namespace {
@@ -57,6 +60,44 @@ bool ParseSafeArea(const std::string& text, std::array<int, 4>& area) {
     return true;
 }
 
+// "http://" or "https://", a host (a name, an IPv4 address or a bracketed IPv6 one) and
+// perhaps a port: the address the promotion's request path is added to.
+bool IsServiceAddress(const std::string& v) {
+    size_t at;
+    if (v.rfind("http://", 0) == 0) at = 7;
+    else if (v.rfind("https://", 0) == 0) at = 8;
+    else return false;
+    const size_t end = v.find_first_of("/?#", at);
+    const std::string authority = v.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string host = authority, port;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        for (char c : authority.substr(1, close - 1))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        host = authority.substr(0, close + 1);
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty() && rest[0] != ':') return false;
+        if (!rest.empty()) port = rest.substr(1);
+        if (!rest.empty() && port.empty()) return false;
+    } else {
+        const size_t colon = authority.find(':');
+        if (colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+        if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+        for (char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+    }
+    if (!port.empty()) {
+        int n = 0;
+        if (!ParseNumber(port, n) || n < 1 || n > 65535) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultDataDir() {
@@ -72,60 +113,197 @@ std::filesystem::path DefaultCacheDir() {
     return std::filesystem::path(".vortalux-cache");
 }
 
+namespace {
+
+constexpr long MAX_FRAMES = Script::MAX_FRAMES;  // as long as a script may wait
+
+// The game's options, each with its help and what it sets in o.
+cli::OptionTable Table(Options& o) {
+    cli::OptionTable t(" (see --help)");
+    t.Add({"--data-dir", "DIR",
+           "folder of the saved game (default $XDG_DATA_HOME/vortalux,\n"
+           "else ~/.local/share/vortalux); one running game per folder",
+           [&o](const std::string& v) -> std::string {
+               if (v.empty()) return "--data-dir needs a folder";
+               o.dataDir = v;
+               return "";
+           }});
+    t.Add({"--cache-dir", "DIR",
+           "the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
+           "else ~/.cache/vortalux); pictures rasterised once are kept\n"
+           "in its folder pictures/ for the next start",
+           [&o](const std::string& v) -> std::string {
+               if (v.empty()) return "--cache-dir needs a folder";
+               o.cacheDir = v;
+               return "";
+           }});
+    t.Add({"--seed", "N", "seed of the game's random generator (default: from the clock)",
+           [&o](const std::string& v) -> std::string {
+               uint64_t seed;
+               if (!ParseNumber(v, seed)) return "--seed needs a non-negative integer, got " + engine::QuotedOutsideText(v);
+               o.seed = seed;
+               return "";
+           }});
+    t.Add({"--now", "ISO-TIME",
+           "start the clock at this time, UTC with Z or local with its\n"
+           "offset, e.g. 2026-12-23T09:00:00Z or 2026-12-23T10:00:00+01:00\n"
+           "(years 1700 to 2199)",
+           [&o](const std::string& v) -> std::string {
+               if (const int year = std::atoi(v.c_str()); year < MIN_YEAR || year > MAX_YEAR)
+                   return "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
+                          ", got " + engine::QuotedOutsideText(v);
+               const auto at = platform::ParseIsoWithZone(v);
+               if (!at)
+                   return "--now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got " +
+                          engine::QuotedOutsideText(v);
+               o.now = platform::FormatIsoUtc(*at);
+               return "";
+           }});
+    t.Add({"--headless", "", "run without a window, drawing off screen",
+           [&o](const std::string&) -> std::string {
+               o.headless = true;
+               return "";
+           }});
+    t.Add({"--screen", "WxH[@DPI]",
+           "the phone to play on, in pixels (default 640x1136, 0 dpi;\n"
+           "at most 4096x4096 pixels in all); the window shows it scaled",
+           [&o](const std::string& v) -> std::string {
+               if (!ParseScreen(v, o))
+                   return "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, "
+                          "e.g. 1080x2400@420, got " + engine::QuotedOutsideText(v);
+               return "";
+           }});
+    t.Add({"--safe-area", "X,Y,W,H",
+           "the part of that screen free of notches, in pixels; X,Y is\n"
+           "its lower-left corner, from the screen's lower-left corner\n"
+           "(default: the whole screen)",
+           [&o](const std::string& v) -> std::string {
+               std::array<int, 4> area;
+               if (!ParseSafeArea(v, area)) return "--safe-area needs X,Y,W,H in pixels, got " + engine::QuotedOutsideText(v);
+               o.safeArea = area;
+               return "";
+           }});
+    t.Add({"--script", "FILE",
+           "play a script (a regular file of at most 16 MiB): one command\n"
+           "a line, wait SECONDS (up to 86400), frames N, tap NAME (as a\n"
+           "finger: a hidden or covered button is not pressed), key KEY\n"
+           "(Escape, Space), pad BUTTON (a, b, x, y, start), screenshot\n"
+           "FILE, dump FILE, background, foreground (the game leaving the\n"
+           "screen and coming back), quit",
+           [&o](const std::string& v) -> std::string {
+               o.script = v;
+               return "";
+           }});
+    t.Add({"--screenshot", "FILE.png", "save the last frame as PNG at exit (into an existing folder)",
+           [&o](const std::string& v) -> std::string {
+               o.screenshot = v;
+               return "";
+           }});
+    t.Add({"--dump-scene", "FILE.json", "write the element tree as JSON at exit",
+           [&o](const std::string& v) -> std::string {
+               o.dumpScene = v;
+               return "";
+           }});
+    t.Add({"--frames", "N",
+           "stop after N frames, up to 5184000 (a day of headless frames,\n"
+           "which are exactly 1/60 s; headless without a script: default 1)",
+           [&o](const std::string& v) -> std::string {
+               long n;
+               if (!ParseNumber(v, n) || n < 0 || n > MAX_FRAMES)
+                   return "--frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got " + engine::QuotedOutsideText(v);
+               o.frames = n;
+               return "";
+           }});
+    t.Add({"--dump-store", "",
+           "print every stored entry with its decoded value as JSON, then exit;\n"
+           "reads only, also beside a running game (status 1: no saved game)",
+           [&o](const std::string&) -> std::string {
+               o.dumpStore = true;
+               return "";
+           }});
+    t.Add({"--ads", "off|KEY=VALUE,...",
+           "no ads at all, or settings of the built-in test ad network\n"
+           "(e.g. --ads fill=50,delay=2); the keys:\n"
+           "  fill=PERCENT   share of ad loads that bring an ad (100)\n"
+           "  delay=SECONDS  how long a load takes, or never (1)\n"
+           "  length=SECONDS how long a full-screen ad counts down (5)\n"
+           "  consent=required|not-required|info-error|form-error|denied\n"
+           "                 the consent service's answer (required: the\n"
+           "                 form comes until it is answered once)\n"
+           "  privacy=required|not-required|unknown  privacy options (required)\n"
+           "  video=ok|init-error  the video ads' start (ok)",
+           [&o](const std::string& v) -> std::string {
+               if (v.empty()) return "--ads needs off or KEY=VALUE,... (see --help)";
+               o.ads = v;
+               return "";
+           }});
+    t.Add({"--games", "off", "play without the games service",
+           [&o](const std::string& v) -> std::string {
+               if (v != "off") return "--games takes only off, got " + engine::QuotedOutsideText(v);
+               o.gamesOff = true;
+               return "";
+           }});
+    t.Add({"--notifications", "allowed|denied|off",
+           "answer the notification permission for this run\n"
+           "without asking, or play without reminders (default: ask once,\n"
+           "remember the answer)",
+           [&o](const std::string& v) -> std::string {
+               if (v != "allowed" && v != "denied" && v != "off")
+                   return "--notifications needs allowed, denied or off, got " + engine::QuotedOutsideText(v);
+               o.notifications = v;
+               return "";
+           }});
+    t.Add({"--cross-url", "URL",
+           "the cross-promotion service's scheme and host for this run,\n"
+           "e.g. http://127.0.0.1:8080 (the game asks URL/cross/?title=...)",
+           [&o](const std::string& v) -> std::string {
+               if (!IsServiceAddress(v))
+                   return "--cross-url needs an http:// or https:// address with a host, got " + engine::QuotedOutsideText(v);
+               o.crossUrl = v;
+               return "";
+           }});
+    t.Add({"--list-notifications", "",
+           "print the scheduled reminders of the data folder as JSON\n"
+           "(id, channel, title, text, local fireTime, number, status), then exit",
+           [&o](const std::string&) -> std::string {
+               o.listNotifications = true;
+               return "";
+           }});
+    t.Add({"--deliver-notifications", "",
+           "show the reminders that are due by now (or --now), mark them\n"
+           "delivered, then exit: for a timer while the game is closed",
+           [&o](const std::string&) -> std::string {
+               o.deliverNotifications = true;
+               return "";
+           }});
+    t.Add({"--version", "", "print the version and exit",
+           [&o](const std::string&) -> std::string {
+               o.version = true;
+               return "";
+           }});
+    t.Add({"--help", "", "print this text and exit",
+           [&o](const std::string&) -> std::string {
+               o.help = true;
+               return "";
+           },
+           "-h"});
+    t.Text("");
+    t.Text("In the window: Space or Enter (a controller's A) spins, B (X) steps the bet per line,");
+    t.Text("L (Y) the lines. P (or a tap on the board above the reels) opens the pay table. A (Start,");
+    t.Text("or holding SPIN for 0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few");
+    t.Text("credits, any popup, a win of 50 total bets, or after 100 spins. Escape (B) is back: it");
+    t.Text("closes the top-most popup, dialog, pay table or service screen; with nothing open it quits.");
+    return t;
+}
+
+}  // namespace
+
 const char* UsageText() {
-    return "usage: vortalux [options]\n"
-           "\n"
-           "  --data-dir DIR     folder of the saved game (default $XDG_DATA_HOME/vortalux,\n"
-           "                     else ~/.local/share/vortalux); one running game per folder\n"
-           "  --cache-dir DIR    the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
-           "                     else ~/.cache/vortalux); pictures rasterised once are kept\n"
-           "                     in its folder pictures/ for the next start\n"
-           "  --seed N           seed of the game's random generator (default: from the clock)\n"
-           "  --now ISO-UTC      start the clock at this UTC time, e.g. 2026-12-23T09:00:00Z\n"
-           "                     (years 1700 to 2199)\n"
-           "  --headless         run without a window, drawing off screen\n"
-           "  --screen WxH[@DPI] the phone to play on, in pixels (default 640x1136, 0 dpi;\n"
-           "                     at most 4096x4096 pixels in all); the window shows it scaled\n"
-           "  --safe-area X,Y,W,H  the part of that screen free of notches, in pixels; X,Y is\n"
-           "                     its lower-left corner, from the screen's lower-left corner\n"
-           "                     (default: the whole screen)\n"
-           "  --script FILE      play a script (a regular file of at most 16 MiB): one command\n"
-           "                     a line, wait SECONDS (up to 86400), frames N, tap NAME,\n"
-           "                     screenshot FILE, dump FILE, background, foreground (the game\n"
-           "                     leaving the screen and coming back), quit\n"
-           "  --screenshot FILE.png  save the last frame as PNG at exit (into an existing folder)\n"
-           "  --dump-scene FILE.json write the element tree as JSON at exit\n"
-           "  --frames N         stop after N frames (headless frames are exactly 1/60 s;\n"
-           "                     headless without a script: default 1)\n"
-           "  --dump-store       print every stored entry with its decoded value as JSON, then exit;\n"
-           "                     reads only, also beside a running game (status 1: no saved game)\n"
-           "  --ads off|KEY=VALUE,...  no ads at all, or settings of the built-in test ad network\n"
-           "                     (e.g. --ads fill=50,delay=2); the keys:\n"
-           "                       fill=PERCENT   share of ad loads that bring an ad (100)\n"
-           "                       delay=SECONDS  how long a load takes, or never (1)\n"
-           "                       length=SECONDS how long a full-screen ad counts down (5)\n"
-           "                       consent=required|not-required|info-error|form-error|denied\n"
-           "                                      the consent service's answer (required: the\n"
-           "                                      form comes until it is answered once)\n"
-           "                       privacy=required|not-required|unknown  privacy options (required)\n"
-           "                       video=ok|init-error  the video ads' start (ok)\n"
-           "  --games off        play without the games service\n"
-           "  --notifications allowed|denied|off  answer the notification permission for this run\n"
-           "                     without asking, or play without reminders (default: ask once,\n"
-           "                     remember the answer)\n"
-           "  --cross-url URL    the cross-promotion service's scheme and host for this run,\n"
-           "                     e.g. http://127.0.0.1:8080 (the game asks URL/cross/?title=...)\n"
-           "  --list-notifications     print the scheduled reminders of the data folder as JSON\n"
-           "                     (id, channel, title, text, local fireTime, number, status), then exit\n"
-           "  --deliver-notifications  show the reminders that are due by now (or --now), mark them\n"
-           "                     delivered, then exit: for a timer while the game is closed\n"
-           "  --version          print the version and exit\n"
-           "  --help             print this text and exit\n"
-           "\n"
-           "In the window: Space or Enter spins, B steps the bet per line, L the lines, Escape quits.\n"
-           "P (or a tap on the board above the reels) opens the pay table. A (or holding SPIN for\n"
-           "0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few credits, any popup,\n"
-           "a win of 50 total bets, or after 100 spins.\n";
+    static const std::string text = [] {
+        Options unused;
+        return "usage: vortalux [options]\n\n" + Table(unused).Help();
+    }();
+    return text.c_str();
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -133,100 +311,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options& o = r.options;
     o.dataDir = DefaultDataDir();
     o.cacheDir = DefaultCacheDir();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                r.error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--data-dir") {
-            if (!value(v)) return r;
-            if (v.empty()) { r.error = "--data-dir needs a folder"; return r; }
-            o.dataDir = v;
-        } else if (a == "--seed") {
-            if (!value(v)) return r;
-            uint64_t seed;
-            if (!ParseNumber(v, seed)) { r.error = "--seed needs a non-negative integer, got " + engine::QuotedOutsideText(v); return r; }
-            o.seed = seed;
-        } else if (a == "--now") {
-            if (!value(v)) return r;
-            if (const int year = std::atoi(v.c_str()); year < MIN_YEAR || year > MAX_YEAR) {
-                r.error = "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
-                          ", got " + engine::QuotedOutsideText(v);
-                return r;
-            }
-            if (!platform::ParseIsoUtc(v)) { r.error = "--now needs a UTC time like 2026-12-23T09:00:00Z, got " + engine::QuotedOutsideText(v); return r; }
-            o.now = v;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--frames") {
-            if (!value(v)) return r;
-            long n;
-            if (!ParseNumber(v, n) || n < 0) { r.error = "--frames needs a count of 0 or more, got " + engine::QuotedOutsideText(v); return r; }
-            o.frames = n;
-        } else if (a == "--screen") {
-            if (!value(v)) return r;
-            if (!ParseScreen(v, o)) { r.error = "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, e.g. 1080x2400@420, got " + engine::QuotedOutsideText(v); return r; }
-        } else if (a == "--safe-area") {
-            if (!value(v)) return r;
-            std::array<int, 4> area;
-            if (!ParseSafeArea(v, area)) { r.error = "--safe-area needs X,Y,W,H in pixels, got " + engine::QuotedOutsideText(v); return r; }
-            o.safeArea = area;
-        } else if (a == "--script") {
-            if (!value(v)) return r;
-            o.script = v;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return r;
-            o.screenshot = v;
-        } else if (a == "--dump-scene") {
-            if (!value(v)) return r;
-            o.dumpScene = v;
-        } else if (a == "--dump-store") {
-            o.dumpStore = true;
-        } else if (a == "--cache-dir") {
-            if (!value(v)) return r;
-            if (v.empty()) { r.error = "--cache-dir needs a folder"; return r; }
-            o.cacheDir = v;
-        } else if (a == "--ads") {
-            if (!value(v)) return r;
-            if (v.empty()) { r.error = "--ads needs off or KEY=VALUE,... (see --help)"; return r; }
-            o.ads = v;
-        } else if (a == "--games") {
-            if (!value(v)) return r;
-            if (v != "off") { r.error = "--games takes only off, got " + engine::QuotedOutsideText(v); return r; }
-            o.gamesOff = true;
-        } else if (a == "--notifications") {
-            if (!value(v)) return r;
-            if (v != "allowed" && v != "denied" && v != "off") {
-                r.error = "--notifications needs allowed, denied or off, got " + engine::QuotedOutsideText(v);
-                return r;
-            }
-            o.notifications = v;
-        } else if (a == "--cross-url") {
-            if (!value(v)) return r;
-            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
-                r.error = "--cross-url needs an http:// or https:// address, got " + engine::QuotedOutsideText(v);
-                return r;
-            }
-            o.crossUrl = v;
-        } else if (a == "--list-notifications") {
-            o.listNotifications = true;
-        } else if (a == "--deliver-notifications") {
-            o.deliverNotifications = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else {
-            r.error = "unknown option " + engine::QuotedOutsideText(a) + " (see --help)";
-            return r;
-        }
-    }
+    r.error = Table(o).Parse(args);
+    if (!r.error.empty()) return r;
     // Pictures and dumps are written only into folders that are there.
     for (const auto* file : {&o.screenshot, &o.dumpScene}) {
         if (!*file) continue;

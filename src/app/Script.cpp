@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 #include "engine/OutsideText.h"
 #include "engine/SmallFileReader.h"
@@ -47,7 +48,9 @@ bool Script::Load(const std::string& path, Script& out, std::string& error) {
 
 Script Script::FromText(const std::string& text) {
     Script s;
-    std::istringstream in(text);
+    // Editors on some desktops start a UTF-8 file with a byte-order mark.
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    std::istringstream in(text.rfind(BYTE_ORDER_MARK, 0) == 0 ? text.substr(BYTE_ORDER_MARK.size()) : text);
     std::string line;
     while (std::getline(in, line)) s._lines.push_back(line);
     return s;
@@ -76,14 +79,30 @@ bool Script::BeforeFrame(double dt, const Hooks& hooks) {
         } else if (command == "frames") {
             long n = 0;
             auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0) {
-                bad("frames needs a count, got " + engine::QuotedOutsideText(arg));
+            if (arg.empty() || ec != std::errc() || p != arg.data() + arg.size() || n < 0 || n > MAX_FRAMES) {
+                bad("frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got " + engine::QuotedOutsideText(arg));
                 continue;
             }
             _framesLeft = n;
         } else if (command == "tap") {
-            if (arg.empty()) bad("tap needs an element name");
-            else if (!hooks.tap || !hooks.tap(arg)) bad("no active button " + engine::QuotedOutsideText(arg));
+            if (arg.empty()) {
+                bad("tap needs an element name");
+                continue;
+            }
+            const engine::Input::TapResult tapped = hooks.tap ? hooks.tap(arg) : engine::Input::TapResult{};
+            if (tapped.kind == engine::Input::TapResult::Kind::NoButton) bad("no active button " + engine::QuotedOutsideText(arg));
+            else if (tapped.kind == engine::Input::TapResult::Kind::Covered)
+                bad(engine::QuotedOutsideText(arg) + " is covered by " +
+                    (tapped.coveredBy.empty() ? std::string("something without a name") : "\"" + tapped.coveredBy + "\"") +
+                    ": not pressed");
+        } else if (command == "key" || command == "pad") {
+            const auto& hook = command == "key" ? hooks.key : hooks.pad;
+            if (arg.empty()) bad(command + " needs a name");
+            else if (!hook || !hook(arg)) bad(command + " " + engine::QuotedOutsideText(arg) + " does nothing in the game");
+            if (hooks.ended && hooks.ended()) {
+                _quit = true;
+                return false;
+            }
         } else if (command == "screenshot") {
             if (arg.empty()) bad("screenshot needs a file");
             else if (!hooks.screenshot || !hooks.screenshot(arg)) bad("could not write screenshot " + arg);

@@ -50,6 +50,9 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     }
     SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
     d->MakeTarget();
+    // A game controller plays too; without one (or without the subsystem) the window still does.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->_controllersStarted = true;
+    else LogLine(std::string("display: no game controllers: ") + SDL_GetError());
     return d;
 }
 
@@ -78,7 +81,30 @@ Display::~Display() {
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     if (_surface) SDL_FreeSurface(_surface);
+    if (_controllersStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Display::OpenController(int deviceIndex) {
+    if (!_controllersStarted || !SDL_IsGameController(deviceIndex)) return;
+    // SDL keeps the opened controller for the subsystem's life; its presses arrive as events.
+    if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex))
+        LogLine(std::string("display: game controller ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+    else
+        LogLine(std::string("display: cannot open a game controller: ") + SDL_GetError());
+}
+
+bool Display::AddPress(const SDL_Event& e, DisplayEvents& out) {
+    if (e.type == SDL_KEYDOWN) {
+        if (!e.key.repeat) out.keys.emplace_back(SDL_GetKeyName(e.key.keysym.sym));
+        return true;
+    }
+    if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+        const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+        if (name) out.pad.emplace_back(name);
+        return true;
+    }
+    return false;
 }
 
 bool Display::MakeTarget() {
@@ -175,7 +201,14 @@ DisplayEvents Display::PollEvents() {
                     out.pointer.push_back({PointerEvent::Kind::Move, e.tfinger.x * float(_size.w), e.tfinger.y * float(_size.h)});
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat) out.keys.emplace_back(SDL_GetKeyName(e.key.keysym.sym));
+            case SDL_CONTROLLERBUTTONDOWN:
+                AddPress(e, out);
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                OpenController(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(c);
                 break;
             default:
                 break;

@@ -7,6 +7,7 @@
 
 #include "engine/Math.h"
 
+union SDL_Event;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -25,6 +26,7 @@ struct PointerEvent {
 struct DisplayEvents {
     std::vector<PointerEvent> pointer;
     std::vector<std::string> keys;  // keys pressed, by SDL key name: "Escape", "AC Back", "Space", "F12"
+    std::vector<std::string> pad;   // game controller buttons pressed, by SDL's name: "a", "b", "start"
     bool quit = false;              // the window was closed or the program was asked to end
     bool resized = false;           // PixelSize() changed
     bool hidden = false;            // the window was minimised or hidden: the app left the screen
@@ -57,6 +59,9 @@ public:
     // Mouse and touch presses become pointer events in pixels; key presses and quit
     // requests are reported. A headless display has no events.
     DisplayEvents PollEvents();
+    // A key or game controller button press in event becomes a name in out.keys or out.pad;
+    // false for any other event.
+    static bool AddPress(const SDL_Event& event, DisplayEvents& out);
 
     void BeginFrame(Color clear);
     void EndFrame();
@@ -94,6 +99,8 @@ private:
     bool _fingerActive = false;  // a finger is pressing; only that one counts
     long long _fingerId = 0;
     bool _mouseDown = false;
+    bool _controllersStarted = false;
+    void OpenController(int deviceIndex);
 };
 
 }  // namespace engine

@@ -93,6 +93,7 @@ struct Button {
     std::string disabledPicture;  // shown while not interactable
     bool interactable = true;
     bool isPressed = false;
+    bool isBack = false;  // the close or cancel of a dialog: what the back key presses
 };
 
 struct Mask {

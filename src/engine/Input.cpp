@@ -55,12 +55,24 @@ Element* NearestButton(Element* e) {
     return nullptr;
 }
 
-Element* FindTopButton(Element& e, const std::string& name) {
+template <class Wanted>
+Element* FindTopButtonWhere(Element& e, const Wanted& wanted) {
     if (!Usable(e)) return nullptr;
     const auto& kids = e.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (Element* found = FindTopButton(**it, name)) return found;
-    return (e.button && e.name() == name) ? &e : nullptr;
+        if (Element* found = FindTopButtonWhere(**it, wanted)) return found;
+    return (e.button && wanted(e)) ? &e : nullptr;
+}
+
+Element* FindTopButton(Element& e, const std::string& name) {
+    return FindTopButtonWhere(e, [&name](const Element& b) { return b.name() == name; });
+}
+
+// The name a covering element goes by: its own, else its nearest named ancestor's.
+std::string NameOf(const Element* e) {
+    for (; e; e = e->parent())
+        if (!e->name().empty()) return e->name();
+    return "";
 }
 
 void Call(const std::function<void()>& handler, const char* what) {
@@ -85,24 +97,42 @@ Element* Input::ButtonAt(Element& root, Vec2 point) { return NearestButton(Hit(r
 
 Element* Input::FindButton(Element& root, const std::string& name) { return FindTopButton(root, name); }
 
-bool Input::Tap(Element& root, const std::string& name) {
-    Element* e = FindTopButton(root, name);
-    if (!e) return false;
-    if (!Interactable(*e)) return true;
-    ElementRef keep(e->Self());
-    e->button->isPressed = true;
-    Call(e->button->onPressed, "press");
-    if (!keep || !keep->button) return true;
+namespace {
+
+// Press and release of a button a finger has reached.
+void PressAndRelease(Element& e) {
+    if (!Interactable(e)) return;
+    ElementRef keep(e.Self());
+    e.button->isPressed = true;
+    Call(e.button->onPressed, "press");
+    if (!keep || !keep->button) return;
     keep->button->isPressed = false;
     Call(keep->button->onReleased, "release");
     if (keep && Interactable(*keep.Get())) Call(keep->button->onClick, "click");
-    return true;
 }
 
-bool Input::TapAtPlace(Element& root, const std::string& name) {
-    Element* e = FindTopButton(root, name);
-    if (!e || ButtonAt(root, e->WorldPosition()) != e) return false;
-    return Tap(*e, name);
+Input::TapResult TapAtCentre(Element& root, Element* button) {
+    Input::TapResult result;
+    if (!button) return result;
+    const Vec2 centre = button->WorldPosition();
+    if (Input::ButtonAt(root, centre) != button) {
+        result.kind = Input::TapResult::Kind::Covered;
+        result.coveredBy = NameOf(Input::HitTest(root, centre));
+        return result;
+    }
+    result.kind = Input::TapResult::Kind::Reached;
+    PressAndRelease(*button);
+    return result;
+}
+
+}  // namespace
+
+Input::TapResult Input::TapButton(Element& root, const std::string& name) {
+    return TapAtCentre(root, FindTopButton(root, name));
+}
+
+Input::TapResult Input::TapBack(Element& root) {
+    return TapAtCentre(root, FindTopButtonWhere(root, [](const Element& b) { return b.button->isBack; }));
 }
 
 Vec2 Input::PixelToWorld(Vec2 pixel, Vec2 pixelSize, Vec2 worldSize) {

@@ -23,13 +23,32 @@ public:
     static Element* ButtonAt(Element& root, Vec2 point);
     // The top-most active element of that name with a Button (reverse drawing order).
     static Element* FindButton(Element& root, const std::string& name);
-    // Press and release of that button, for scripts and tests: onPressed, onReleased and
-    // onClick when it is interactable. Returns whether such a button was found.
-    static bool Tap(Element& root, const std::string& name);
-    // What a tap at the centre of that button would do: nothing when anything drawn over it
-    // there (an overlay, a dialog, another button) takes the tap instead. Returns whether the
-    // button got the tap.
-    static bool TapAtPlace(Element& root, const std::string& name);
+
+    // What a finger's tap at the centre of a named button came to.
+    struct TapResult {
+        enum class Kind {
+            Reached,   // the tap reached the button (a button that is not interactable does nothing)
+            NoButton,  // no active button of that name
+            Covered,   // something drawn over the button's centre took the tap instead
+        };
+        Kind kind = Kind::NoButton;
+        std::string coveredBy;  // Covered: the name of what took the tap ("" when nothing did)
+        bool Reached() const { return kind == Kind::Reached; }
+    };
+    // A tap as a finger makes it, for scripts, keys and tests: at the centre of the top-most
+    // active button of that name, through the hit test. A hidden button is not found; a
+    // covered one is not pressed. A button that gets the tap sees onPressed, onReleased and,
+    // when it is interactable, onClick.
+    static TapResult TapButton(Element& root, const std::string& name);
+    // Whether TapButton reached the button.
+    static bool Tap(Element& root, const std::string& name) { return TapButton(root, name).Reached(); }
+    // The same tap, under the name it had when Tap went by name alone.
+    static bool TapAtPlace(Element& root, const std::string& name) { return Tap(root, name); }
+
+    // The back key, like a phone's back button: a tap on the top-most active button marked
+    // isBack (a dialog's close or cancel). NoButton when no such button is open; Covered when
+    // something without a back button lies over it (that one stays, and so does what is under it).
+    static TapResult TapBack(Element& root);
 
     // A pixel of a screen of pixelSize showing worldSize design units → world point.
     static Vec2 PixelToWorld(Vec2 pixel, Vec2 pixelSize, Vec2 worldSize);

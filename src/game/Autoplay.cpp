@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Showing(const engine::Element& e) { return e.activeSelf() && !e.IsDestroyed(); }
-
 // The START button of a free-games award or resumption popup, when the overlay holds one.
 engine::Element* StartButtonOf(engine::Element& overlay) {
     auto* start = overlay.Find(names::START_BUTTON);
@@ -40,11 +38,6 @@ Autoplay::Autoplay(Game& game, engine::Element* spinButton, engine::Element* lab
         }
         End(Stop::Tap);
     };
-    // The services' layer over the cover view, a child of the scene's root.
-    engine::Element* root = spinButton;
-    while (root->parent()) root = root->parent();
-    for (const auto& child : root->children())
-        if (child->name() == names::SERVICE_VIEW) _serviceLayer = child;
 }
 
 const char* Autoplay::StopText(Stop why) {
@@ -84,24 +77,12 @@ bool Autoplay::SpinButtonHeld() const {
 }
 
 Autoplay::Cover Autoplay::Covering() const {
+    // The free-games award or resumption is pressed; anything else stops autoplay.
     bool startPopup = false;
-    // The free-games popups (and any other alert) stand on the game's view as "AlertBG".
-    if (auto* view = _game.gameView.Get())
-        for (const auto& child : view->children()) {
-            if (!Showing(*child) || child->name() != names::POPUP_OVERLAY) continue;
-            if (!StartButtonOf(*child)) return Cover::Popup;
-            startPopup = true;
-        }
-    // Everything on the free-credits and the cover views is a popup, dialog or promotion.
-    for (const engine::ElementRef* ref : {&_game.freeView, &_game.coverView})
-        if (auto* view = ref->Get())
-            for (const auto& child : view->children())
-                if (Showing(*child)) return Cover::Popup;
-    // A service screen (a full-screen ad, a form) covers the spin button; a banner does not.
-    auto* spin = _spinButton.Get();
-    if (auto* layer = _serviceLayer.Get(); layer && spin)
-        for (const auto& child : layer->children())
-            if (Showing(*child) && engine::Input::HitTest(*child, spin->WorldPosition())) return Cover::Popup;
+    for (engine::Element* cover : _game.OpenCovers()) {
+        if (!StartButtonOf(*cover)) return Cover::Popup;
+        startPopup = true;
+    }
     return startPopup ? Cover::FreeGamesStart : Cover::None;
 }
 

@@ -45,7 +45,7 @@ private:
     bool SpinButtonHeld() const;
 
     Game& _game;
-    engine::ElementRef _spinButton, _label, _serviceLayer;
+    engine::ElementRef _spinButton, _label;
     bool _on = false;
     bool _pressing = false;      // autoplay's own press is under way
     bool _swallowClick = false;  // the release of the hold that started it is no tap

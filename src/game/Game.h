@@ -216,7 +216,19 @@ public:
     void AddAutoplay();
     void ToggleAutoplay();
 
+    // ---- what covers the main screen (GameCovers.cpp) ----------------------------------
+    // The popups, dialogs and service screens open over the machine, lowest first: each
+    // would take a tap at the spin button's place.
+    std::vector<engine::Element*> OpenCovers() const;
+
     // ---- spin cycle and settlement (GameSpin.cpp) ------------------------------------
+    // Whether a spin may start now: no spin under way, no free-games popup about to open, no
+    // popup, dialog or service screen open, and a free game left in a running series.
+    // StartSpin and the free games' START check it themselves, whoever calls them.
+    bool MayStartSpin() const;
+    // A free-games award or the end of a series is being shown (its 1 s lead-in runs), or the
+    // next free game is on its way: no other spin may start until it has.
+    bool isFreeGamesPending = false;
     void SpinReels();
     void OnReelBroken(int gap, int tag);
     void OnReelStopped(int tag);

@@ -19,8 +19,10 @@ void Game::ResumeFreeGames() { Run(StartFreeGames(-1)); }
 engine::Sequence Game::StartFreeGames(int free_new) {
     if (_freeLeft == 0) {
         // The series is over: the summary.
+        isFreeGamesPending = true;
         PlaySound(freegamesSound, 0);
         co_await engine::Wait(1.0);
+        isFreeGamesPending = false;
         ShowFreeAlert(_freeLeft);
         for (auto& b : buttons)
             if (auto* e = b.Get()) e->SetActive(true);
@@ -32,9 +34,11 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         co_return;
     }
     if (free_new > 0) {
+        isFreeGamesPending = true;
         PlaySound(freegamesSound, 0);
         for (size_t r = 0; r < _reels.size(); ++r) _reels[r]->RunEffect(_scatterPosition[r] - 1, 5);
         co_await engine::Wait(1.0);
+        isFreeGamesPending = false;
         ShowFreeAlert(free_new);  // "ScatterCount" was stored with the award, at the settlement
         KeepScreenAwake(true);
         co_return;
@@ -46,6 +50,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         co_return;
     }
     // The next free game.
+    isFreeGamesPending = true;
     if (!freegamesObject) {
         for (auto& b : buttons)
             if (auto* e = b.Get()) e->SetActive(false);
@@ -64,6 +69,9 @@ engine::Sequence Game::StartFreeGames(int free_new) {
             label->text = "FREE GAMES " + std::to_string(_freeTotal - _freeLeft) + " OF " + std::to_string(_freeTotal);
     }
     co_await engine::Wait(0.5);
+    // A popup or service screen that opened meanwhile (the promotion, a form) is closed first.
+    while (!OpenCovers().empty()) co_await engine::NextFrame();
+    isFreeGamesPending = false;
     StartSpin();
 }
 
@@ -126,7 +134,10 @@ void Game::ShowFreeGamesStart(const std::string& text) {
     auto* start = UI::Attach(UI::CreateButton(names::START_BUTTON, "Images/bt_blue", {220, 60},
                                               [this, popup] {
                                                   PlaySound(buttonSound, 0);
-                                                  Run(StartFreeGames(0));
+                                                  // Only a series that waits for its next game
+                                                  // goes on: never a second one beside it.
+                                                  if (_freeTotal > 0 && !isSpinning && !isFreeGamesPending)
+                                                      Run(StartFreeGames(0));
                                                   popup.Close();
                                               }),
                              panel, {0, -85});

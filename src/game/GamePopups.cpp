@@ -48,11 +48,12 @@ void Game::ShowAlert(const std::string& title, const std::string& body, const st
     auto dialog = OpenDialog(*this, "AlertBG", title, body);
     auto* panel = dialog.panel();
     if (!panel) return;
+    // Its one button is its close: the back key presses it too.
     DialogButton(panel, "Ok Button", "Images/bt_blue", "Ok", ok, {0, -105}, [this, dialog, callback] {
         PlaySound(buttonSound, 0);
         if (callback) callback();
         dialog.Close();
-    });
+    })->button->isBack = true;
 }
 
 void Game::ShowConfirm(const std::string& title, const std::string& body, const std::string& cancle,
@@ -73,7 +74,7 @@ void Game::ShowConfirm(const std::string& title, const std::string& body, const 
         PlaySound(buttonSound, 0);
         callback(false);
         dialog.Close();
-    });
+    })->button->isBack = true;  // the back key answers as the left button does
 }
 
 void Game::ShowReview(bool show) {

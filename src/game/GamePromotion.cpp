@@ -128,7 +128,8 @@ void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerL
         isBanner = false;
     };
     UI::Attach(UI::CreateButton("Close", "Images/bt_close", {0, 0}, engine::Color::White(), close), banner,
-               {float(w / 2 - 10), float(h / 2 - 10)});
+               {float(w / 2 - 10), float(h / 2 - 10)})
+        ->button->isBack = true;
     auto* button = UI::Attach(UI::CreateButton("BannerDownload", "Images/bt_blue", {300, 80}, engine::Color::White(), download),
                               banner, {0, float((-h) / 2 + 80)});
     auto text = UI::CreateLabel("BannerDownloadText", COMMON_FONT, "DOWNLOAD", 40, engine::Color::White(), {240, 80},

@@ -22,8 +22,21 @@ void Game::Run(engine::Sequence sequence, engine::Element* owner) {
     }
 }
 
+bool Game::MayStartSpin() const {
+    if (isSpinning || isFreeGamesPending) return false;
+    if (_freeTotal > 0 && _freeLeft <= 0) return false;  // the series is over: its summary comes
+    return OpenCovers().empty();
+}
+
 void Game::StartSpin() {
-    if (isSpinning) return;
+    if (!MayStartSpin()) {
+        if (!isSpinning)
+            Logger::Log("no spin now: " + std::string(isFreeGamesPending ? "free games are on their way"
+                                                      : _freeTotal > 0 && _freeLeft <= 0 ? "no free game is left"
+                                                                                        : "a popup is open"),
+                        "StartSpin");
+        return;
+    }
     if (_freeTotal == 0 && _credit < TotalBet()) {
         PlaySound(buttonSound, 0);
         ShowFreeCredits();

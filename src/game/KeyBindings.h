@@ -27,7 +27,7 @@ inline bool IsReachable(engine::Element& root, const std::string& name) {
 // Taps the key's button at its place; false when the key has no button or something covers it.
 inline bool PressKey(engine::Element& root, const std::string& key) {
     const char* button = ButtonForKey(key);
-    return button && engine::Input::TapAtPlace(root, button);
+    return button && engine::Input::Tap(root, button);
 }
 
 }  // namespace keybindings

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 
 #include "engine/OutsideText.h"
+#include "platform/cli/OptionTable.h"
 
 namespace sim {
 
@@ -31,55 +33,122 @@ std::optional<uint64_t> ParseSeed(const std::string& text) {
     return value;
 }
 
+// The tool's options, each with its help and what it sets in o; creditGiven tells whether
+// --credit was given.
+cli::OptionTable Table(Options& o, bool& creditGiven) {
+    auto flag = [](bool& target) {
+        return [&target](const std::string&) -> std::string {
+            target = true;
+            return "";
+        };
+    };
+    cli::OptionTable t;
+    t.Text("usage: vortalux-sim [--exact] [--spins N] [--seed N] [--threads T] [--bet B] [--lines L]");
+    t.Text("                    [--threshold 35|65|auto] [--credit C] [--new-player] [--json] [--help]");
+    t.Text("");
+    t.Text("The machine's math, by the game's own rules: the return of paid spins with the free games");
+    t.Text("they trigger, and the figures behind it.");
+    t.Text("");
+    t.Text("modes");
+    t.Row("(default)", "simulation: N paid spins, each with every free game it triggers");
+    t.Add({"--exact", "",
+           "exact figures from every stop triple and its probability, the win cap's\n"
+           "second draw and the free-game series (solved, not sampled); needs a fixed\n"
+           "threshold and ignores --spins, --seed and --threads",
+           flag(o.exact)});
+    t.Text("");
+    t.Text("options");
+    t.Add({"--spins", "N", "paid spins to simulate, 1 to 2^40 (default 1000000)",
+           [&o](const std::string& v) -> std::string {
+               auto n = ParseWhole(v, 1, int64_t(MAX_SPINS));
+               if (!n) return "--spins must be a whole number from 1 to 2^40, not " + engine::QuotedOutsideText(v);
+               o.spins = uint64_t(*n);
+               return "";
+           }});
+    t.Add({"--seed", "N", "seed of the generator, 0 to 2^64-1 (default 1)",
+           [&o](const std::string& v) -> std::string {
+               auto n = ParseSeed(v);
+               if (!n) return "--seed must be a whole number from 0 to 2^64-1, not " + engine::QuotedOutsideText(v);
+               o.seed = *n;
+               return "";
+           }});
+    t.Add({"--threads", "T",
+           "threads, 1 to 256 (default 1); the spins are played in chunks of 65536,\n"
+           "chunk k with the generator jumped k times, and the threads take the\n"
+           "chunks in turn: a seed gives the same figures on any number of threads",
+           [&o](const std::string& v) -> std::string {
+               auto n = ParseWhole(v, 1, MAX_THREADS);
+               if (!n) return "--threads must be 1 to 256, not " + engine::QuotedOutsideText(v);
+               o.threads = int(*n);
+               return "";
+           }});
+    t.Add({"--bet", "B", "bet per line, 1 to 9 (default 1)",
+           [&o](const std::string& v) -> std::string {
+               auto n = ParseWhole(v, 1, Game::MAXBET);
+               if (!n) return "--bet must be 1 to 9, not " + engine::QuotedOutsideText(v);
+               o.settings.bet = int(*n);
+               return "";
+           }});
+    t.Add({"--lines", "L", "lines played, 1 to 20 (default 20)",
+           [&o](const std::string& v) -> std::string {
+               auto n = ParseWhole(v, 1, Game::PAYLINE_COUNT);
+               if (!n) return "--lines must be 1 to 20, not " + engine::QuotedOutsideText(v);
+               o.settings.lines = int(*n);
+               return "";
+           }});
+    t.Add({"--threshold", "35", "the wild re-draw's threshold held at 35 for every spin (default)",
+           [&o](const std::string& v) -> std::string {
+               if (v == "auto") o.settings.threshold = mathmodel::AUTO_THRESHOLD;
+               else if (v == "35" || v == "65") o.settings.threshold = v == "35" ? Game::NORMAL_THRESHOLD : Game::LUCKY_THRESHOLD;
+               else return "--threshold must be 35, 65 or auto, not " + engine::QuotedOutsideText(v);
+               return "";
+           }});
+    t.Row("--threshold 65", "held at 65: every spin plays in the machine's wild mode (a lucky streak)");
+    t.Row("--threshold auto",
+          "the game's wild-mode rule, with the balance set to C before every paid\n"
+          "spin (free games carry that balance and their wins); simulation only —\n"
+          "with --exact it is refused (exit status 2)");
+    t.Add({"--credit", "C", "the balance C for --threshold auto, at least the total bet (default 1000)",
+           [&o, &creditGiven](const std::string& v) -> std::string {
+               auto n = ParseWhole(v, 0, MAX_CREDIT);
+               if (!n) return "--credit must be a whole number from 0 to 2^52, not " + engine::QuotedOutsideText(v);
+               o.settings.credit = *n;
+               creditGiven = true;
+               return "";
+           }});
+    t.Add({"--new-player", "",
+           "the first-scatter rule of a new player, counting settled spins and awards\n"
+           "from zero (one new player per chunk of 65536 spins); simulation only.\n"
+           "Without it the rule is off, as for a player who has had free games.",
+           flag(o.settings.newPlayer)});
+    t.Add({"--json", "", "one JSON object instead of the table", flag(o.json)});
+    t.Add({"--help", "", "this text", flag(o.help), "-h"});
+    t.Text("");
+    t.Text("figures");
+    t.Row("rtp", "credits won per credit staked on paid spins, free games' wins included");
+    t.Row("base_return", "the paid spins' own wins per credit staked");
+    t.Row("hit_frequency", "share of paid spins whose final win is above 0");
+    t.Row("scatter_frequency", "share of paid spins whose final outcome shows three scatters");
+    t.Row("cap_redraw_frequency", "share of paid spins whose first outcome was above the win cap");
+    t.Row("free_games_per_series", "free games played per series (12 awarded, plus retriggers, cap 100)");
+    t.Row("free_game_win", "mean win of one free game (doubled), credits");
+    t.Row("free_game_scatter_frequency", "share of free games that retrigger");
+    t.Row("win_types", "shares of the lines played in the paid spins' final outcomes, types 0-12");
+    t.Row("standard_error", "of rtp (simulation)");
+    t.Text("");
+    t.Text("Bad arguments print one line on standard error and exit with status 2.");
+    return t;
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return R"(usage: vortalux-sim [--exact] [--spins N] [--seed N] [--threads T] [--bet B] [--lines L]
-                    [--threshold 35|65|auto] [--credit C] [--new-player] [--json] [--help]
-
-The machine's math, by the game's own rules: the return of paid spins with the free games
-they trigger, and the figures behind it.
-
-modes
-  (default)          simulation: N paid spins, each with every free game it triggers
-  --exact            exact figures from every stop triple and its probability, the win cap's
-                     second draw and the free-game series (solved, not sampled); needs a fixed
-                     threshold and ignores --spins, --seed and --threads
-
-options
-  --spins N          paid spins to simulate, 1 to 2^40 (default 1000000)
-  --seed N           seed of the generator, 0 to 2^64-1 (default 1)
-  --threads T        threads, 1 to 256 (default 1); the spins are played in chunks of 65536,
-                     chunk k with the generator jumped k times, and the threads take the
-                     chunks in turn: a seed gives the same figures on any number of threads
-  --bet B            bet per line, 1 to 9 (default 1)
-  --lines L          lines played, 1 to 20 (default 20)
-  --threshold 35     the wild re-draw's threshold held at 35 for every spin (default)
-  --threshold 65     held at 65: every spin plays in the machine's wild mode (a lucky streak)
-  --threshold auto   the game's wild-mode rule, with the balance set to C before every paid
-                     spin (free games carry that balance and their wins); simulation only —
-                     with --exact it is refused (exit status 2)
-  --credit C         the balance C for --threshold auto, at least the total bet (default 1000)
-  --new-player       the first-scatter rule of a new player, counting settled spins and awards
-                     from zero (one new player per chunk of 65536 spins); simulation only.
-                     Without it the rule is off, as for a player who has had free games.
-  --json             one JSON object instead of the table
-  --help             this text
-
-figures
-  rtp                credits won per credit staked on paid spins, free games' wins included
-  base_return        the paid spins' own wins per credit staked
-  hit_frequency      share of paid spins whose final win is above 0
-  scatter_frequency  share of paid spins whose final outcome shows three scatters
-  cap_redraw_frequency  share of paid spins whose first outcome was above the win cap
-  free_games_per_series  free games played per series (12 awarded, plus retriggers, cap 100)
-  free_game_win      mean win of one free game (doubled), credits
-  free_game_scatter_frequency  share of free games that retrigger
-  win_types          shares of the lines played in the paid spins' final outcomes, types 0-12
-  standard_error     of rtp (simulation)
-
-Bad arguments print one line on standard error and exit with status 2.
-)";
+    static const std::string text = [] {
+        Options unused;
+        bool creditGiven = false;
+        return Table(unused, creditGiven).Help();
+    }();
+    return text.c_str();
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -90,78 +159,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = std::move(message);
         return r;
     };
-
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (name.rfind("--", 0) == 0) {
-            const size_t eq = name.find('=');
-            if (eq != std::string::npos) {
-                inlineValue = name.substr(eq + 1);
-                name = name.substr(0, eq);
-            }
-        }
-        auto flag = [&](bool& target) {
-            if (inlineValue) return false;
-            target = true;
-            return true;
-        };
-        // The value of an option: "--name value" or "--name=value".
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-
-        if (name == "--exact" || name == "--json" || name == "--new-player" || name == "--help" || name == "-h") {
-            bool& target = name == "--exact" ? o.exact
-                           : name == "--json" ? o.json
-                           : name == "--new-player" ? o.settings.newPlayer
-                                                    : o.help;
-            if (!flag(target)) return fail(name + " takes no value");
-            continue;
-        }
-        if (name != "--spins" && name != "--seed" && name != "--threads" && name != "--bet" && name != "--lines" &&
-            name != "--threshold" && name != "--credit")
-            return fail("unknown option " + args[i]);
-        const auto text = value();
-        if (!text) return fail("option " + name + " needs a value");
-
-        if (name == "--spins") {
-            auto v = ParseWhole(*text, 1, int64_t(MAX_SPINS));
-            if (!v) return fail("--spins must be a whole number from 1 to 2^40, not " + engine::QuotedOutsideText(*text));
-            o.spins = uint64_t(*v);
-        } else if (name == "--seed") {
-            auto v = ParseSeed(*text);
-            if (!v) return fail("--seed must be a whole number from 0 to 2^64-1, not " + engine::QuotedOutsideText(*text));
-            o.seed = *v;
-        } else if (name == "--threads") {
-            auto v = ParseWhole(*text, 1, MAX_THREADS);
-            if (!v) return fail("--threads must be 1 to 256, not " + engine::QuotedOutsideText(*text));
-            o.threads = int(*v);
-        } else if (name == "--bet") {
-            auto v = ParseWhole(*text, 1, Game::MAXBET);
-            if (!v) return fail("--bet must be 1 to 9, not " + engine::QuotedOutsideText(*text));
-            o.settings.bet = int(*v);
-        } else if (name == "--lines") {
-            auto v = ParseWhole(*text, 1, Game::PAYLINE_COUNT);
-            if (!v) return fail("--lines must be 1 to 20, not " + engine::QuotedOutsideText(*text));
-            o.settings.lines = int(*v);
-        } else if (name == "--threshold") {
-            if (*text == "auto") {
-                o.settings.threshold = mathmodel::AUTO_THRESHOLD;
-            } else if (*text == "35" || *text == "65") {
-                o.settings.threshold = *text == "35" ? Game::NORMAL_THRESHOLD : Game::LUCKY_THRESHOLD;
-            } else {
-                return fail("--threshold must be 35, 65 or auto, not " + engine::QuotedOutsideText(*text));
-            }
-        } else {  // --credit
-            auto v = ParseWhole(*text, 0, MAX_CREDIT);
-            if (!v) return fail("--credit must be a whole number from 0 to 2^52, not " + engine::QuotedOutsideText(*text));
-            o.settings.credit = *v;
-            creditGiven = true;
-        }
-    }
+    if (std::string why = Table(o, creditGiven).Parse(args); !why.empty()) return fail(why);
     if (o.help) return r;
     if (creditGiven && o.settings.threshold != mathmodel::AUTO_THRESHOLD)
         return fail("--credit is used only with --threshold auto");

@@ -81,7 +81,9 @@ TEST(AdsThroughTheProgram, TheBannerWaitsForTheLoadDelayAndAConsentErrorLeavesTh
     EXPECT_TRUE(Shows(slow.dumps[1], "AdBanner"));
 
     TempDir other;
-    ScriptRun broken = RunScript(other, "wait 3\ndump\ntap Bet Button\ndump\nquit\n", "--ads consent=info-error");
+    // The notifications question comes first; with it answered the bet button is in reach.
+    ScriptRun broken =
+        RunScript(other, "tap Allow Button\nwait 3\ndump\ntap Bet Button\ndump\nquit\n", "--ads consent=info-error");
     ASSERT_EQ(broken.result.status, 0) << broken.result.err;
     EXPECT_FALSE(Shows(broken.dumps[0], "ConsentForm"));
     EXPECT_FALSE(Shows(broken.dumps[0], "AdBanner"));

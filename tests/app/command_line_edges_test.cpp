@@ -60,12 +60,27 @@ TEST(CommandLineEdges, EachIsOneClearLineAndStatusTwoOrAReportedScriptLine) {
         {"--script {dir}/big.txt", 2, "vortalux: script {dir}/big.txt is larger than 16 MiB"},
         {"--script {dir}/none.txt", 2, "vortalux: cannot read script {dir}/none.txt: No such file or directory"},
         {"--screenshot /dev/full", 2, "vortalux: could not write screenshot /dev/full"},
+        // a time says its zone; an address has a host; frames are bounded as a script's wait is
+        {"--now 2026-12-23T09:00:00", 2, "vortalux: --now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got \"2026-12-23T09:00:00\""},
+        {"--now=2026-12-23T09:00:00+0100", 2, "vortalux: --now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got \"2026-12-23T09:00:00+0100\""},
+        {"--now 2026-12-23T09:00:00+24:00", 2, "vortalux: --now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got \"2026-12-23T09:00:00+24:00\""},
+        {"--now 2199-12-31T23:30:00-01:00", 2, "vortalux: --now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got \"2199-12-31T23:30:00-01:00\""},
+        {"--cross-url http://", 2, "vortalux: --cross-url needs an http:// or https:// address with a host, got \"http://\""},
+        {"--cross-url https:///cross", 2, "vortalux: --cross-url needs an http:// or https:// address with a host, got \"https:///cross\""},
+        {"--cross-url http://:8080", 2, "vortalux: --cross-url needs an http:// or https:// address with a host, got \"http://:8080\""},
+        {"--cross-url=http://example.com:99999", 2, "vortalux: --cross-url needs an http:// or https:// address with a host, got \"http://example.com:99999\""},
+        {"--frames 2147483648", 2, "vortalux: --frames needs a count from 0 to 5184000, got \"2147483648\""},
+        {"--frames=5184001", 2, "vortalux: --frames needs a count from 0 to 5184000, got \"5184001\""},
+        {"--headless=yes", 2, "vortalux: --headless takes no value"},
         // script lines: reported, and the script goes on to its next line
         {script("huge.txt", "wait 1e308"), 0, "vortalux: script line 1: wait needs seconds from 0 to 86400, got \"1e308\""},
         {script("inf.txt", "wait inf"), 0, "vortalux: script line 1: wait needs seconds from 0 to 86400, got \"inf\""},
         {script("nan.txt", "wait nan"), 0, "vortalux: script line 1: wait needs seconds from 0 to 86400, got \"nan\""},
         {script("full.txt", "screenshot /dev/full"), 0, "vortalux: script line 1: could not write screenshot /dev/full"},
         {script("nofolder.txt", "screenshot {dir}/missing/a.png"), 0, "vortalux: script line 1: could not write screenshot {dir}/missing/a.png"},
+        {script("frames.txt", "frames 2147483648"), 0, "vortalux: script line 1: frames needs a count from 0 to 5184000, got \"2147483648\""},
+        // a byte-order mark before the first line is no part of its command
+        {script("bom.txt", "\xEF\xBB\xBFwait 1e308"), 0, "vortalux: script line 1: wait needs seconds from 0 to 86400, got \"1e308\""},
     };
     for (const Case& c : cases) {
         const std::string args = Expand(c.args, dir);
@@ -79,6 +94,26 @@ TEST(CommandLineEdges, EachIsOneClearLineAndStatusTwoOrAReportedScriptLine) {
         }
     }
     EXPECT_FALSE(fs::exists(work.path() / "missing"));  // no folder made for a picture
-    for (const char* name : {"huge.txt", "inf.txt", "nan.txt", "full.txt", "nofolder.txt"})
+    for (const char* name : {"huge.txt", "inf.txt", "nan.txt", "full.txt", "nofolder.txt", "frames.txt", "bom.txt"})
         EXPECT_TRUE(fs::exists(work.path() / (std::string(name) + ".json"))) << name << ": the script stopped";
+}
+
+TEST(CommandLineEdges, ATimeWithAnOffsetIsTheSameMomentAsItsUtcForm) {
+    // Two first starts, one told the time in UTC and one the same moment an hour east and
+    // one west: the same seed stores the same game, gift times included.
+    TempDir work;
+    std::vector<std::string> dumps;
+    for (const char* now : {"2026-12-23T09:00:00Z", "2026-12-23T10:00:00+01:00", "2026-12-23T08:00:00-01:00"}) {
+        SCOPED_TRACE(now);
+        const std::string data = Quote((work.path() / now).string());
+        const auto run = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --seed 5 --frames 30 --now " + now +
+                                          " --data-dir " + data);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto dump = testsupport::Run(std::string(VORTALUX_BINARY) + " --dump-store --data-dir " + data);
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        dumps.push_back(dump.out);
+    }
+    EXPECT_NE(dumps[0].find("2026-12-23 10:00:00"), std::string::npos) << "the hourly gift, an hour on: " << dumps[0];
+    EXPECT_EQ(dumps[1], dumps[0]);
+    EXPECT_EQ(dumps[2], dumps[0]);
 }

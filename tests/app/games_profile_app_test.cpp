@@ -53,12 +53,14 @@ TEST(GamesProfileProgram, SignInFromTheLeaderboardButtonThenSilentlyAtTheNextSta
     const auto d = [&](const char* name) { return (dir.path() / name).string(); };
 
     // First start: the leaderboard button asks to sign in, and then shows the leaderboard.
-    std::string script = "frames 2\ndump " + d("start.json") + "\ntap Leaderboard Button\nframes 1\ndump " +
+    std::string script = std::string(testsupport::FIRST_START_ANSWERS) + "frames 2\ndump " + d("start.json") +
+                         "\ntap Leaderboard Button\nframes 1\ndump " +
                          d("signin.json") + "\ntap GamesSignIn Button\nframes 2\ndump " + d("board.json") +
                          "\ntap GamesClose\nframes 2\n";
-    // Then spins, each given time to land and count up.
-    for (int i = 0; i < 40; ++i) script += "tap Spin Button\nwait 6\n";
-    script += "quit\n";
+    // Then spins, each given time to land and count up; free games are started and their
+    // summary closed as a player would, and a series still running plays out before the end.
+    for (int i = 0; i < 40; ++i) script += "tap Spin Button\ntap Start Button\ntap Close Button\nwait 6\n";
+    script += "wait 600\ntap Close Button\nquit\n";
     Play(dir, script);
     EXPECT_FALSE(Shows(Read(d("start.json")), "GamesSignIn"));  // the silent sign-in draws nothing
     EXPECT_TRUE(Shows(Read(d("signin.json")), "GamesSignIn"));
@@ -90,7 +92,8 @@ TEST(GamesProfileProgram, SignInFromTheLeaderboardButtonThenSilentlyAtTheNextSta
 
 TEST(GamesProfileProgram, WhatASessionUnlockedShowsOnTheAchievementsScreenAfterARestart) {
     TempDir dir;
-    std::string script = "frames 2\ntap Leaderboard Button\nframes 1\ntap GamesSignIn Button\nframes 2\ntap GamesClose\n";
+    std::string script = std::string(testsupport::FIRST_START_ANSWERS) +
+                         "frames 2\ntap Leaderboard Button\nframes 1\ntap GamesSignIn Button\nframes 2\ntap GamesClose\n";
     for (int i = 0; i < 40; ++i) script += "tap Spin Button\nwait 6\n";
     Play(dir, script + "quit\n");
 

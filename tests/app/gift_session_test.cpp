@@ -21,16 +21,22 @@ TEST(GiftSession, EveryGiftAndSpinIsAccountedForAndNoGiftIsPaidTwice) {
     double seconds = 0;  // the game's clock moves only with the frames of the waits
     {
         std::ofstream out(script);
+        out << testsupport::FIRST_START_ANSWERS;
         for (int cycle = 0; cycle < 16; ++cycle) {
             for (int spin = 0; spin < 20; ++spin) {
-                // A spin, the free-games popups if it brought any, and the free-credits popup
-                // if the credits ran short.
-                out << "tap Spin Button\ntap Start Button\ntap Close Button\nwait 2.5\ntap Close\nwait 0.1\n";
+                // A spin, the free-games popups if it brought any, the review prompt answered
+                // "LATER", and the free-credits popup if the credits ran short, with the
+                // full-screen ad its closing may bring.
+                out << "tap Spin Button\ntap Start Button\ntap Close Button\ntap Cancel Button\nwait 2.5\ntap Close\n"
+                       "wait 0.1\ntap AdClose\n";
                 seconds += 2.6;
             }
+            // The video is watched to its end and closed; the popup's closing brings an
+            // interstitial, closed once it has run.
             out << "tap FreeCredit Button\nwait 0.5\ntap HourlyButton\ntap HourlyButton\ntap DailyButton\n"
-                   "wait 2\ntap RewardAdsButton\nwait 1\ntap Ok Button\nwait 0.5\ntap Close\nwait 900\n";
-            seconds += 904;
+                   "wait 2\ntap RewardAdsButton\nwait 6\ntap AdClose\nwait 1\ntap Ok Button\nwait 0.5\ntap Close\n"
+                   "wait 6\ntap AdClose\nwait 900\n";
+            seconds += 916;
         }
     }
     const auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --seed 777 --now 2026-12-23T09:00:00Z" +

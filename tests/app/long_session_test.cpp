@@ -16,7 +16,11 @@ TEST(LongSession, EveryCreditIsAccountedForAfterThousandsOfSpins) {
     const auto script = dir.path() / "play.txt";
     {
         std::ofstream out(script);
-        for (int i = 0; i < 75000; ++i) out << "tap Spin Button\ntap Start Button\ntap Close Button\nwait 0.1\n";
+        out << testsupport::FIRST_START_ANSWERS;
+        // Each round presses what a player would find: the spin, a free-games START, a summary's
+        // close, and "LATER" on the review prompt.
+        for (int i = 0; i < 75000; ++i)
+            out << "tap Spin Button\ntap Start Button\ntap Close Button\ntap Cancel Button\nwait 0.1\n";
     }
     const auto began = std::chrono::steady_clock::now();
     const auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --seed 4242 --now 2026-12-23T09:00:00Z" +

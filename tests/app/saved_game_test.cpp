@@ -61,7 +61,7 @@ TEST(SavedGame, ASecondGameOnTheSameFolderIsRefusedWhileReadersStillWork) {
     TempDir work;
     const fs::path data = work.path() / "data";
     const auto script = work.path() / "long.txt";
-    std::ofstream(script) << "tap Spin Button\nwait 86400\n";
+    std::ofstream(script) << "tap Allow Button\ntap Spin Button\nwait 86400\n";  // the first start's question first
     const auto errFile = (work.path() / "first.err").string();
     pid_t first = SpawnQuiet({VORTALUX_BINARY, "--headless", "--seed", "1", "--now", "2026-12-23T09:00:00Z",
                               "--data-dir", data.string(), "--script", script.string()},

@@ -194,8 +194,11 @@ KillResult KillAndRestart(const PlayLog& ref, const fs::path& dir, const std::st
 
 TEST(SettlementUnderKill, EveryPaidSpinIsSettledOnceWithTheOutcomeDrawnAtItsTap) {
     TempDir work;
-    std::string play;
-    for (int i = 0; i < 4000; ++i) play += "tap Spin Button\ntap Start Button\nwait 0.25\n";
+    // Each run starts on a new folder beside its saved game: the first start's questions are
+    // answered, and every round presses what a player would find (a free-games START, a
+    // summary's close, "LATER" on the review prompt).
+    std::string play = testsupport::FIRST_START_ANSWERS;
+    for (int i = 0; i < 4000; ++i) play += "tap Spin Button\ntap Start Button\ntap Close Button\ntap Cancel Button\nwait 0.25\n";
     play += "wait 10\n";  // the last spin settles
     const std::string playScript = WriteScript(work, "play.txt", play);
     // The killed runs play the same spins, then idle long past any kill, so that on a busy

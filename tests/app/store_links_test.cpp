@@ -9,7 +9,8 @@
 TEST(StoreLinks, TheDesktopLogsTheStoreAddressesItCannotOpen) {
     testsupport::TempDir dir;
     const auto script = dir.path() / "links.txt";
-    std::ofstream(script) << "tap SettingButton\ntap ReviewButton\ntap MoreGamesButton\nframes 2\n";
+    std::ofstream(script) << testsupport::FIRST_START_ANSWERS
+                          << "tap SettingButton\ntap ReviewButton\ntap MoreGamesButton\nframes 2\n";
     const auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --seed 1 --data-dir " +
                                     testsupport::Quote(dir.str()) + " --script " + testsupport::Quote(script.string()));
     ASSERT_EQ(r.status, 0) << r.err;

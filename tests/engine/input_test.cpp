@@ -184,11 +184,11 @@ TEST_F(Taps, TapByNameFindsTheTopMostActiveButton) {
     Element* popup = Box("popup", {0, 0}, {10, 10});
     Element* top = ButtonBox("OK", {0, 0}, {10, 10}, popup);
     top->button->onClick = [this] { journal.push_back("click top OK"); };
-    Element* hidden = ButtonBox("Hidden", {0, 0}, {10, 10});
+    Element* hidden = ButtonBox("Hidden", {50, 0}, {10, 10});
     hidden->SetActive(false);
-    Element* off = ButtonBox("Off", {0, 0}, {10, 10});
+    Element* off = ButtonBox("Off", {100, 0}, {10, 10});
     off->button->interactable = false;
-    Box("NoButton", {0, 0}, {10, 10});
+    Box("NoButton", {150, 0}, {10, 10});
 
     EXPECT_EQ(Input::FindButton(*scene.root(), "OK"), top);
     EXPECT_TRUE(Input::Tap(*scene.root(), "OK"));
@@ -199,7 +199,8 @@ TEST_F(Taps, TapByNameFindsTheTopMostActiveButton) {
     EXPECT_FALSE(Input::Tap(*scene.root(), "Hidden"));
     EXPECT_FALSE(Input::Tap(*scene.root(), "NoButton"));
     EXPECT_FALSE(Input::Tap(*scene.root(), "Missing"));
-    EXPECT_TRUE(Input::Tap(*scene.root(), "Off"));  // found, but it does nothing
+    EXPECT_EQ(Input::TapButton(*scene.root(), "Missing").kind, Input::TapResult::Kind::NoButton);
+    EXPECT_TRUE(Input::Tap(*scene.root(), "Off"));  // reached, but it does nothing
     EXPECT_TRUE(journal.empty());
 
     popup->SetActive(false);
@@ -249,22 +250,76 @@ TEST(PixelToWorld, ScreenPixelsBecomeDesignUnitsAroundTheCentre) {
     }
 }
 
-TEST_F(Taps, ATapAtAButtonsPlaceReachesItOnlyWhenNothingLiesOverIt) {
+TEST_F(Taps, ATapByNameReachesAButtonOnlyWhenNothingLiesOverItsCentre) {
     Element* spin = ButtonBox("Spin", {100, -100}, {80, 80});
-    EXPECT_TRUE(Input::TapAtPlace(*scene.root(), "Spin"));
+    EXPECT_TRUE(Input::Tap(*scene.root(), "Spin"));
     EXPECT_EQ(journal, (std::vector<std::string>{"press Spin", "release Spin", "click Spin"}));
 
     journal.clear();
     Element* overlay = Box("Overlay", {0, 0}, {640, 1136});  // drawn later: over the button
-    EXPECT_FALSE(Input::TapAtPlace(*scene.root(), "Spin"));
-    EXPECT_TRUE(Input::Tap(*scene.root(), "Spin"));  // by name it would have gone through
-    EXPECT_EQ(journal.size(), 3u);
+    const Input::TapResult covered = Input::TapButton(*scene.root(), "Spin");
+    EXPECT_EQ(covered.kind, Input::TapResult::Kind::Covered);
+    EXPECT_EQ(covered.coveredBy, "Overlay");
+    EXPECT_TRUE(journal.empty());
 
-    journal.clear();
+    // What covers it is named by its nearest named ancestor when it has no name of its own.
+    auto unnamed = Element::Create("");
+    unnamed->position = {100, -100};
+    unnamed->image.emplace().size = {10, 10};
+    overlay->AddChild(unnamed);
+    EXPECT_EQ(Input::TapButton(*scene.root(), "Spin").coveredBy, "Overlay");
+
     overlay->SetActive(false);
     ButtonBox("Other", {100, -100}, {20, 20});  // another button over its centre
-    EXPECT_FALSE(Input::TapAtPlace(*scene.root(), "Spin"));
+    EXPECT_EQ(Input::TapButton(*scene.root(), "Spin").coveredBy, "Other");
     EXPECT_TRUE(journal.empty());
-    EXPECT_FALSE(Input::TapAtPlace(*scene.root(), "Nobody"));
+    EXPECT_FALSE(Input::Tap(*scene.root(), "Nobody"));
+
+    // A button that takes no taps itself is reached by nothing.
+    Element* ghost = ButtonBox("Ghost", {-200, 200}, {20, 20});
+    ghost->image->raycastTarget = false;
+    const Input::TapResult missed = Input::TapButton(*scene.root(), "Ghost");
+    EXPECT_EQ(missed.kind, Input::TapResult::Kind::Covered);
+    EXPECT_EQ(missed.coveredBy, "");
+    EXPECT_TRUE(journal.empty());
     EXPECT_NE(spin, nullptr);
+}
+
+TEST_F(Taps, TheBackKeyTapsTheTopMostBackButtonUnlessSomethingLiesOverIt) {
+    EXPECT_EQ(Input::TapBack(*scene.root()).kind, Input::TapResult::Kind::NoButton);
+    ButtonBox("Spin", {100, -100}, {80, 80});  // no back button: the back key finds nothing
+    EXPECT_EQ(Input::TapBack(*scene.root()).kind, Input::TapResult::Kind::NoButton);
+
+    Element* lower = Box("Lower Dialog", {0, 0}, {640, 1136});
+    ButtonBox("Lower Close", {250, 400}, {40, 40}, lower)->button->isBack = true;
+    Element* upper = Box("Upper Dialog", {0, 0}, {640, 1136});
+    ButtonBox("Upper Ok", {0, -100}, {100, 40}, upper);
+    ButtonBox("Upper Cancel", {0, -200}, {100, 40}, upper)->button->isBack = true;
+
+    EXPECT_TRUE(Input::TapBack(*scene.root()).Reached());
+    EXPECT_EQ(journal, (J{"press Upper Cancel", "release Upper Cancel", "click Upper Cancel"}));
+
+    // The upper dialog gone, the back key closes the one under it.
+    journal.clear();
+    upper->SetActive(false);
+    EXPECT_TRUE(Input::TapBack(*scene.root()).Reached());
+    EXPECT_EQ(journal, (J{"press Lower Close", "release Lower Close", "click Lower Close"}));
+
+    // A dialog without a back button over it: nothing is pressed, neither it nor what lies below.
+    journal.clear();
+    Element* modal = Box("Award", {0, 0}, {640, 1136});
+    ButtonBox("Start", {0, -100}, {100, 40}, modal);
+    const Input::TapResult r = Input::TapBack(*scene.root());
+    EXPECT_EQ(r.kind, Input::TapResult::Kind::Covered);
+    EXPECT_EQ(r.coveredBy, "Award");
+    EXPECT_TRUE(journal.empty());
+
+    // A back button that is not interactable (an ad's close before its time) takes nothing.
+    modal->SetActive(false);
+    Element* ad = Box("Ad", {0, 0}, {640, 1136});
+    Element* adClose = ButtonBox("Ad Close", {250, 400}, {40, 40}, ad);
+    adClose->button->isBack = true;
+    adClose->button->interactable = false;
+    EXPECT_TRUE(Input::TapBack(*scene.root()).Reached());
+    EXPECT_TRUE(journal.empty());
 }

@@ -43,7 +43,7 @@ protected:
     }
     engine::Element* Find(const std::string& name) { return host->root()->Find(name); }
     bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
-    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    bool TapAtPlace(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     // Something a player sees after pressing WATCH VIDEO: a video, or the alert that none is ready.
     bool AnswerOnScreen() { return Find("AdFullScreen") || Find("AlertBG"); }
     std::string Text(const std::string& name) {

@@ -14,7 +14,7 @@ protected:
         services.device = &device;
         StartGame(1);
     }
-    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    bool TapAtPlace(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     int OnCover(const std::string& name) {
         int n = 0;
         for (auto& c : Find("CoverView")->children()) n += c->name() == name && !c->IsDestroyed();

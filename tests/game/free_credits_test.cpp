@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(TapAtPlace("FreeCredit Button"));
         ASSERT_EQ(FreeCreditsPopupsOnScreen(), 1);
     }
-    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    bool TapAtPlace(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     bool Interactable(const std::string& name) {
         auto* e = Find(name);
         return e && e->button && e->button->interactable;

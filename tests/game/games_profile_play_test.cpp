@@ -28,7 +28,7 @@ protected:
         host->Step();
     }
     platform::LocalGamesProfile& profile() { return *profile_; }
-    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    bool TapAtPlace(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     // Signs in through the dialog a button asked for.
     void SignInThroughTheDialog() {
         host->Step();

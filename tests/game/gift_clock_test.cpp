@@ -70,12 +70,12 @@ protected:
     }
     void OpenPopup() {
         if (!PopupOpen()) {
-            ASSERT_TRUE(engine::Input::TapAtPlace(*host->root(), "FreeCredit Button"));
+            ASSERT_TRUE(engine::Input::Tap(*host->root(), "FreeCredit Button"));
         }
         ASSERT_TRUE(PopupOpen());
     }
     void ClosePopup() {
-        ASSERT_TRUE(engine::Input::TapAtPlace(*host->root(), "Close"));
+        ASSERT_TRUE(engine::Input::Tap(*host->root(), "Close"));
         host->StepSeconds(0.1);
         ASSERT_FALSE(PopupOpen());
     }
@@ -90,7 +90,7 @@ protected:
     // A press of the gift's button as a finger would; the credits it paid.
     int64_t Press(const GiftSide& gift) {
         const int64_t before = game->_credit;
-        engine::Input::TapAtPlace(*host->root(), std::string(gift.name) + "Button");
+        engine::Input::Tap(*host->root(), std::string(gift.name) + "Button");
         return game->_credit - before;
     }
     void SetClock(TimePoint t) { host->fakeClock().Set(t); }

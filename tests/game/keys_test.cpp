@@ -72,7 +72,7 @@ TEST_F(Keys, KeysWorkAgainOnceTheDialogHasGone) {
     StartGame(1);
     game->ShowAlert("Not Ready", "", "OK");
     EXPECT_FALSE(Press("B"));
-    ASSERT_TRUE(engine::Input::TapAtPlace(*host->root(), "Ok Button"));
+    ASSERT_TRUE(engine::Input::Tap(*host->root(), "Ok Button"));
     host->Step();
     EXPECT_TRUE(Press("L"));
     EXPECT_EQ(game->_payline, 1);

@@ -154,7 +154,9 @@ TEST(Scripts, BadLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
     testsupport::TempDir dir;
     const auto script = dir.path() / "s.txt";
     const auto dump = dir.path() / "scene.json";
-    std::ofstream(script) << "frames 2\njump around\ntap No Such Button\nwait soon\ntap Bet Button\ndump "
+    // The first start's two questions, answered as a player would, uncover the bet button.
+    std::ofstream(script) << "frames 2\njump around\ntap No Such Button\nwait soon\ntap Bet Button\ntap Consent Button\n"
+                             "tap Allow Button\ntap Bet Button\ndump "
                           << dump.string() << "\nquit\nframes 1000000\n";
     auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --headless --data-dir " + testsupport::Quote(dir.str()) +
                               " --script " + testsupport::Quote(script.string()));
@@ -162,6 +164,9 @@ TEST(Scripts, BadLinesAreReportedWithTheirNumbersAndTheRunGoesOn) {
     EXPECT_NE(r.err.find("script line 2: unknown command \"jump\""), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("script line 3: no active button \"No Such Button\""), std::string::npos);
     EXPECT_NE(r.err.find("script line 4:"), std::string::npos);
+    EXPECT_NE(r.err.find("script line 5: \"Bet Button\" is covered by \"ConsentForm\": not pressed"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("script line 8:"), std::string::npos) << r.err;
     // The tap after the bad lines still ran: the dump shows the bet stepped from 3 to 4.
     std::ifstream in(dump);
     std::stringstream json;

@@ -273,8 +273,10 @@ TEST_F(PaytableTest, TheBoardOpensItDrawingNothingAndTheCloseButtonClosesIt) {
     EXPECT_EQ(overlay->parent(), Find("CoverView"));
     // The overlay takes the taps: the spin button beneath cannot be pressed.
     EXPECT_EQ(engine::Input::ButtonAt(*host->root(), Find("Spin Button")->WorldPosition()), nullptr);
-    // A second opening (the key P presses the area by name) makes no second pay table.
-    EXPECT_TRUE(Tap(paytable::AREA));
+    // The board's area lies under it too; a second opening by a caller that does not look
+    // makes no second pay table.
+    EXPECT_FALSE(Tap(paytable::AREA));
+    game->ShowPaytable();
     EXPECT_EQ(Find("CoverView")->children().size(), 1u);
 
     EXPECT_TRUE(Tap(paytable::CLOSE));

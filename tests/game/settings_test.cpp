@@ -21,11 +21,11 @@ protected:
         services.device = &device;
         if (!services.notifications) services.notifications = &allowed;
         StartGame(seed);
-        ASSERT_TRUE(engine::Input::TapAtPlace(*host->root(), "SettingButton"));
+        ASSERT_TRUE(engine::Input::Tap(*host->root(), "SettingButton"));
         ASSERT_NE(Panel(), nullptr);
     }
     engine::Element* Panel() { return host->root()->FindPath("CoverView/SettingBG/Popup"); }
-    bool TapAtPlace(const std::string& name) { return engine::Input::TapAtPlace(*host->root(), name); }
+    bool TapAtPlace(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
 
     RecordingDevice device;
     PermissionNotifications allowed{platform::NotificationService::Permission::Allowed};

@@ -286,7 +286,7 @@ TEST_F(TestAdNetworkTest, ARewardedAdRewardsOnlyAfterItsCountdownAndAnEarlyClose
             // Still on screen, asking; the countdown waits for the answer.
             ASSERT_TRUE(Find("AdFullScreen"));
             EXPECT_EQ(Text("AdCloseQuestion Text"), "Close the video? You will not get the reward.");
-            EXPECT_FALSE(engine::Input::TapAtPlace(*loop.scene().root(), "AdClose"));  // the question covers it
+            EXPECT_FALSE(engine::Input::Tap(*loop.scene().root(), "AdClose"));  // the question covers it
             const std::string countdown = Text("AdCountdown");
             Seconds(2);
             EXPECT_EQ(Text("AdCountdown"), countdown);

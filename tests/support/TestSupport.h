@@ -12,6 +12,11 @@
 
 namespace testsupport {
 
+// What a player answers at the first start of the program on a new data folder, before the
+// machine can be reached: the notifications question, then the ad consent form that the
+// test ad network brings over it in the second frame. A script taps these first.
+inline constexpr const char* FIRST_START_ANSWERS = "tap Allow Button\nframes 2\ntap Consent Button\n";
+
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempDir {
 public:

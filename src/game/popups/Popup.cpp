@@ -26,7 +26,9 @@ engine::Element* Popup::AddCloseButton(std::function<void()> onClose) {
 engine::Element* Popup::AddCloseButton(std::function<void()> onClose, engine::Vec2 position) {
     auto* p = panel();
     if (!p) return nullptr;
-    return UI::Attach(UI::CreateButton(names::CLOSE_BUTTON, "Images/bt_close", {0, 0}, std::move(onClose)), p, position);
+    auto* close = UI::Attach(UI::CreateButton(names::CLOSE_BUTTON, "Images/bt_close", {0, 0}, std::move(onClose)), p, position);
+    close->button->isBack = true;  // the back key closes the popup as this button does
+    return close;
 }
 
 void Popup::Close() const {

@@ -498,6 +498,8 @@ bool TestAdNetwork::ShowFullScreen(FullScreenShow show) {
                              [self = weak_from_this()] {
                                  if (auto n = self.lock()) n->OnFullScreenClose();
                              });
+    // The back key presses it as a tap would: a skip, or the close once the ad has ended.
+    if (auto* close = view->Find("AdClose"); close && close->button) close->button->isBack = true;
     on.left = _settings.adLength;
     on.view = view;
     auto onShown = show.onShown;
@@ -579,6 +581,8 @@ bool TestAdNetwork::ShowConsentForm(std::function<void()> onAnswer) {
               {0, -150}, [answer] { answer(true); });
     AddButton(panel.get(), "Do Not Consent Button", "DO NOT CONSENT", {480, 84}, Color{0.82f, 0.83f, 0.86f, 1}, ink,
               {0, -255}, [answer] { answer(false); });
+    // The form's back is its dismissive answer: nothing is chosen for the player by leaving it.
+    if (auto* refuse = panel->Find("Do Not Consent Button"); refuse && refuse->button) refuse->button->isBack = true;
     _consentForm = form;
     return true;
 }

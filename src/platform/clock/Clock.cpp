@@ -104,4 +104,31 @@ std::optional<TimePoint> ParseDateTime(const std::string& text) { return Parse(t
 
 std::optional<TimePoint> ParseIsoUtc(const std::string& text) { return Parse(text, 'T', true); }
 
+std::optional<TimePoint> ParseIsoWithZone(const std::string& text) {
+    constexpr size_t DATE_TIME = 19;  // "2026-12-23T09:00:00"
+    if (text.size() < DATE_TIME || text[10] != 'T') return std::nullopt;
+    const std::string zone = text.substr(DATE_TIME);
+    std::chrono::seconds offset{0};
+    if (zone != "Z") {
+        const auto digit = [&](size_t i) { return zone[i] >= '0' && zone[i] <= '9'; };
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' || !digit(1) || !digit(2) ||
+            !digit(4) || !digit(5))
+            return std::nullopt;
+        const int hours = (zone[1] - '0') * 10 + (zone[2] - '0'), minutes = (zone[4] - '0') * 10 + (zone[5] - '0');
+        if (hours > 23 || minutes > 59) return std::nullopt;
+        offset = std::chrono::seconds((hours * 60 + minutes) * 60 * (zone[0] == '-' ? -1 : 1));
+    }
+    const auto local = Parse(text.substr(0, DATE_TIME), 'T', false);
+    if (!local) return std::nullopt;
+    const TimePoint utc = *local - offset;
+    if (utc < EarliestDateTime() || utc > LatestDateTime()) return std::nullopt;
+    return utc;
+}
+
+std::string FormatIsoUtc(TimePoint t) {
+    std::string text = FormatDateTime(t);
+    text[10] = 'T';
+    return text + "Z";
+}
+
 }  // namespace platform

@@ -81,7 +81,8 @@ void AddHeader(Element* panel, Vec2 panelSize, const std::string& kicker, const 
     Add(panel, Text("Header Kicker", kicker, FONT, 20, SOFT_TEXT, {panelSize.x - 160, 30}), {0, top - 40});
     Add(panel, Text("Header Title", title, HEAVY_FONT, 40, TEXT, {panelSize.x - 160, 50}), {0, top - 82});
     Add(panel, TextButton(CLOSE_BUTTON, "X", {64, 64}, MUTED_BUTTON, std::move(onClose)),
-        {panelSize.x / 2 - 48, top - 52});
+        {panelSize.x / 2 - 48, top - 52})
+        ->button->isBack = true;  // the back key closes the screen as this button does
 }
 
 }  // namespace
@@ -97,7 +98,8 @@ ElementPtr SignInDialog(Vec2 screenSize, const std::string& playerName, std::fun
     Add(panel, Text("GamesSignIn Player", playerName, HEAVY_FONT, 40, ACCENT, {460, 56}), {0, 30});
     Add(panel, Text("GamesSignIn Note", "Scores and achievements stay on this computer.", FONT, 18, SOFT_TEXT, {460, 30}),
         {0, -30});
-    Add(panel, TextButton(CANCEL_BUTTON, "CANCEL", {210, 76}, MUTED_BUTTON, std::move(onCancel)), {-120, -120});
+    Add(panel, TextButton(CANCEL_BUTTON, "CANCEL", {210, 76}, MUTED_BUTTON, std::move(onCancel)), {-120, -120})
+        ->button->isBack = true;
     Add(panel, TextButton(SIGN_IN_BUTTON, "SIGN IN", {210, 76}, ACCENT, std::move(onSignIn)), {120, -120});
     return root;
 }

@@ -114,6 +114,7 @@ void DesktopNotificationService::ShowDialog() {
         b->position = {0, y};
         auto& button = b->button.emplace();
         button.onClick = [this, allowed] { Answer(allowed); };
+        button.isBack = !allowed;  // the back key leaves the question as a refusal, as a phone's does
         auto text = Text(std::string(name) + " Text", caption, 30, ink, {420, 72});
         b->AddChild(text);
         panel->AddChild(b);
