@@ -45,22 +45,28 @@ int main(int argc, char** argv) {
             std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
             if (!ok) status = 1;
         };
+        // Each tap as a player's finger would make it; one that is covered spoils the pictures.
+        auto tap = [&](const char* name) {
+            if (engine::Input::Tap(*host.root(), name)) return;
+            std::fprintf(stderr, "ads_screens: could not tap %s\n", name);
+            status = 1;
+        };
         host.StepSeconds(0.1);
         shot("ads-consent-form.png");
-        engine::Input::Tap(*host.root(), "Consent Button");
+        tap("Consent Button");
         host.StepSeconds(2);
         shot("ads-banner.png");
         host.game().ShowInterstitial([] {});
         host.StepSeconds(2);
         shot("ads-interstitial.png");
-        engine::Input::Tap(*host.root(), "AdClose");
+        tap("AdClose");
         host.StepSeconds(0.5);
         // A rewarded video from the free-credits popup, closed before its end: the question.
-        engine::Input::Tap(*host.root(), "FreeCredit Button");
+        tap("FreeCredit Button");
         host.StepSeconds(1.5);
-        engine::Input::Tap(*host.root(), "RewardAdsButton");
+        tap("RewardAdsButton");
         host.StepSeconds(1.5);
-        engine::Input::Tap(*host.root(), "AdClose");
+        tap("AdClose");
         host.StepSeconds(0.1);
         shot("ads-close-question.png");
     }

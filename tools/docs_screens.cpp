@@ -32,7 +32,12 @@ struct Session {
         SecurityPlayerPrefs::SetStore(nullptr);
     }
     Game& game() { return host->game(); }
-    bool Tap(const char* name) { return engine::Input::Tap(*host->root(), name); }
+    // A tap as a player's finger would make it; one that is covered is said.
+    bool Tap(const char* name) {
+        if (engine::Input::Tap(*host->root(), name)) return true;
+        std::fprintf(stderr, "docs_screens: could not tap %s\n", name);
+        return false;
+    }
     bool RunUntil(const std::function<bool()>& done, double seconds) {
         for (long i = 0; i < long(seconds * 60); ++i) {
             if (done()) return true;
@@ -51,7 +56,7 @@ struct Session {
 bool WinningSpin(const std::string& out) {
     for (uint64_t seed = 1; seed < 5000; ++seed) {
         Session s(seed, nullptr);
-        s.Tap("Spin Button");
+        if (!s.Tap("Spin Button")) return false;
         s.RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }, 10);
         Game& g = s.game();
         if (g._scatter || g._win < 4 * g.TotalBet()) continue;
@@ -65,10 +70,10 @@ bool FreeGames(const std::string& out) {
     // From 100 settled spins on, a player who never had free games is shown the scatter.
     for (uint64_t seed = 1; seed < 5000; ++seed) {
         Session s(seed, [] { SecurityPlayerPrefs::SetInt("PlayCount", 100); });
-        s.Tap("Spin Button");
+        if (!s.Tap("Spin Button")) return false;
         if (!s.RunUntil([&] { return s.host->root()->Find("Start Button") != nullptr; }, 12)) continue;
         bool ok = s.Shot(out + "/free-award.png");
-        s.Tap("Start Button");
+        ok = s.Tap("Start Button") && ok;
         s.RunUntil([&] { return s.game()._freeLeft <= 9 && s.game().isSpinning; }, 60);
         s.host->StepSeconds(1.0);
         ok = s.Shot(out + "/free-caption.png") && ok;

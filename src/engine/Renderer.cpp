@@ -221,7 +221,11 @@ struct Renderer::Impl {
     float ppuX = 1, ppuY = 1;
     Vec2 world;
 
-    explicit Impl(Display& d) : display(d), alive(d.AliveToken()), generation(d.Generation()) {}
+    explicit Impl(Display& d) : display(d), alive(d.AliveToken()), generation(d.Generation()) {
+        // The picture loaders are made ready here, once: the worker that decodes downloaded
+        // pictures then shares no first-use set-up with this thread's loading.
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    }
     ~Impl() { Clear(); }
 
     static void Destroy(TextureEntry& e) {
@@ -448,6 +452,16 @@ struct Renderer::Impl {
             it->second.lastFrame = stats.frames;
             return it->second.ok() ? &it->second : nullptr;
         }
+        TextureEntry entry;
+        entry.lastFrame = stats.frames;
+        // A picture decoded at run time is drawn from its surface, never decoded here again.
+        if (SDL_Surface* decoded = Resources::MemorySurface(info.path)) {
+            Fill(entry, decoded);
+            ++stats.pictureRasters;
+            pictureBytes += entry.bytes;
+            TextureEntry& stored = pictures.emplace(key, std::move(entry)).first->second;
+            return stored.ok() ? &stored : nullptr;
+        }
         const std::string& bytes = Resources::FileBytes(info.path);
         SDL_Surface* surface = nullptr;
         bool rasterised = false;
@@ -461,8 +475,6 @@ struct Renderer::Impl {
                 SDL_RWclose(rw);
             }
         }
-        TextureEntry entry;
-        entry.lastFrame = stats.frames;
         if (surface) {
             Fill(entry, surface);
             if (rasterised) PictureCache::Store(bytes, surface);  // kept for the next start, and freed

@@ -31,7 +31,7 @@ struct Cache {
     std::unordered_map<std::string, std::string> bytes;
     std::set<std::string> logged;
     struct MemoryPicture {
-        std::string bytes;
+        SDL_Surface* surface = nullptr;  // the owner's
         Vec2 size;
     };
     std::unordered_map<std::string, MemoryPicture> memory;  // by name, not a cache
@@ -261,10 +261,17 @@ std::optional<fs::path> Resources::SoundPath(const std::string& name) {
     return found;
 }
 
-void Resources::AddMemoryPicture(const std::string& name, std::string bytes, Vec2 size) {
-    C().memory[name] = {std::move(bytes), size};
+void Resources::AddMemoryPicture(const std::string& name, SDL_Surface* surface, Vec2 size) {
+    C().memory[name] = {surface, size};
     C().pictures.erase(name);
     C().sizes.erase(name);
+}
+
+SDL_Surface* Resources::MemorySurface(const fs::path& path) {
+    if (path.string().rfind(kMemoryRoot, 0) != 0) return nullptr;
+    for (auto& [name, picture] : C().memory)
+        if (MemoryPath(name) == path) return picture.surface;
+    return nullptr;
 }
 
 void Resources::RemoveMemoryPicture(const std::string& name) {
@@ -277,9 +284,7 @@ const std::string& Resources::FileBytes(const fs::path& path) {
     auto& bytes = C().bytes;
     const std::string key = path.string();
     if (key.rfind(kMemoryRoot, 0) == 0) {
-        for (auto& [name, picture] : C().memory)
-            if (MemoryPath(name) == path) return picture.bytes;
-        static const std::string kNone;
+        static const std::string kNone;  // a memory picture is drawn from its surface
         return kNone;
     }
     if (auto it = bytes.find(key); it != bytes.end()) return it->second;

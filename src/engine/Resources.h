@@ -6,6 +6,8 @@
 
 #include "engine/Math.h"
 
+struct SDL_Surface;
+
 namespace engine {
 
 // Borders of a nine-slice picture, in design units of its natural size.
@@ -62,10 +64,13 @@ public:
     // Raw bytes of a resource file, cached; empty when unreadable.
     static const std::string& FileBytes(const std::filesystem::path& path);
 
-    // Pictures made at run time (a downloaded picture): name draws the PNG or JPEG bytes,
-    // of the given natural size, until the picture is removed.
-    static void AddMemoryPicture(const std::string& name, std::string bytes, Vec2 size);
+    // Pictures made at run time (a downloaded picture): name draws the decoded surface at
+    // the given natural size until the picture is removed. The surface stays the caller's
+    // and lives until then.
+    static void AddMemoryPicture(const std::string& name, SDL_Surface* surface, Vec2 size);
     static void RemoveMemoryPicture(const std::string& name);
+    // The surface of the memory picture at path (as PicturePath gives it); null for others.
+    static SDL_Surface* MemorySurface(const std::filesystem::path& path);
 
     // Forgets every cached answer (the folder's contents changed).
     static void ClearCache();

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/PngFile.h"
@@ -69,13 +71,36 @@ std::atomic<long> g_counter{0};
 }  // namespace
 
 struct Texture::Data {
-    SDL_Surface* surface = nullptr;
-    std::string name;
+    SDL_Surface* surface = nullptr;  // the whole picture: its size and its encodes
+    SDL_Surface* shown = nullptr;    // a smaller copy to draw, for a picture above MAX_SHOWN_SIDE
+    Vec2 size;
+    mutable std::string name;  // given, and the picture made drawable, at the first pictureName()
     ~Data() {
-        if (surface) SDL_FreeSurface(surface);
         if (!name.empty()) Resources::RemoveMemoryPicture(name);
+        if (shown) SDL_FreeSurface(shown);
+        if (surface) SDL_FreeSurface(surface);
     }
 };
+
+namespace {
+
+// A copy of surface no longer than maxSide on either side, scaled smoothly; null if it
+// could not be made.
+SDL_Surface* ScaledCopy(SDL_Surface* surface, int maxSide) {
+    const float q = float(maxSide) / float(std::max(surface->w, surface->h));
+    const int w = std::max(1, int(std::lround(surface->w * q))), h = std::max(1, int(std::lround(surface->h * q)));
+    SDL_Surface* source = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!source) return nullptr;
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (copy && SDL_SoftStretchLinear(source, nullptr, copy, nullptr) != 0) {
+        SDL_FreeSurface(copy);
+        copy = nullptr;
+    }
+    SDL_FreeSurface(source);
+    return copy;
+}
+
+}  // namespace
 
 std::optional<Vec2> Texture::HeaderSize(const std::string& bytes) {
     if (auto s = PngHeaderSize(bytes)) return s;
@@ -89,14 +114,14 @@ std::optional<Texture> Texture::Decode(const std::string& bytes, int maxSide) {
     if (!rw) return std::nullopt;
     SDL_Surface* surface = IMG_Load_RW(rw, 1);
     if (!surface) return std::nullopt;
-    if (surface->w != int(size->x) || surface->h != int(size->y)) {
-        SDL_FreeSurface(surface);
-        return std::nullopt;
-    }
     auto data = std::make_shared<Data>();
     data->surface = surface;
-    data->name = "Memory/picture_" + std::to_string(++g_counter);
-    Resources::AddMemoryPicture(data->name, bytes, *size);
+    data->size = *size;
+    if (surface->w != int(size->x) || surface->h != int(size->y)) return std::nullopt;
+    if (std::max(surface->w, surface->h) > MAX_SHOWN_SIDE) {
+        data->shown = ScaledCopy(surface, MAX_SHOWN_SIDE);
+        if (!data->shown) return std::nullopt;
+    }
     Texture t;
     t._data = std::move(data);
     return t;
@@ -107,7 +132,12 @@ int Texture::height() const { return _data ? _data->surface->h : 0; }
 
 const std::string& Texture::pictureName() const {
     static const std::string kNone;
-    return _data ? _data->name : kNone;
+    if (!_data) return kNone;
+    if (_data->name.empty()) {
+        _data->name = "Memory/picture_" + std::to_string(++g_counter);
+        Resources::AddMemoryPicture(_data->name, _data->shown ? _data->shown : _data->surface, _data->size);
+    }
+    return _data->name;
 }
 
 std::string Texture::EncodeToPNG() const {

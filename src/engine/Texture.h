@@ -9,9 +9,16 @@ namespace engine {
 
 // A picture decoded at run time (a downloaded PNG or JPEG), drawable by the renderer under
 // pictureName() for as long as a copy of it lives.
+//
+// Decoding and encoding need no main thread: a worker may decode, check and encode a
+// picture and hand the texture over; pictureName(), which makes it drawable, and the last
+// copy's end belong to the main thread.
 class Texture {
 public:
     static constexpr int MAX_SIDE = 4096;
+    // A larger picture is drawn from a copy scaled to this many pixels on its longer side,
+    // made where it is decoded: the main thread never handles the whole of a big picture.
+    static constexpr int MAX_SHOWN_SIDE = 2048;
 
     Texture() = default;
     // PNG or JPEG bytes; nullopt for anything else, a damaged picture, or one wider or
@@ -20,10 +27,12 @@ public:
     // Width and height that the header of PNG or JPEG bytes declares; nullopt if neither.
     static std::optional<Vec2> HeaderSize(const std::string& bytes);
 
+    // The whole picture's size (also when it is drawn from a smaller copy).
     int width() const;
     int height() const;
     bool Empty() const { return !_data; }
-    // The picture's resource name for an Image; empty for an empty texture.
+    // The picture's resource name for an Image; empty for an empty texture. Main thread
+    // only: the first call makes the picture drawable.
     const std::string& pictureName() const;
 
     // The picture encoded; empty when encoding fails. JPEG at the encoder's usual quality.

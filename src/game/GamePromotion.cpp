@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/Background.h"
 #include "engine/Sequence.h"
 #include "engine/SmallFileReader.h"
 #include "game/Game.h"
@@ -42,6 +43,48 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     }
 }
 
+// What the worker makes of a promotion picture: the texture to show, if any, and the lines
+// to log, which the main thread writes.
+struct PreparedPicture {
+    std::optional<engine::Texture> texture;
+    std::vector<std::string> said;
+};
+
+// The cached copy, when there is a good one (worker).
+PreparedPicture ReadCachedPicture(const std::filesystem::path& path) {
+    PreparedPicture result;
+    const engine::SmallFile cached = engine::ReadSmallFile(path, promotion::MAX_PICTURE_BYTES);
+    if (cached.ok()) {
+        result.texture = engine::Texture::Decode(cached.bytes);
+        if (!result.texture)
+            result.said.push_back("cached picture " + engine::OutsideText(path.string()) +
+                                  " does not decode: downloading it again");
+    } else if (cached.refused()) {
+        result.said.push_back("cached picture " + cached.why + ": downloading it again");
+    }
+    return result;
+}
+
+// The downloaded picture decoded, checked and stored in the cache in the form its name asks
+// for (worker).
+PreparedPicture PrepareDownloadedPicture(const std::string& bytes, const std::string& imageUrl,
+                                         const std::filesystem::path& folder) {
+    PreparedPicture result;
+    result.texture = engine::Texture::Decode(bytes);
+    if (!result.texture) {
+        result.said.push_back(engine::QuotedOutsideText(imageUrl) +
+                              " is not a PNG or JPEG picture of at most 4096 x 4096 pixels");
+        return result;
+    }
+    const std::string encoded =
+        promotion::StoredAsPng(imageUrl) ? result.texture->EncodeToPNG() : result.texture->EncodeToJPG();
+    std::string why;
+    if (encoded.empty()) why = "the picture could not be encoded";
+    else if (promotion::WriteWhole(folder, promotion::CacheFileName(imageUrl), encoded, why)) why.clear();
+    if (!why.empty()) result.said.push_back("picture not cached: " + why);
+    return result;
+}
+
 // The promotion's picture stays alive with its element.
 struct BannerTexture : engine::Component {
     explicit BannerTexture(engine::Texture t) : texture(std::move(t)) {}
@@ -67,36 +110,31 @@ engine::Sequence Game::WWWBannerInfo() {
     }
     const std::string imageUrl = parts[0];
     const std::string bannerLink = parts[1];
+    // The cached picture is read and decoded on the worker: the frames go on meanwhile. (A
+    // named awaitable: temporaries inside a co_await expression are not safe with every
+    // compiler.)
     const std::filesystem::path path = temporaryCachePath / promotion::CacheFileName(imageUrl);
-    const engine::SmallFile cached = engine::ReadSmallFile(path, promotion::MAX_PICTURE_BYTES);
-    if (cached.ok()) {
-        if (auto texture = engine::Texture::Decode(cached.bytes)) {
-            ShowBanner(*texture, bannerLink);
-            co_return;
-        }
-        Logger::Log("cached picture " + engine::OutsideText(path.string()) + " does not decode: downloading it again",
-                    "WWWBannerInfo");
-    } else if (cached.refused()) {
-        Logger::Log("cached picture " + cached.why + ": downloading it again", "WWWBannerInfo");
+    engine::Background<PreparedPicture> reading([path] { return ReadCachedPicture(path); });
+    PreparedPicture cached = co_await reading;
+    for (const std::string& line : cached.said) Logger::Log(line, "WWWBannerInfo");
+    if (cached.texture) {
+        ShowBanner(*cached.texture, bannerLink);
+        co_return;
     }
     Run(WWWBannerImage(imageUrl, bannerLink));
 }
 
 engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
-    const Response answer = co_await Fetch(*_services.http, imageUrl, promotion::MAX_PICTURE_BYTES);
+    Response answer = co_await Fetch(*_services.http, imageUrl, promotion::MAX_PICTURE_BYTES);
     if (!answer.ok) co_return;
-    auto texture = engine::Texture::Decode(answer.body);
-    if (!texture) {
-        Logger::Log(engine::QuotedOutsideText(imageUrl) + " is not a PNG or JPEG picture of at most 4096 x 4096 pixels", "WWWBannerImage");
-        co_return;
-    }
-    const std::string bytes = promotion::StoredAsPng(imageUrl) ? texture->EncodeToPNG() : texture->EncodeToJPG();
-    std::string why;
-    if (bytes.empty()) why = "the picture could not be encoded";
-    if (!bytes.empty() && promotion::WriteWhole(temporaryCachePath, promotion::CacheFileName(imageUrl), bytes, why))
-        why.clear();
-    if (!why.empty()) Logger::Log("picture not cached: " + why, "WWWBannerImage");
-    ShowBanner(*texture, bannerLink);
+    // Decoding, the size check and the cache's copy are the worker's.
+    engine::Background<PreparedPicture> preparing(
+        [bytes = std::move(answer.body), imageUrl, folder = temporaryCachePath] {
+            return PrepareDownloadedPicture(bytes, imageUrl, folder);
+        });
+    PreparedPicture picture = co_await preparing;
+    for (const std::string& line : picture.said) Logger::Log(line, "WWWBannerImage");
+    if (picture.texture) ShowBanner(*picture.texture, bannerLink);
 }
 
 void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerLink) {

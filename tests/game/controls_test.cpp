@@ -5,13 +5,18 @@
 
 #include <SDL.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SpinFixture.h"
 #include "TestSupport.h"
+#include "engine/Display.h"
+#include "engine/PngFile.h"
+#include "engine/Texture.h"
 #include "game/Autoplay.h"
 #include "game/Controls.h"
 #include "game/KeyBindings.h"
@@ -30,6 +35,7 @@ public:
             *platform::TestAdSettings::Parse("consent=not-required,fill=0", error), dir.path());
         services.ads = &network->ads();
         services.videoAds = &network->videoAds();
+        services.device = &device;
     }
     void TearDown() override {
         controls.reset();
@@ -84,18 +90,33 @@ public:
     }
 
     testsupport::TempDir dir;
+    RecordingDevice device;
     std::unique_ptr<platform::LocalGamesProfile> profile;
     std::shared_ptr<platform::TestAdNetwork> network;
     std::unique_ptr<Controls> controls;
     std::vector<std::string> answers;  // what the overlays' handlers were told
 };
 
+// A promotion picture as the server's answer would bring it: a PNG of one colour.
+engine::Texture PromotionPicture(const std::filesystem::path& dir) {
+    const int w = 400, h = 600;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4, 200);
+    const auto file = dir / "promotion.png";
+    std::string error;
+    EXPECT_TRUE(engine::WritePngFile(file, rgba.data(), w, h, w * 4, error)) << error;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto texture = engine::Texture::Decode(bytes);
+    EXPECT_TRUE(texture.has_value());
+    return texture ? *texture : engine::Texture{};
+}
+
 // What each kind of overlay is, how it opens, and what its closing leaves behind.
 struct Overlay {
     const char* what;
     const char* cover;  // its element over the machine
     std::function<void(ControlsTest&, Game&)> open;
-    std::function<void(Game&)> afterBack;  // what closing it as its close button would must show
+    std::function<void(ControlsTest&, Game&)> afterBack;  // what closing it as its close button would must show
 };
 
 }  // namespace
@@ -109,10 +130,10 @@ TEST_F(ControlsTest, BackClosesOnlyTheTopMostOverlayAndTheGameRunsOn) {
          [](ControlsTest& t, Game& g) { g.ShowAlert("Not Ready", "", "OK", [&t] { t.answers.push_back("ok"); }); },
          nullptr},
         {"review prompt", "ConfirmBG", [](ControlsTest&, Game& g) { g.ShowReview(true); },
-         [](Game& g) { EXPECT_FALSE(g.isReview); }},  // answered "LATER"
+         [](ControlsTest&, Game& g) { EXPECT_FALSE(g.isReview); }},  // answered "LATER"
         {"free-games summary", "AlertBG", [](ControlsTest&, Game& g) { g.ShowFreeGamesSummary(); }, nullptr},
         {"sign-in dialog", "GamesSignIn", [](ControlsTest&, Game& g) { g.OnLeaderBoard(); },
-         [](Game& g) { EXPECT_FALSE(g.IsSignedIn()); }},  // cancelled
+         [](ControlsTest&, Game& g) { EXPECT_FALSE(g.IsSignedIn()); }},  // cancelled
         {"leaderboard", "Leaderboard",
          [](ControlsTest& t, Game& g) {
              g.OnLeaderBoard();
@@ -128,6 +149,12 @@ TEST_F(ControlsTest, BackClosesOnlyTheTopMostOverlayAndTheGameRunsOn) {
         {"consent form", "ConsentForm",
          [](ControlsTest& t, Game&) { ASSERT_TRUE(t.network->ShowConsentForm([&t] { t.answers.push_back("consent"); })); },
          nullptr},
+        {"promotion", "BlackScreen",
+         [](ControlsTest& t, Game& g) { g.ShowBanner(PromotionPicture(t.dir.path()), "https://example.org/game"); },
+         [](ControlsTest& t, Game& g) {
+             EXPECT_FALSE(g.isBanner);
+             EXPECT_TRUE(t.device.urls.empty());  // closed, not followed
+         }},
         {"skippable ad", "AdFullScreen",
          [](ControlsTest& t, Game&) {
              platform::TestAdNetwork::FullScreenShow show;
@@ -155,7 +182,7 @@ TEST_F(ControlsTest, BackClosesOnlyTheTopMostOverlayAndTheGameRunsOn) {
         std::vector<std::string> expected(before.begin(), before.end() - 1);
         EXPECT_EQ(Covers(), expected);
         EXPECT_FALSE(controls->quitAsked());
-        if (o.afterBack) o.afterBack(*game);
+        if (o.afterBack) o.afterBack(*this, *game);
         host->Step();
 
         // A controller's B closes the next one down (and what its closing brings), then the
@@ -199,6 +226,28 @@ TEST_F(ControlsTest, BackDoesWhatTheCloseButtonDoes) {
     host->Step();
     EXPECT_EQ(network->consentGiven, std::optional<bool>(false));
     EXPECT_EQ(answers.back(), "answered");
+}
+
+TEST_F(ControlsTest, BackOnARewardedVideoAsksAndBackOnTheQuestionGoesOnWithTheVideo) {
+    Start();
+    platform::TestAdNetwork::FullScreenShow show;
+    show.rewarded = true;
+    show.onEnd = [this](bool finished) { answers.push_back(finished ? "finished" : "closed"); };
+    ASSERT_TRUE(network->ShowFullScreen(std::move(show)));
+    host->Step();
+    Press("Escape");  // as the close would: the question whether to give up the reward
+    ASSERT_NE(Find("AdCloseQuestion"), nullptr);
+    Press("Escape");  // the question's back is RESUME
+    host->Step();
+    EXPECT_EQ(Find("AdCloseQuestion"), nullptr);
+    EXPECT_NE(Find("AdFullScreen"), nullptr);
+    EXPECT_TRUE(answers.empty());
+    host->StepSeconds(6);  // the video runs to its end: the close ends it with the reward
+    Press("Escape");
+    host->Step();
+    EXPECT_EQ(Find("AdFullScreen"), nullptr);
+    EXPECT_EQ(answers, std::vector<std::string>{"finished"});
+    EXPECT_FALSE(controls->quitAsked());
 }
 
 TEST_F(ControlsTest, BackOnAPopupWithoutACloseDoesNothingAndOnTheBareMachineEndsTheGame) {
@@ -291,6 +340,70 @@ TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {
     host->StepSeconds(0.6);
     EXPECT_TRUE(game->isSpinning);
     EXPECT_EQ(game->_freeLeft, 12);  // the free game is under way: settled at its end
+}
+
+TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) {
+    // SDL's dummy video driver stands in for a screen: presses go into SDL's event queue and
+    // come out of the window's event poll, as a keyboard's and a controller's would.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    auto window = engine::Display::OpenWindow("controls", 64, 114, false);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    ASSERT_NE(window, nullptr);
+    auto key = [](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    auto pad = [](SDL_GameControllerButton b) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = Uint8(b);
+        EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    auto deliver = [&] {
+        const engine::DisplayEvents events = window->PollEvents();
+        controls->Handle(events);
+        host->Step();
+        return events;
+    };
+    window->PollEvents();  // whatever the window's opening queued
+
+    Start();
+    game->ShowSetting();
+    host->Step();
+    const int bet = game->_bet, lines = game->_payline;
+    for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_START})
+        pad(b);
+    key(SDLK_SPACE);
+    key(SDLK_b);
+    const engine::DisplayEvents underPopup = deliver();
+    EXPECT_EQ(underPopup.pad, (std::vector<std::string>{"a", "x", "y", "start"}));
+    EXPECT_EQ(underPopup.keys, (std::vector<std::string>{"Space", "B"}));
+    // Under the settings popup nothing was pressed.
+    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->autoplay && game->autoplay->IsOn());
+    EXPECT_EQ(game->_bet, bet);
+    EXPECT_EQ(game->_payline, lines);
+    EXPECT_EQ(Covers(), std::vector<std::string>{"SettingBG"});
+
+    key(SDLK_ESCAPE);  // closes the popup; the game goes on
+    deliver();
+    host->Step();
+    EXPECT_TRUE(Covers().empty());
+    EXPECT_FALSE(controls->quitAsked());
+    pad(SDL_CONTROLLER_BUTTON_X);
+    pad(SDL_CONTROLLER_BUTTON_A);
+    deliver();
+    EXPECT_NE(game->_bet, bet);
+    EXPECT_TRUE(game->isSpinning);
+    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+
+    key(SDLK_ESCAPE);  // on the bare machine: the game ends
+    deliver();
+    EXPECT_TRUE(controls->quitAsked());
+    host.reset();
+    window.reset();
 }
 
 TEST(DisplayPresses, KeyAndControllerEventsBecomeTheirNames) {

@@ -90,7 +90,8 @@ protected:
     // A press of the gift's button as a finger would; the credits it paid.
     int64_t Press(const GiftSide& gift) {
         const int64_t before = game->_credit;
-        engine::Input::Tap(*host->root(), std::string(gift.name) + "Button");
+        // A gift not yet due is shown and does nothing; nothing may cover it.
+        EXPECT_TRUE(engine::Input::Tap(*host->root(), std::string(gift.name) + "Button")) << gift.name << " not reached";
         return game->_credit - before;
     }
     void SetClock(TimePoint t) { host->fakeClock().Set(t); }

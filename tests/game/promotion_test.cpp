@@ -12,11 +12,13 @@
 #include "PromotionServer.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
+#include "WorkerGate.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
 #include "game/save/SecurityPlayerPrefs.h"
+#include "game/widgets/Reel.h"
 #include "platform/clock/Clock.h"
 #include "platform/http/CurlHttpClient.h"
 #include "platform/store/SettingsStore.h"
@@ -70,14 +72,15 @@ protected:
     }
     Game& game() { return host->game(); }
 
-    // Frames until every request has been answered and handled.
+    // Frames until every request has been answered and every picture prepared, and handled.
     void Settle() {
-        const auto until = std::chrono::steady_clock::now() + 5s;
-        do {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        for (int quiet = 0; quiet < 5 && std::chrono::steady_clock::now() < until;) {
             host->Step();
-            std::this_thread::sleep_for(1ms);
-        } while (http.Pending() > 0 && std::chrono::steady_clock::now() < until);
-        for (int i = 0; i < 5; ++i) host->Step();
+            const bool busy = http.Pending() > 0 || engine::BackgroundWorker::Pending() > 0;
+            quiet = busy ? 0 : quiet + 1;
+            if (busy) std::this_thread::sleep_for(1ms);
+        }
     }
     void Fetch() {
         game().Run(game().WWWBannerInfo());
@@ -148,6 +151,39 @@ TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
     EXPECT_EQ(server.infoRequests, 2);
     EXPECT_EQ(server.pictureRequests, 1);  // from the cache
     EXPECT_EQ(Count("BlackScreen"), 1);
+}
+
+// A picture of the largest size arrives while the reels turn: its decoding, size check and
+// cached copy are the worker's, and the frames go on without it. Held on the worker, the
+// picture is not shown while the reels keep turning; let go, it is shown whole.
+TEST_F(Promotion, TheLargestPictureIsPreparedOffTheFramesWhileTheReelsTurn) {
+    server.Put("big.png", PromotionServer::MakePicture(4096, 4096));
+    StartGame(0);
+    Settle();
+    for (auto* reel : game()._reels) reel->SpinReel(0);  // turning until told to stop
+    auto gate = std::make_unique<WorkerGate>();
+    game().Run(game().WWWBannerImage(server.Picture("big.png"), "https://store.example.com/game"));
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (server.pictureRequests == 0 || http.Pending() > 0) {  // the picture arrives
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        host->Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    for (int i = 0; i < 60; ++i) host->Step();
+    EXPECT_EQ(Find("Banner"), nullptr);
+    EXPECT_FALSE(fs::exists(cache / "big.png"));
+    for (auto* reel : game()._reels) {
+        EXPECT_TRUE(reel->isSpinning);
+        EXPECT_FLOAT_EQ(reel->speed, Reel::FULL_SPEED);
+    }
+
+    gate.reset();
+    Settle();
+    auto* banner = Find("Banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->image->size, engine::Vec2(4096, 4096));
+    EXPECT_EQ(ReadAll(cache / "big.png").substr(1, 3), "PNG");
+    for (auto* reel : game()._reels) EXPECT_TRUE(reel->isSpinning);
 }
 
 TEST_F(Promotion, AQueryInTheNameIsKeptAndTheNameDecidesJpeg) {

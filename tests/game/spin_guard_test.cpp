@@ -144,3 +144,47 @@ TEST_F(SpinGuard, TheNextFreeGameWaitsForAPopupThatOpenedBeforeIt) {
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
     EXPECT_EQ(game->_freeLeft, 6);
 }
+
+TEST_F(SpinGuard, AFaultyCallerPressingStartEveryFramePlaysExactlyTheSeries) {
+    // A series of 12 to resume; every frame a START is put up and pressed straight through its
+    // handler, without the hit test, whatever the game is doing (reels turning, the next game
+    // on its way, the summary's lead-in).
+    StartGame(5, [] {
+        SecurityPlayerPrefs::SetInt("FreeTotal", 12);
+        SecurityPlayerPrefs::SetInt("FreeLeft", 12);
+    });
+    const int64_t creditBefore = game->_credit;
+    const long winAllBefore = SecurityPlayerPrefs::GetLong("WinAll", 0);
+    const int seriesBefore = SecurityPlayerPrefs::GetInt("FreeSeries", 0);
+    const int settledBefore = Settled();
+    int started = 0, pressed = 0;
+    bool wasSpinning = false, finished = false;
+    for (int frame = 0; frame < 60 * 600 && !finished; ++frame) {
+        if (!Find("Start Button")) game->ShowFreeGamesResume();
+        engine::Element* start = Find("Start Button");
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->button && start->button->onClick);
+        start->button->onClick();
+        ++pressed;
+        host->Step();
+        if (game->isSpinning && !wasSpinning) ++started;
+        wasSpinning = game->isSpinning;
+        finished = Text("ResultLabel").rfind("FINISHED", 0) == 0;
+    }
+    ASSERT_TRUE(finished) << "the series never ended";
+    EXPECT_GT(pressed, 12 * 60);  // START was pressed in every state of the series
+    EXPECT_EQ(started, 12);
+    EXPECT_EQ(Settled(), settledBefore + 12);
+    EXPECT_EQ(game->_freeTotal, 0);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("FreeSeries", 0), seriesBefore + 1);  // one summary
+    EXPECT_EQ(game->_credit, creditBefore + (SecurityPlayerPrefs::GetLong("WinAll", 0) - winAllBefore));
+
+    // The summary is up: a START pressed now starts no game either.
+    for (int i = 0; i < 120; ++i) {
+        if (!Find("Start Button")) game->ShowFreeGamesResume();
+        Find("Start Button")->button->onClick();
+        host->Step();
+        EXPECT_FALSE(game->isSpinning);
+    }
+    EXPECT_EQ(Settled(), settledBefore + 12);
+}

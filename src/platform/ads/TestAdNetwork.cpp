@@ -544,6 +544,8 @@ void TestAdNetwork::OnFullScreenClose() {
               {115, -80}, [answer] { answer(false); });
     AddButton(panel.get(), "AdCloseVideo", "CLOSE", {220, 76}, Color{0.82f, 0.83f, 0.86f, 1}, ink, {-115, -80},
               [answer] { answer(true); });
+    // The back key leaves the question as RESUME does: the video, and its reward, go on.
+    if (auto* resume = panel->Find("AdResume"); resume && resume->button) resume->button->isBack = true;
     on.question = question;
 }
 
