@@ -161,6 +161,12 @@ TEST_F(Installed, TheDesktopsValidatorsAcceptTheEntryAndTheMetadata) {
     EXPECT_NE(xml.find("<release version=\"" + version.substr(9, version.size() - 10) + "\""), std::string::npos);
     const std::regex caption("<caption>[^<]+</caption>");
     EXPECT_GE(std::distance(std::sregex_iterator(xml.begin(), xml.end(), caption), std::sregex_iterator()), 3);
+    // Each screenshot is one of the pictures of docs/, the ones the web page publishes.
+    const std::regex image("<image>[^<]*/([^/<]+)</image>");
+    int images = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), image); it != std::sregex_iterator(); ++it, ++images)
+        EXPECT_TRUE(fs::is_regular_file(fs::path(VORTALUX_SOURCE_DIR) / "docs" / (*it)[1].str())) << (*it)[1];
+    EXPECT_GE(images, 3);
 }
 
 // The man page says what --help says: every option with its value and words, the keys in
