@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "app/RunSettings.h"
-#include "app/SaveNotice.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -17,6 +16,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneDump.h"
 #include "game/Game.h"
+#include "game/SaveNotice.h"
 #include "game/save/SecurityPlayerPrefs.h"
 
 namespace {

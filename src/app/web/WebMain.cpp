@@ -12,7 +12,7 @@
 
 #include "app/web/WebApp.h"
 #include "app/web/WebOptions.h"
-#include "app/StoreDump.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "platform/device/WebPageLife.h"
 #include "platform/log/Log.h"
@@ -38,7 +38,7 @@ const char* Answer(std::string text) {
 
 std::string JsonArray(const std::vector<std::string>& lines) {
     std::string out = "[";
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + JsonString(lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + engine::JsonString(lines[i]);
     return out + "]";
 }
 

@@ -617,6 +617,7 @@ void TestAdNetwork::KeepConsentIn(ItemStorage& storage) {
 }
 
 void TestAdNetwork::LoadConsent() {
+    _savedConsent.clear();  // from the source read now
     std::string text;
     const char* source = CONSENT_FILE;
     if (_consentItems) {
@@ -634,6 +635,7 @@ void TestAdNetwork::LoadConsent() {
         if (!file.ok()) return;
         text = file.bytes;
     }
+    _savedConsent = text;
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -652,18 +654,19 @@ void TestAdNetwork::SaveConsent() {
     std::string text;
     if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
     text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
+    if (_savedConsent == text) return;  // kept already: each start asks, most change nothing
     std::string why;
     if (_consentItems) {
-        if (_consentItems->Set(CONSENT_ITEM, text, why) != ItemStorage::Result::Ok)
-            platform::Log(std::string("test ads: could not keep the consent answer in ") + CONSENT_ITEM + ": " + why);
+        if (_consentItems->Set(CONSENT_ITEM, text, why) == ItemStorage::Result::Ok) _savedConsent = text;
+        else platform::Log(std::string("test ads: could not keep the consent answer in ") + CONSENT_ITEM + ": " + why);
         return;
     }
     if (_dataDir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(_dataDir, ec);
     const auto path = _dataDir / CONSENT_FILE;
-    if (!engine::ReplaceFile(path, text, why))
-        platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
+    if (engine::ReplaceFile(path, text, why)) _savedConsent = text;
+    else platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
 }
 
 }  // namespace platform

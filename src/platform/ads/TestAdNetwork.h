@@ -122,6 +122,7 @@ private:
     TestAdSettings _settings;
     std::filesystem::path _dataDir;
     ItemStorage* _consentItems = nullptr;  // the browser's storage, instead of the file
+    std::string _savedConsent;  // what the consent file (or item) holds, as read or last written
     TestAdScreen _screen;
     engine::ElementRef _layer;
     std::unique_ptr<AdService> _ads;
