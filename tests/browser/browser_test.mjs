@@ -311,6 +311,52 @@ const cases = {
     }
   },
 
+  // Reminders through the browser's notifications, only after the game's own question: the
+  // browser's permission is asked only once the player allowed them there, and a reminder
+  // falling due while the page is open is shown. Declined in the game, none is shown even
+  // where the browser would allow it.
+  async reminders({ site }) {
+    const HOURLY = "★⏰Time to pick your Hourly Free Credits🎁!";
+    const origin = new URL(site.url).origin;
+    const visit = async (answer) => {
+      const { browser, close } = await launch();
+      try {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+          // Watches the page's use of the browser's notifications, passing every call on.
+          const Real = window.Notification, seen = { asked: 0, shown: [] };
+          window.seenNotifications = seen;
+          if (!Real) return;
+          const Watched = function (title, options) { seen.shown.push(title); return new Real(title, options); };
+          Object.defineProperty(Watched, "permission", { get: () => Real.permission });
+          Watched.requestPermission = (...args) => { ++seen.asked; return Real.requestPermission(...args); };
+          window.Notification = Watched;
+        });
+        await openGame(browser, site.url, { seed: "2", now: START }, page);
+        const seen = () => page.evaluate(() => window.seenNotifications);
+        await game.step(page, 90);
+        await game.tap(page, "Consent Button");
+        await game.step(page, 90);
+        expect(!!findActive(await game.scene(page), "Notification Permission"), `${answer}: the game asks first`);
+        expectEqual((await seen()).asked, 0, `${answer}: the browser is not asked before the game's question`);
+        expect(await game.tap(page, answer), `${answer}: the game's question can be answered`);
+        await game.step(page, 2);
+        expectEqual((await seen()).asked, answer === "Allow Button" ? 1 : 0,
+                    `${answer}: the browser's permission asked once the player allowed reminders`);
+        // The browser's own answer is yes either way; the hourly reminder is due at 09:05.
+        await browser.defaultBrowserContext().overridePermissions(origin, ["notifications"]);
+        for (let minute = 0; minute < 6; ++minute) await game.step(page, 3600);
+        return (await seen()).shown;
+      } finally {
+        await close();
+      }
+    };
+    const allowed = await visit("Allow Button");
+    expect(allowed.includes(HOURLY), `allowed: the hourly reminder is shown while the page is open (shown: ${JSON.stringify(allowed)})`);
+    const declined = await visit("Don't Allow Button");
+    expectEqual(declined, [], "declined in the game: no reminder is shown");
+  },
+
   // After one visit the site plays with the server stopped (the service worker's copy).
   async offline({ browser, site }) {
     let page = await openGame(browser, site.url, { seed: "8", now: START });
