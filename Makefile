@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench clean
+.PHONY: all setup build run test bench install package clean
 
 all: build
 
@@ -21,6 +22,14 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs into PREFIX (DESTDIR=... stages it elsewhere).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The .deb, in $(BUILD)/: apt install ./$(BUILD)/vortalux_*.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	$(BUILD)/vortalux_bench --benchmark_min_time=0.2

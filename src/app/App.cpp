@@ -12,7 +12,6 @@
 #include "app/AppLoop.h"
 #include "app/DesktopServices.h"
 #include "app/NotificationCommands.h"
-#include "app/SaveNotice.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -20,8 +19,10 @@
 #include "engine/Log.h"
 #include "engine/OutsideText.h"
 #include "engine/PictureCache.h"
+#include "engine/Resources.h"
 #include "game/Game.h"
 #include "game/GameHost.h"
+#include "game/SaveNotice.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "platform/log/Log.h"
 #include "platform/store/SaveBackup.h"
@@ -46,7 +47,34 @@ bool RealWindow() {
 }  // namespace
 
 App::App(Options options) : _options(std::move(options)) {}
-App::~App() { SecurityPlayerPrefs::SetStore(nullptr); }
+App::~App() {
+    SecurityPlayerPrefs::SetStore(nullptr);
+    if (_logFile.IsOpen()) engine::SetLogSink(nullptr);
+}
+
+void App::OpenLogFile() {
+    std::string why;
+    if (!_logFile.Open(platform::LogFile::DefaultFolder(), why)) {
+        engine::LogLine("no log file: " + why);
+        return;
+    }
+    engine::SetLogSink([this](const std::string& line) {
+        std::fprintf(stderr, "[vortalux] %s\n", line.c_str());
+        _logFile.Write(line);
+    });
+}
+
+void App::SaveDesktopSettings() {
+    if (!_display || _display->IsHeadless()) return;
+    _desktopSettings.fullscreen = _display->IsFullscreen();
+    const engine::PixelSize size = _display->WindowedSize();
+    if (size.w >= platform::DesktopSettings::kMinSide && size.h >= platform::DesktopSettings::kMinSide) {
+        _desktopSettings.windowWidth = size.w;
+        _desktopSettings.windowHeight = size.h;
+    }
+    std::string why;
+    if (!_desktopSettings.Save(_desktopSettingsFile, why)) engine::LogLine("window settings not kept: " + why);
+}
 
 void App::OpenStore() {
     auto log = [](const std::string& line) { engine::LogLine("store: " + line); };
@@ -76,6 +104,8 @@ int App::Run() {
         return status;
     }
     if (!LoadScript()) return 2;
+    // Headless runs (tests, pictures) write nothing into the user's state folder.
+    if (!_options.headless) OpenLogFile();
     std::string why;
     switch (_lock.Acquire(_options.dataDir, why)) {
         case DataFolderLock::Result::Held: break;
@@ -175,13 +205,21 @@ bool App::OpenDisplay() {
         engine::Audio::OpenSilent("headless run");
         _display = engine::Display::OpenHeadless(_options.screenWidth, _options.screenHeight);
     } else {
-        const auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
+        // The window opens at its last size, else at the phone's scaled to fit 450 × 800.
+        _desktopSettingsFile = platform::DesktopSettings::DefaultFile();
+        std::string refused;
+        _desktopSettings = platform::DesktopSettings::Load(_desktopSettingsFile, &refused);
+        if (!refused.empty()) engine::LogLine("window settings: " + refused);
+        auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
+        if (_desktopSettings.HasWindowSize()) size = {_desktopSettings.windowWidth, _desktopSettings.windowHeight};
         _display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);
         if (_display && !RealWindow()) _display.reset();  // an invisible window is no window to play in
         if (!_display) {
             std::fprintf(stderr, "vortalux: cannot open a window (no display?); try --headless\n");
             return false;
         }
+        _display->SetIcon(engine::Resources::Root() / "Icons" / "vortalux.svg");
+        if (_desktopSettings.fullscreen) _display->SetFullscreen(true);
         engine::Audio::Open();
     }
     if (!_display) engine::LogLine("no drawing target: running without pictures");
@@ -219,6 +257,7 @@ int App::Play() {
     std::unique_ptr<GameHost> host = MakeHost(screen);
     _services->Attach(*host, screen);
     AppLoop loop(*host, _display.get(), screen, _options.headless, started);
+    loop.onFullscreenToggled = [this] { SaveDesktopSettings(); };
 
     SaveNotice saveNotice(*host, *_store, _storeInMemory);
     host->loop().onEndFrame.push_back([this, &saveNotice] {
@@ -245,5 +284,6 @@ int App::Play() {
     }
     loop.ToBackground();  // closing the game is going to the background
     _store->Commit();
+    SaveDesktopSettings();
     return status;
 }

@@ -6,6 +6,8 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "platform/clock/Clock.h"
+#include "platform/desktop/DesktopSettings.h"
+#include "platform/desktop/LogFile.h"
 
 class GameHost;
 struct ScreenInfo;
@@ -32,6 +34,10 @@ private:
     // The window, or the headless target; false (with a line on stderr) when a window was
     // asked for and none can be shown.
     bool OpenDisplay();
+    // A window's log goes to the state folder's log file too.
+    void OpenLogFile();
+    // The window's full-screen choice and size, for the next start.
+    void SaveDesktopSettings();
     // The game on the options' clock, seed, services and settings.
     std::unique_ptr<GameHost> MakeHost(const ScreenInfo& screen);
 
@@ -44,4 +50,7 @@ private:
     platform::SystemClock _systemClock;
     std::unique_ptr<DesktopServices> _services;
     std::unique_ptr<engine::Display> _display;
+    platform::LogFile _logFile;
+    std::filesystem::path _desktopSettingsFile;
+    platform::DesktopSettings _desktopSettings;
 };

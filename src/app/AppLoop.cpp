@@ -68,11 +68,23 @@ void AppLoop::HandleInput() {
     if (events.shown) ToForeground();
     engine::Element& root = *_host.root();
     _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
+    // The window's own keys are the window's; every other key and button goes to the game.
+    std::erase_if(events.keys, [this](const std::string& key) { return WindowKey(key); });
     _controls->Handle(events);
     if (_controls->quitAsked()) RequestQuit();
 }
 
+bool AppLoop::WindowKey(const std::string& key) {
+    if (key != "F11" && key != "Alt+Return") return false;
+    if (_display) {
+        _display->SetFullscreen(!_display->IsFullscreen());
+        if (onFullscreenToggled) onFullscreenToggled();
+    }
+    return true;
+}
+
 bool AppLoop::PressKey(const std::string& key) {
+    if (WindowKey(key)) return true;
     const bool known = _controls->Key(key);
     if (_controls->quitAsked()) RequestQuit();
     return known;

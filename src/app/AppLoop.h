@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,10 @@ public:
     bool PressKey(const std::string& key);
     bool PressPad(const std::string& button);
 
+    // F11 and Alt+Enter switch the window between full screen and its size; then this is
+    // called (the app remembers the choice).
+    std::function<void()> onFullscreenToggled;
+
     // The app leaving the screen (minimised, hidden, closed) and coming back.
     void ToBackground();
     void ToForeground();
@@ -62,6 +67,8 @@ public:
 
 private:
     void HandleInput();
+    // F11 or Alt+Return: full screen on or off (true); any other key is none of the window's.
+    bool WindowKey(const std::string& key);
     void Draw();
     engine::Vec2 WorldSize() const;
 

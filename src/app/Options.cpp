@@ -304,6 +304,8 @@ cli::OptionTable Table(Options& o) {
     t.Text("or holding SPIN for 0.6 s) starts autoplay, which stops at a tap on SPIN or A, too few");
     t.Text("credits, any popup, a win of 50 total bets, or after 100 spins. Escape (B) is back: it");
     t.Text("closes the top-most popup, dialog, pay table or service screen; with nothing open it quits.");
+    t.Text("F11 or Alt+Enter switches to full screen and back. The window's size and full screen are");
+    t.Text("kept in $XDG_CONFIG_HOME/vortalux/, its log in $XDG_STATE_HOME/vortalux/vortalux.log.");
     return t;
 }
 

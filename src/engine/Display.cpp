@@ -56,6 +56,43 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     return d;
 }
 
+bool Display::SetIcon(const std::filesystem::path& picture) {
+    if (!_window) return false;
+    constexpr int kIconPixels = 64;
+    SDL_RWops* rw = SDL_RWFromFile(picture.string().c_str(), "rb");
+    SDL_Surface* icon = nullptr;
+    if (rw) icon = picture.extension() == ".svg" ? IMG_LoadSizedSVG_RW(rw, kIconPixels, kIconPixels) : IMG_Load_RW(rw, 0);
+    if (rw) SDL_RWclose(rw);
+    if (!icon) {
+        LogLine("display: no window icon from " + picture.string() + ": " + IMG_GetError());
+        return false;
+    }
+    SDL_SetWindowIcon(_window, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+void Display::SetFullscreen(bool fullscreen) {
+    if (!_window || fullscreen == _fullscreen) return;
+    if (fullscreen) SDL_GetWindowSize(_window, &_windowedSize.w, &_windowedSize.h);
+    if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        LogLine(std::string("display: cannot ") + (fullscreen ? "go full screen: " : "leave full screen: ") + SDL_GetError());
+        return;
+    }
+    _fullscreen = fullscreen;  // the frame follows at the size-changed event
+    // Back at the size it had: not every desktop restores it.
+    if (!fullscreen && _windowedSize.w > 0 && _windowedSize.h > 0)
+        SDL_SetWindowSize(_window, _windowedSize.w, _windowedSize.h);
+}
+
+PixelSize Display::WindowedSize() const {
+    if (!_window) return {};
+    if (_fullscreen) return _windowedSize;
+    PixelSize size;
+    SDL_GetWindowSize(_window, &size.w, &size.h);
+    return size;
+}
+
 std::unique_ptr<Display> Display::OpenHeadless(int widthPx, int heightPx) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     std::unique_ptr<Display> d(new Display());
@@ -96,7 +133,12 @@ void Display::OpenController(int deviceIndex) {
 
 bool Display::AddPress(const SDL_Event& e, DisplayEvents& out) {
     if (e.type == SDL_KEYDOWN) {
-        if (!e.key.repeat) out.keys.emplace_back(SDL_GetKeyName(e.key.keysym.sym));
+        if (e.key.repeat) return true;
+        const SDL_Keycode key = e.key.keysym.sym;
+        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))
+            out.keys.emplace_back("Alt+Return");  // the window's full-screen key, never a spin
+        else
+            out.keys.emplace_back(SDL_GetKeyName(key));
         return true;
     }
     if (e.type == SDL_CONTROLLERBUTTONDOWN) {
@@ -139,6 +181,7 @@ DisplayEvents Display::PollEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    if (!_fullscreen) SDL_GetWindowSize(_window, &_windowedSize.w, &_windowedSize.h);
                     const PixelSize before = _size;
                     MakeTarget();
                     if (!(before == _size)) out.resized = true;

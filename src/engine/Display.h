@@ -25,7 +25,8 @@ struct PointerEvent {
 // What happened since the last PollEvents.
 struct DisplayEvents {
     std::vector<PointerEvent> pointer;
-    std::vector<std::string> keys;  // keys pressed, by SDL key name: "Escape", "AC Back", "Space", "F12"
+    std::vector<std::string> keys;  // keys pressed, by SDL key name: "Escape", "AC Back", "Space", "F12";
+                                    // Enter with Alt held is "Alt+Return"
     std::vector<std::string> pad;   // game controller buttons pressed, by SDL's name: "a", "b", "start"
     bool quit = false;              // the window was closed or the program was asked to end
     bool resized = false;           // PixelSize() changed
@@ -53,6 +54,16 @@ public:
     Display& operator=(const Display&) = delete;
 
     bool IsHeadless() const { return _window == nullptr; }
+
+    // The window's icon, drawn from an SVG or PNG picture; false (and a log line) when it
+    // can't be read. Nothing for a headless display.
+    bool SetIcon(const std::filesystem::path& picture);
+    // Full screen at the desktop's resolution, or back to the window.
+    void SetFullscreen(bool fullscreen);
+    bool IsFullscreen() const { return _fullscreen; }
+    // The window's size out of full screen, in the desktop's units: what to remember for
+    // the next start. The zero pair for a headless display.
+    PixelSize WindowedSize() const;
     PixelSize Size() const;
     Vec2 PixelSizeF() const { auto s = Size(); return {float(s.w), float(s.h)}; }
 
@@ -94,6 +105,8 @@ private:
     uint64_t _generation = 1;
     long _frames = 0;
     bool _inFrame = false;
+    bool _fullscreen = false;
+    PixelSize _windowedSize;  // the last size out of full screen
     bool _videoStarted = false;
     std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
     bool _fingerActive = false;  // a finger is pressing; only that one counts

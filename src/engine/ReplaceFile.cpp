@@ -11,6 +11,14 @@ namespace engine {
 
 namespace {
 
+std::function<int(ReplaceStep)>& Fault() {
+    static std::function<int(ReplaceStep)> fault;
+    return fault;
+}
+
+// The errno a test's failing disk gives this step, or 0.
+int InjectedFault(ReplaceStep step) { return Fault() ? Fault()(step) : 0; }
+
 std::string Message(int errnum) { return std::error_code(errnum, std::generic_category()).message(); }
 
 // "shot.png" → "shot.png.partial-<pid>-<n>": beside its place, on the same file system.
@@ -54,6 +62,10 @@ private:
 };
 
 FileReplacement::FileReplacement(std::filesystem::path path) : _path(std::move(path)), _partial(PartialNameFor(_path)) {
+    if (const int injected = InjectedFault(ReplaceStep::Create)) {
+        Fail("cannot create " + _partial.string(), injected);
+        return;
+    }
     _fd = ::open(_partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (_fd < 0) Fail("cannot create " + _partial.string(), errno);
 }
@@ -73,6 +85,7 @@ bool FileReplacement::Fail(const std::string& step, int errnum) {
 bool FileReplacement::Write(std::string_view piece) {
     if (_failed) return false;
     while (!piece.empty()) {
+        if (const int injected = InjectedFault(ReplaceStep::Write)) return Fail("cannot write " + _partial.string(), injected);
         const ssize_t n = ::write(_fd, piece.data(), piece.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Fail("cannot write " + _partial.string(), n < 0 ? errno : ENOSPC);
@@ -84,6 +97,7 @@ bool FileReplacement::Write(std::string_view piece) {
 bool FileReplacement::Commit() {
     if (_failed) return false;
     // The content is on the disk before the name moves to it.
+    if (const int injected = InjectedFault(ReplaceStep::Sync)) return Fail("cannot write " + _partial.string(), injected);
     if (::fsync(_fd) != 0) return Fail("cannot write " + _partial.string(), errno);
     const int fd = _fd;
     _fd = -1;
@@ -102,6 +116,8 @@ bool FileReplacement::Commit() {
 }
 
 }  // namespace
+
+void SetReplaceFileFault(std::function<int(ReplaceStep)> fault) { Fault() = std::move(fault); }
 
 bool ReplaceFile(const std::filesystem::path& path, std::span<const std::string_view> pieces, std::string& error) {
     FileReplacement file(path);

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,5 +17,10 @@ bool ReplaceFile(const std::filesystem::path& path, std::span<const std::string_
 inline bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
     return ReplaceFile(path, std::span<const std::string_view>(&bytes, 1), error);
 }
+
+// For tests of a failing disk: asked before each creation, write and sync of a partial file;
+// an errno it returns fails that call as the disk would. None (the default): no such question.
+enum class ReplaceStep { Create, Write, Sync };
+void SetReplaceFileFault(std::function<int(ReplaceStep)> fault);
 
 }  // namespace engine

@@ -12,8 +12,17 @@
 
 #include "engine/Log.h"
 
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
+
 #ifndef VORTALUX_RESOURCE_DIR
 #define VORTALUX_RESOURCE_DIR "resources"
+#endif
+#ifndef VORTALUX_INSTALL_RESOURCE_DIR
+#define VORTALUX_INSTALL_RESOURCE_DIR ""
+#endif
+#ifndef VORTALUX_BUILD_DIR
+#define VORTALUX_BUILD_DIR ""
 #endif
 
 namespace engine {
@@ -24,6 +33,7 @@ namespace {
 
 struct Cache {
     fs::path root;  // empty = not chosen by SetRoot
+    std::optional<fs::path> found;  // the folder FindRoot chose for this program, once
     std::unordered_map<std::string, std::optional<fs::path>> pictures;
     std::unordered_map<std::string, Vec2> sizes;
     std::optional<std::map<std::string, SliceBorder>> slices;
@@ -133,7 +143,41 @@ fs::path SystemFont(const char* file, const char* systemDir) {
 fs::path Resources::Root() {
     if (!C().root.empty()) return C().root;
     if (const char* env = std::getenv("VORTALUX_RESOURCES"); env && *env) return fs::path(env);
-    return fs::path(VORTALUX_RESOURCE_DIR);
+    if (!C().found) C().found = FindRoot(ProgramFolder());
+    return *C().found;
+}
+
+fs::path Resources::ProgramFolder() {
+    char* base = SDL_GetBasePath();  // needs no SDL_Init; nullptr where the platform can't tell
+    if (!base) return {};
+    fs::path folder(base);
+    SDL_free(base);
+    return folder;
+}
+
+fs::path Resources::FindRoot(const fs::path& programFolder, const RootCandidates& where) {
+    auto holdsResources = [](const fs::path& folder) {
+        std::error_code ec;
+        return !folder.empty() && fs::is_directory(folder / "Images", ec);
+    };
+    auto same = [](const fs::path& a, const fs::path& b) {
+        std::error_code ec;
+        return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
+    };
+    if (!programFolder.empty()) {
+        // Installed (or the installed tree moved as a whole): bin/ beside share/vortalux/.
+        const fs::path beside = programFolder / ".." / "share" / "vortalux";
+        if (holdsResources(beside)) return beside.lexically_normal();
+        // The build folder's programs play the checkout's resources, even where an older
+        // version is installed under the prefix.
+        if (same(programFolder, where.buildFolder) && holdsResources(where.sourceFolder)) return where.sourceFolder;
+    }
+    if (holdsResources(where.installFolder)) return where.installFolder;
+    return where.sourceFolder;
+}
+
+Resources::RootCandidates Resources::BuiltInCandidates() {
+    return {fs::path(VORTALUX_INSTALL_RESOURCE_DIR), fs::path(VORTALUX_BUILD_DIR), fs::path(VORTALUX_RESOURCE_DIR)};
 }
 
 void Resources::SetRoot(const fs::path& root) {

@@ -30,14 +30,32 @@ struct FontInfo {
 //   pictures "Images/x" → Images/x.svg (or Images/x.png),
 //   fonts    "Fonts/x"  → the font table, else Fonts/x.{woff2,ttf,otf,woff},
 //   sounds   "Sounds/x" → Sounds/x.wav (or .ogg).
-// The folder is, in this order: the one given to SetRoot, $VORTALUX_RESOURCES, the
-// folder the program was built with. Nothing here needs a window or a renderer.
+// The folder is, in this order: the one given to SetRoot, $VORTALUX_RESOURCES, the one
+// FindRoot picks for the running program (installed, moved or in its build folder).
+// Nothing here needs a window or a renderer.
 // Failures are logged once per name and answered with "nothing"; no exceptions.
 class Resources {
 public:
     static std::filesystem::path Root();
     // An empty path goes back to the environment or the built-in folder.
     static void SetRoot(const std::filesystem::path& root);
+
+    // Where a program may find its resources: the install prefix's share/vortalux, and the
+    // build folder with the checkout's resources/ it was built from.
+    struct RootCandidates {
+        std::filesystem::path installFolder;
+        std::filesystem::path buildFolder;
+        std::filesystem::path sourceFolder;
+    };
+    static RootCandidates BuiltInCandidates();
+    // The resource folder of a program in programFolder: ../share/vortalux beside it
+    // (installed or moved with its tree), else the checkout's for a program of the build
+    // folder, else the install prefix's, else the checkout's. A folder counts when it has
+    // an Images/ folder.
+    static std::filesystem::path FindRoot(const std::filesystem::path& programFolder,
+                                          const RootCandidates& where = BuiltInCandidates());
+    // The running program's folder; empty where it can't be told.
+    static std::filesystem::path ProgramFolder();
 
     // File of a picture; nullopt (and one log line per name) when there is none.
     static std::optional<std::filesystem::path> PicturePath(const std::string& name);

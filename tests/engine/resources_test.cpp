@@ -206,6 +206,43 @@ TEST_F(ResourceFolder, RootCanBeChosenAtRunTime) {
     EXPECT_EQ(Resources::Root(), fs::path(VORTALUX_RESOURCE_DIR));
 }
 
+// Where a program finds its resources: installed, moved with its tree, in its build folder,
+// copied somewhere alone. Each row names the folders that hold resources (an Images/ folder).
+TEST(ResourceRoot, EachProgramFindsTheFolderThatBelongsToIt) {
+    testsupport::TempDir dir;
+    const fs::path prefix = dir.path() / "usr", moved = dir.path() / "opt" / "game", build = dir.path() / "build",
+                   source = dir.path() / "checkout" / "resources", elsewhere = dir.path() / "bin-copy";
+    const fs::path installed = prefix / "share" / "vortalux", movedShare = moved / "share" / "vortalux";
+    for (const fs::path& p : {installed, movedShare, source}) fs::create_directories(p / "Images");
+    for (const fs::path& p : {prefix / "bin", moved / "bin", build, elsewhere}) fs::create_directories(p);
+    const Resources::RootCandidates where{installed, build, source};
+    const Resources::RootCandidates nothingInstalled{dir.path() / "none", build, source};
+    struct Row {
+        const char* what;
+        fs::path programFolder;
+        Resources::RootCandidates where;
+        fs::path expected;
+    } rows[] = {
+        {"installed", prefix / "bin", where, installed},
+        {"installed tree moved", moved / "bin", where, movedShare},
+        {"build folder, with an older version installed", build, where, source},
+        {"build folder, nothing installed", build, nothingInstalled, source},
+        {"program copied alone", elsewhere, where, installed},
+        {"program copied alone, nothing installed", elsewhere, nothingInstalled, source},
+        {"folder unknown", fs::path(), where, installed},
+    };
+    for (const Row& row : rows)
+        EXPECT_TRUE(fs::equivalent(Resources::FindRoot(row.programFolder, row.where), row.expected)) << row.what;
+    // A share/vortalux without pictures is not a resource folder.
+    fs::remove_all(movedShare / "Images");
+    EXPECT_TRUE(fs::equivalent(Resources::FindRoot(moved / "bin", where), installed));
+}
+
+TEST(ResourceRoot, TheTestProgramOfTheBuildFolderPlaysTheCheckoutsResources) {
+    EXPECT_FALSE(Resources::ProgramFolder().empty());
+    EXPECT_TRUE(fs::equivalent(Resources::FindRoot(Resources::ProgramFolder()), fs::path(VORTALUX_RESOURCE_DIR)));
+}
+
 // ---- sounds ----
 
 class SilentAudio : public ResourceFolder {

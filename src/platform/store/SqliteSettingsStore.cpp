@@ -114,6 +114,56 @@ std::string FileUri(const fs::path& path, const char* query) {
 
 namespace {
 
+// True when the connection's database holds no table, index or view at all.
+bool IsEmptyDatabase(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &s, nullptr) != SQLITE_OK) return false;
+    Statement statement(s);
+    return sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int64(s, 0) == 0;
+}
+
+// Reads every row of the store's table in `path`, opened read-only with the URI's `query`;
+// `alone` keeps the log's index in memory (exclusive locking, no shared-memory file).
+// SQLITE_OK, SQLITE_EMPTY for a database that holds nothing yet, or the failing code.
+int ReadTable(const fs::path& path, const char* query, bool alone, std::map<std::string, std::string>& entries,
+              std::string& why) {
+    sqlite3* raw = nullptr;
+    // The exclusive lock needs a file opened for writing; nothing is written through it (no
+    // checkpoint at its close, queries only), and nothing is created.
+    const int access = alone ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(FileUri(path, alone ? "mode=rw" : query).c_str(), &raw,
+                             access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Connection connection(raw);
+    if (rc != SQLITE_OK) {
+        why = Message(raw, rc);
+        return rc;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
+    if (alone) {
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        rc = sqlite3_exec(raw, "PRAGMA query_only=1; PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            why = Message(raw, rc);
+            return rc;
+        }
+    }
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(raw, SQL_SELECT, -1, &s, nullptr);
+    Statement statement(s);
+    if (rc != SQLITE_OK) {
+        why = Message(raw, rc);
+        // A database with nothing in it was being made when it stopped: no saved game yet.
+        return (rc & 0xff) == SQLITE_ERROR && IsEmptyDatabase(raw) ? SQLITE_EMPTY : rc;
+    }
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) entries[ColumnText(s, 0)] = ColumnText(s, 1);
+    if (rc != SQLITE_DONE) {
+        why = Message(raw, rc);
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
 // Reads the table of `path` without changing anything (see ReadOnly). With keepPartial, rows
 // read before an error are kept: what a damaged file still gives.
 SqliteSettingsStore::ReadResult ReadEntriesOf(const fs::path& path, bool keepPartial) {
@@ -131,23 +181,24 @@ SqliteSettingsStore::ReadResult ReadEntriesOf(const fs::path& path, bool keepPar
         if (type == fs::file_type::not_found) return fail(ReadResult::Missing, "no saved game in " + path.parent_path().string());
         if (type != fs::file_type::regular) return fail(ReadResult::Unreadable, path.string() + " is not a regular file");
         if (auto why = CheckBeforeOpening(path)) return fail(ReadResult::Unreadable, path.string() + ": " + *why);
+        // An empty file is a database whose making was cut short: no saved game yet.
+        if (fs::file_size(path, ec) == 0 && !ec && !Exists(path.string() + "-wal"))
+            return fail(ReadResult::Missing, path.string() + " holds no saved game yet");
         // With a write-ahead log beside it the file is read as a reader beside its writer;
         // without one the file is all there is, and is read as it stands (no side files made).
         const bool hasLog = Exists(path.string() + "-wal");
-        const std::string uri = FileUri(path, hasLog ? "mode=ro" : "immutable=1");
-        sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(uri.c_str(), &raw,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                                 nullptr);
-        Connection connection(raw);
-        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
-        sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
-        sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(raw, SQL_SELECT, -1, &s, nullptr);
-        Statement statement(s);
-        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) result.entries[ColumnText(s, 0)] = ColumnText(s, 1);
-        if (rc != SQLITE_DONE) return fail(ReadResult::Unreadable, path.string() + ": " + Message(raw, rc));
+        std::string why;
+        int rc = ReadTable(path, hasLog ? "mode=ro" : "immutable=1", false, result.entries, why);
+        if (rc != SQLITE_OK && hasLog && !IsUnreadable(rc) && rc != SQLITE_ERROR) {
+            // A reader beside its writer needs the shared-memory file, which a full disk may
+            // not let it make or grow. Alone with the file (one game per saved game), the
+            // log's index can be kept in this process's memory: nothing new on the disk.
+            result.entries.clear();
+            why.clear();
+            rc = ReadTable(path, nullptr, true, result.entries, why);
+        }
+        if (rc == SQLITE_EMPTY) return fail(ReadResult::Missing, path.string() + ": " + why);
+        if (rc != SQLITE_OK) return fail(ReadResult::Unreadable, path.string() + ": " + why);
         result.status = ReadResult::Ok;
         return result;
     } catch (const std::exception& e) {
@@ -368,6 +419,14 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& d
             entries.clear();
             attempt = TryOpen(path, db, entries);
         }
+        if (attempt.status == OpenStatus::Failed) {
+            // One failed call (a write while the file is made, a moment of a full disk) must
+            // not cost the whole run its saving: try once more at once.
+            db.reset();
+            entries.clear();
+            const OpenAttempt again = TryOpen(path, db, entries);
+            if (again.status != OpenStatus::Unreadable) attempt = again;
+        }
         if (attempt.status == OpenStatus::Failed && recovered.empty() && fs::is_directory(dataDir, ec)) {
             // It can't be opened for writing (a read-only folder or disk, a full disk): play
             // from what can be read, never from defaults over a saved game, and keep trying.
@@ -429,14 +488,18 @@ bool SqliteSettingsStore::Reopen(std::string& why) {
         if (why.empty()) why = "waiting to open the file for writing again";
         return false;
     }
-    _nextReopen = now + REOPEN_INTERVAL;
+    // A first failure is tried again at the next commit; a file that keeps refusing is
+    // opened again at most once a second.
+    _nextReopen = _failedReopens > 0 ? now + REOPEN_INTERVAL : now;
     std::unique_ptr<Database> db;
     std::map<std::string, std::string> ignored;  // the entries in memory are the newer ones
     const OpenAttempt attempt = TryOpen(_path, db, ignored);
     if (attempt.status != OpenStatus::Ok || db->readOnly) {
         why = attempt.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + attempt.why;
+        ++_failedReopens;
         return false;
     }
+    _failedReopens = 0;
     _db = std::move(db);
     Log("settings: " + _path.string() + " opened for writing again");
     return true;

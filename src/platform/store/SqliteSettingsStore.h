@@ -80,6 +80,7 @@ private:
     std::unique_ptr<Database> _db;  // null until the file could be opened
     std::filesystem::path _path;
     std::chrono::steady_clock::time_point _nextReopen{};
+    int _failedReopens = 0;  // in a row
 };
 
 }  // namespace platform

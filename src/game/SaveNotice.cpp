@@ -1,4 +1,4 @@
-#include "app/SaveNotice.h"
+#include "game/SaveNotice.h"
 
 #include "engine/Sequence.h"
 #include "game/GameHost.h"

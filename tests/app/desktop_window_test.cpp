@@ -1,0 +1,123 @@
+// The game in a window (SDL's dummy video driver stands in for a screen): the window opens at
+// its remembered size or full screen, remembers them in the desktop's settings file, and logs
+// to the state folder's log file beside standard error. Headless runs write neither.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TestSupport.h"
+
+using testsupport::Quote;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& p) {
+    const std::string bytes = ReadAll(p);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | uint8_t(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+// One user's desktop: its config and state folders, a saved game.
+struct Desktop {
+    TempDir home;
+    fs::path config() const { return home.path() / "config"; }
+    fs::path state() const { return home.path() / "state"; }
+    fs::path settingsFile() const { return config() / "vortalux" / "desktop.conf"; }
+    fs::path logFile() const { return state() / "vortalux" / "vortalux.log"; }
+    void WriteSettings(const std::string& text) const {
+        fs::create_directories(settingsFile().parent_path());
+        std::ofstream(settingsFile(), std::ios::binary) << text;
+    }
+    testsupport::RunResult Play(const std::string& how) const {
+        return testsupport::Run("XDG_CONFIG_HOME=" + Quote(config().string()) + " XDG_STATE_HOME=" +
+                                Quote(state().string()) + " SDL_AUDIODRIVER=dummy timeout 120 " + VORTALUX_BINARY +
+                                " " + how + " --seed 7 --ads off --notifications off --data-dir " +
+                                Quote((home.path() / "data").string()) + " --cache-dir " +
+                                Quote((home.path() / "cache").string()) + " --screenshot " +
+                                Quote((home.path() / "shot.png").string()));
+    }
+    testsupport::RunResult PlayInWindow() const { return Play("--frames 3"); }
+    std::pair<uint32_t, uint32_t> ShotSize() const { return PngSize(home.path() / "shot.png"); }
+};
+
+}  // namespace
+
+TEST(DesktopWindowRun, OpensAtItsRememberedSizeAndRemembersIt) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Desktop desktop;
+    auto first = desktop.PlayInWindow();
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{450, 799}));  // the 640 × 1136 phone scaled to fit 450 × 800
+    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=0\nwindow=450x799\n");
+
+    desktop.WriteSettings("fullscreen=0\nwindow=300x500\n");
+    auto second = desktop.PlayInWindow();
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{300, 500}));
+    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=0\nwindow=300x500\n");
+
+    // Full screen at the next start, the window's size kept for when it leaves full screen.
+    desktop.WriteSettings("fullscreen=1\nwindow=300x500\n");
+    auto third = desktop.PlayInWindow();
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{1024, 768}));  // the dummy screen
+    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=1\nwindow=300x500\n");
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(DesktopWindowRun, ASettingsFileThatIsNoSmallRegularFileIsPassedOver) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Desktop desktop;
+    fs::create_directories(desktop.settingsFile().parent_path());
+    ASSERT_EQ(::mkfifo(desktop.settingsFile().c_str(), 0600), 0);  // reading it would block the start
+    auto r = desktop.PlayInWindow();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{450, 799}));
+    ASSERT_TRUE(fs::is_regular_file(desktop.settingsFile()));  // replaced by a good one
+    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=0\nwindow=450x799\n");
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(DesktopWindowRun, TheWindowLogsToTheStateFolderBesideStandardError) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Desktop desktop;
+    auto r = desktop.PlayInWindow();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[vortalux] first frame after"), std::string::npos) << r.err;
+    const std::string log = ReadAll(desktop.logFile());
+    EXPECT_NE(log.find("Z first frame after"), std::string::npos) << log;
+    auto again = desktop.PlayInWindow();
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::string both = ReadAll(desktop.logFile());
+    EXPECT_GT(both.size(), log.size());  // appended
+    EXPECT_EQ(both.compare(0, log.size(), log), 0);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(DesktopWindowRun, AHeadlessRunWritesNothingIntoTheDesktopsFolders) {
+    Desktop desktop;
+    auto r = desktop.Play("--headless --frames 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{640, 1136}));
+    EXPECT_FALSE(fs::exists(desktop.config()));
+    EXPECT_FALSE(fs::exists(desktop.state()));
+}

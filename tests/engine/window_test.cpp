@@ -1,0 +1,81 @@
+// The desktop window's own behaviour: its icon, full screen and back, and the keys it reports.
+// SDL's dummy video driver stands in for a screen.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Display.h"
+
+using namespace engine;
+
+namespace {
+
+std::unique_ptr<Display> DummyWindow(int w, int h) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    auto window = Display::OpenWindow("test", w, h, true);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return window;
+}
+
+void PushKey(SDL_Keycode key, Uint16 mod, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST(DesktopWindow, AltEnterIsTheFullScreenKeyAndNeverAPlainEnter) {
+    auto window = DummyWindow(200, 300);
+    ASSERT_NE(window, nullptr);
+    window->PollEvents();
+    PushKey(SDLK_RETURN, KMOD_LALT);
+    PushKey(SDLK_RETURN, KMOD_NONE);
+    PushKey(SDLK_KP_ENTER, KMOD_RALT);
+    PushKey(SDLK_F11, KMOD_NONE);
+    PushKey(SDLK_F11, KMOD_NONE, true);  // a held key counts once
+    PushKey(SDLK_RETURN, KMOD_LSHIFT);
+    EXPECT_EQ(window->PollEvents().keys,
+              (std::vector<std::string>{"Alt+Return", "Return", "Alt+Return", "F11", "Return"}));
+}
+
+TEST(DesktopWindow, FullScreenAndBackKeepsTheWindowsSizeToRemember) {
+    auto window = DummyWindow(200, 300);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->IsFullscreen());
+    EXPECT_EQ(window->WindowedSize(), (PixelSize{200, 300}));
+
+    window->SetFullscreen(true);
+    EXPECT_TRUE(window->IsFullscreen());
+    window->PollEvents();
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    EXPECT_EQ(window->Size(), (PixelSize{desktop.w, desktop.h}));  // the frame follows the screen
+    EXPECT_EQ(window->WindowedSize(), (PixelSize{200, 300}));      // what the next start opens at
+
+    window->SetFullscreen(false);
+    window->PollEvents();
+    EXPECT_FALSE(window->IsFullscreen());
+    EXPECT_EQ(window->WindowedSize(), (PixelSize{200, 300}));
+    EXPECT_EQ(window->Size(), (PixelSize{200, 300}));
+
+    auto headless = Display::OpenHeadless(20, 20);
+    headless->SetFullscreen(true);
+    EXPECT_FALSE(headless->IsFullscreen());
+    EXPECT_EQ(headless->WindowedSize(), (PixelSize{}));
+}
+
+TEST(DesktopWindow, TheIconIsDrawnFromTheProgramsPicture) {
+    auto window = DummyWindow(100, 100);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->SetIcon(std::filesystem::path(VORTALUX_RESOURCE_DIR) / "Icons" / "vortalux.svg"));
+    EXPECT_FALSE(window->SetIcon(std::filesystem::path(VORTALUX_RESOURCE_DIR) / "Icons" / "missing.svg"));
+    EXPECT_FALSE(Display::OpenHeadless(10, 10)->SetIcon(std::filesystem::path(VORTALUX_RESOURCE_DIR) / "Icons" / "vortalux.svg"));
+}
