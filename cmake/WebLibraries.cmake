@@ -32,7 +32,7 @@ endforeach()
 set(VORTALUX_DESKTOP_ONLY_SOURCES
   http/CurlHttpClient.cpp
   notifications/DesktopNotifier.cpp notifications/NotificationSchedule.cpp
-  store/SqliteFile.cpp store/SqliteSettingsStore.cpp
+  store/SqliteFile.cpp store/SqliteSettingsStore.cpp store/SaveBackup.cpp
   games/GamesProfileSqlite.cpp)
 
 function(vortalux_drop_desktop_only_sources list_name)
