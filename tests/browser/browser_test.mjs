@@ -184,9 +184,12 @@ const cases = {
       const turning = await game.store(page);
       expect(!!turning.UnfinishedSpin || number(turning.PlayCount || 0) === number(start.PlayCount || 0),
              "the reels still turn at the crash");
+      // The crash's own answer never comes (the renderer is gone): wait for the page's crash.
       const session = await page.createCDPSession();
-      await session.send("Page.crash").catch(() => {});
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      const crashed = new Promise((resolve) => page.once("error", () => resolve(true)));
+      session.send("Page.crash").catch(() => {});
+      expect(await Promise.race([crashed, new Promise((r) => setTimeout(() => r(false), 20000))]),
+             "the renderer crashed");
       page = await openGame(other, site.url, { seed: "1234", now: START });
       await game.step(page, 600);
       expectEqual(ledger(await game.store(page)), expected, "the ledger after the crash");
