@@ -191,7 +191,13 @@ bool Step(sqlite3* db, sqlite3_stmt* s, std::string& why) {
 // Each change in its own statement.
 class SqliteStorage final : public GamesProfileFile::Storage {
 public:
-    explicit SqliteStorage(std::unique_ptr<Database> db) : _db(std::move(db)) {}
+    SqliteStorage(std::unique_ptr<Database> db, fs::path path, GamesProfileFile::LogFunction log)
+        : _db(std::move(db)), _path(std::move(path)), _log(std::move(log)) {}
+    ~SqliteStorage() override {
+        if (std::string why; !sqlitefile::FoldLog(_db->db(), why) && _log)
+            _log("games profile: could not fold the log into " + _path.string() + " at closing (" + why +
+                 "); it stays beside the file and is folded in at the next start");
+    }
     bool Write(const GamesProfileFile::Record& next, Change change, const std::string& id, std::string& why) override {
         sqlite3_stmt* s = nullptr;
         switch (change) {
@@ -214,6 +220,8 @@ public:
 
 private:
     std::unique_ptr<Database> _db;
+    fs::path _path;
+    GamesProfileFile::LogFunction _log;
 };
 
 }  // namespace
@@ -251,8 +259,9 @@ std::unique_ptr<GamesProfileFile> GamesProfileFile::Open(const fs::path& dataDir
         say("could not open " + path.string() + " (" + why + "); the profile is kept in memory for this run");
         return InMemory(std::move(log));
     }
+    auto storage = std::make_unique<SqliteStorage>(std::move(db), path, log);
     return std::unique_ptr<GamesProfileFile>(
-        new GamesProfileFile(std::make_unique<SqliteStorage>(std::move(db)), path, std::move(log), std::move(loaded)));
+        new GamesProfileFile(std::move(storage), path, std::move(log), std::move(loaded)));
 }
 
 }  // namespace platform

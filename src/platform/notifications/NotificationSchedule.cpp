@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/log/Log.h"
+#include "platform/store/SqliteFile.h"
 
 namespace platform {
 
@@ -95,7 +96,12 @@ int64_t Seconds(NotificationService::LocalTime t) { return t.time_since_epoch().
 class SqliteNotificationSchedule final : public NotificationSchedule {
 public:
     SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)) {}
-    ~SqliteNotificationSchedule() override { sqlite3_close_v2(_db); }
+    ~SqliteNotificationSchedule() override {
+        if (std::string why; !sqlitefile::FoldLog(_db, why))
+            Log("notifications: could not fold the log into " + _path.string() + " at closing (" + why +
+                "); it stays beside the file and is folded in at the next start");
+        sqlite3_close_v2(_db);
+    }
     SqliteNotificationSchedule(const SqliteNotificationSchedule&) = delete;
     SqliteNotificationSchedule& operator=(const SqliteNotificationSchedule&) = delete;
 

@@ -31,6 +31,12 @@ bool IsUnreadable(int rc);
 std::string Message(sqlite3* db, int rc);
 std::string ColumnText(sqlite3_stmt* statement, int column);
 
+// Folds the write-ahead log into the database before a close, without waiting for readers.
+// A close does this by itself but says nothing when it fails; here the failure comes back
+// for the caller to log. Nothing is lost by it: the log stays beside the file and the next
+// opening folds it in.
+bool FoldLog(sqlite3* db, std::string& why);
+
 // A path that can't be examined counts as there, so that nothing is ever renamed over it.
 bool Exists(const std::filesystem::path& p);
 // Why the regular file at path is plainly no SQLite database, from its first 16 bytes;
