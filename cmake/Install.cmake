@@ -13,7 +13,7 @@ set(VORTALUX_DESKTOP_FILE ${_desktop_out}/${VORTALUX_APP_ID}.desktop)
 set(VORTALUX_METAINFO_FILE ${_desktop_out}/${VORTALUX_APP_ID}.metainfo.xml)
 configure_file(desktop/vortalux.desktop.in ${VORTALUX_DESKTOP_FILE} @ONLY)
 configure_file(desktop/vortalux.metainfo.xml.in ${VORTALUX_METAINFO_FILE} @ONLY)
-configure_file(desktop/vortalux.6.in ${_desktop_out}/vortalux.6 @ONLY)
+configure_file(desktop/vortalux.6.in ${_desktop_out}/vortalux.6.template @ONLY)
 
 # The icon theme's PNGs, drawn from the SVG icon at build time.
 set(VORTALUX_ICON_SVG ${CMAKE_SOURCE_DIR}/resources/Icons/vortalux.svg)
@@ -26,6 +26,11 @@ add_custom_command(OUTPUT ${_icon_pngs}
   COMMAND render_icon ${VORTALUX_ICON_SVG} ${_desktop_out}/hicolor ${VORTALUX_ICON_SIZES}
   DEPENDS render_icon ${VORTALUX_ICON_SVG}
   COMMENT "Drawing the icon at ${VORTALUX_ICON_SIZES} pixels" VERBATIM)
+# The man page's options and keys are the program's own --help, so the two never differ.
+add_custom_command(OUTPUT ${_desktop_out}/vortalux.6
+  COMMAND man_page ${_desktop_out}/vortalux.6.template $<TARGET_FILE:vortalux> ${_desktop_out}/vortalux.6
+  DEPENDS man_page vortalux ${_desktop_out}/vortalux.6.template
+  COMMENT "Writing the man page from vortalux --help" VERBATIM)
 add_custom_command(OUTPUT ${_desktop_out}/vortalux.6.gz
   COMMAND gzip -9nkf ${_desktop_out}/vortalux.6
   DEPENDS ${_desktop_out}/vortalux.6 VERBATIM)

@@ -8,6 +8,3 @@
 #include <string>
 
 std::string StoreDumpJson(const std::map<std::string, std::string>& storedEntries);
-// `text` as a JSON string literal (quotes included); invalid UTF-8 bytes become U+FFFD.
-std::string JsonString(const std::string& text);
-bool IsValidUtf8(const std::string& text);

@@ -3,29 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/Utf8.h"
+
 namespace engine {
 
 namespace {
-
-// The length of the UTF-8 sequence at text[i] when it is a well-formed one (no overlong
-// form, no surrogate, at most U+10FFFF); 0 otherwise. cp receives its code point.
-size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& cp) {
-    const auto byte = [&](size_t k) { return uint8_t(text[k]); };
-    const uint8_t b = byte(i);
-    size_t n;
-    uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) n = 2, cp = b & 0x1F, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3, cp = b & 0x0F, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4, cp = b & 0x07, min = 0x10000;
-    else return 0;
-    if (i + n > text.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 std::string Hex(const char* form, unsigned value) {
     char buf[16];

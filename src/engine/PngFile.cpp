@@ -40,7 +40,19 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+uint32_t ReadBigEndian(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+
 }  // namespace
+
+std::optional<Vec2> PngHeaderSize(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    // The signature, then the first chunk: its length, "IHDR", width and height.
+    if (bytes.size() < 24 || std::memcmp(p, SIGNATURE, sizeof SIGNATURE) != 0 || bytes.substr(12, 4) != "IHDR")
+        return std::nullopt;
+    const uint32_t width = ReadBigEndian(p + 16), height = ReadBigEndian(p + 20);
+    if (width == 0 || height == 0) return std::nullopt;
+    return Vec2(float(width), float(height));
+}
 
 bool WritePngFile(const std::filesystem::path& path, const uint8_t* rgba, int width, int height, int pitch,
                   std::string& error) {

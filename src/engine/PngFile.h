@@ -3,7 +3,11 @@
 // and are read by people and tools, not shipped, so speed matters more than size.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "engine/Math.h"
 
 namespace engine {
 
@@ -13,5 +17,9 @@ namespace engine {
 // `error`.
 bool WritePngFile(const std::filesystem::path& path, const uint8_t* rgba, int width, int height, int pitch,
                   std::string& error);
+
+// Width and height that the IHDR chunk of PNG bytes declares, read before any decoding;
+// nullopt when the bytes do not start as a PNG or declare an empty picture.
+std::optional<Vec2> PngHeaderSize(std::string_view bytes);
 
 }  // namespace engine

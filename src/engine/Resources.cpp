@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/Log.h"
+#include "engine/PngFile.h"
 
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
@@ -119,19 +120,6 @@ std::optional<std::string> Attribute(const std::string& tag, const std::string& 
     return std::nullopt;
 }
 
-std::optional<Vec2> PngSize(const std::string& bytes) {
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    if (bytes.size() < 24 || !std::equal(sig, sig + 8, reinterpret_cast<const unsigned char*>(bytes.data())))
-        return std::nullopt;
-    auto be32 = [&](size_t at) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-    };
-    const uint32_t w = be32(16), h = be32(20);
-    if (w == 0 || h == 0) return std::nullopt;
-    return Vec2(float(w), float(h));
-}
-
 fs::path SystemFont(const char* file, const char* systemDir) {
     fs::path local = Resources::Root() / "Fonts" / file;
     if (IsFile(local)) return local;
@@ -215,7 +203,7 @@ Vec2 Resources::NaturalSize(const std::string& name) {
     if (auto path = PicturePath(name)) {
         const std::string& bytes = FileBytes(*path);
         std::optional<Vec2> parsed =
-            path->extension() == ".svg" ? ParseSvgSize(bytes) : PngSize(bytes);
+            path->extension() == ".svg" ? ParseSvgSize(bytes) : PngHeaderSize(bytes);
         if (parsed) {
             size = *parsed;
         } else {

@@ -4,30 +4,9 @@
 #include <cstdio>
 #include <typeinfo>
 
-namespace engine {
+#include "engine/Json.h"
 
-std::string JsonEscape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out;
-}
+namespace engine {
 
 namespace {
 
@@ -36,7 +15,7 @@ std::string Num(float v) {
     std::snprintf(buf, sizeof buf, "%.6g", double(v));
     return buf;
 }
-std::string Str(const std::string& s) { return "\"" + JsonEscape(s) + "\""; }
+std::string Str(const std::string& s) { return JsonString(s); }
 std::string Pair(Vec2 v) { return "[" + Num(v.x) + ", " + Num(v.y) + "]"; }
 std::string Rgba(Color c) { return "[" + Num(c.r) + ", " + Num(c.g) + ", " + Num(c.b) + ", " + Num(c.a) + "]"; }
 

@@ -8,6 +8,5 @@ namespace engine {
 // The element tree as JSON: name, parts, local position, size, colour, active,
 // interactable, text, picture, children. What is on screen, for tests and people.
 std::string DumpTree(const Element& root);
-std::string JsonEscape(const std::string& s);
 
 }  // namespace engine

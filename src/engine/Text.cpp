@@ -15,6 +15,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Utf8.h"
 
 namespace engine {
 
@@ -24,44 +25,6 @@ constexpr int kDefaultFontSize = 14;  // a label's size when it is given none
 constexpr size_t kFontCapacity = 64;  // open TTF_Font instances kept
 constexpr int kMaxPixelSize = 800;
 constexpr int kMaxBitmap = 8192;
-
-uint32_t DecodeUtf8(std::string_view s, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    int extra = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) { ++i; return c; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-    else { ++i; return 0xFFFD; }
-    if (i + size_t(extra) >= s.size()) { i = s.size(); return 0xFFFD; }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char cc = byte(i + size_t(k));
-        if ((cc & 0xC0) != 0x80) { i += size_t(k); return 0xFFFD; }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += size_t(extra) + 1;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -257,7 +220,7 @@ struct TextEngine::Impl {
             p.face = FaceFor(info->path.string());
             if (p.face >= 0) {
                 p.sizeScale = info->sizeScale > 0 ? info->sizeScale : 1.0f;
-                for (size_t i = 0; i < info->ownCharacters.size();) p.own.push_back(DecodeUtf8(info->ownCharacters, i));
+                for (size_t i = 0; i < info->ownCharacters.size();) p.own.push_back(NextCodePoint(info->ownCharacters, i));
                 std::sort(p.own.begin(), p.own.end());
                 return p;
             }
@@ -387,7 +350,7 @@ struct TextEngine::Impl {
         for (const auto& span : spans) {
             size_t i = 0;
             while (i < span.text.size()) {
-                uint32_t cp = DecodeUtf8(span.text, i);
+                uint32_t cp = NextCodePoint(span.text, i);
                 if (cp == '\r') continue;
                 if (cp == '\n') { logical.emplace_back(); continue; }
                 if (cp == '\t') cp = ' ';

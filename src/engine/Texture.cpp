@@ -8,21 +8,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/PngFile.h"
 #include "engine/Resources.h"
 
 namespace engine {
 
 namespace {
 
-uint32_t Be32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 unsigned Be16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
-
-std::optional<Vec2> PngHeaderSize(const std::string& bytes) {
-    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < 24 || !std::equal(sig, sig + 8, p) || std::string(bytes, 12, 4) != "IHDR") return std::nullopt;
-    return Vec2(float(Be32(p + 16)), float(Be32(p + 20)));
-}
 
 // The frame header (SOFn) of a JPEG, walking the markers before it.
 std::optional<Vec2> JpegHeaderSize(const std::string& bytes) {

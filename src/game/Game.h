@@ -49,7 +49,7 @@ public:
     static constexpr int MULTIPLE2 = 2;
     static constexpr int MAXBET = 9;
     static constexpr const char* PROJECT_NAME = "VORTALUX";
-    static constexpr const char* PROJECT_VERSION = "1.2.1";
+    static constexpr const char* PROJECT_VERSION = VORTALUX_VERSION;  // the build's project version
 
     // Ranges in which none of the game's arithmetic can overflow; play never reaches their
     // ends. Stored values beyond them (a damaged or edited save) are brought inside.

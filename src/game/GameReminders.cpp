@@ -117,6 +117,8 @@ bool Game::HasUserAuthorizedPermission(const std::string& permission) const {
 
 void Game::SendNotifications() {
     KeepGiftsWithinPeriod(false);  // scheduled here just below
+    // Every reminder in one write of the schedule: one sync, not one a reminder.
+    Service::Changes together(*_services.notifications);
     const auto now = _clock.UtcNow();
     if (hourly > now)
         SendNotification(1, int64_t(duration_cast<seconds>(hourly - now).count()),

@@ -44,7 +44,8 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
     };
     cli::OptionTable t;
     t.Text("usage: vortalux-sim [--exact] [--spins N] [--seed N] [--threads T] [--bet B] [--lines L]");
-    t.Text("                    [--threshold 35|65|auto] [--credit C] [--new-player] [--json] [--help]");
+    t.Text("                    [--threshold 35|65|auto] [--credit C] [--new-player] [--json] [--version]");
+    t.Text("                    [--help]");
     t.Text("");
     t.Text("The machine's math, by the game's own rules: the return of paid spins with the free games");
     t.Text("they trigger, and the figures behind it.");
@@ -122,6 +123,7 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            "Without it the rule is off, as for a player who has had free games.",
            flag(o.settings.newPlayer)});
     t.Add({"--json", "", "one JSON object instead of the table", flag(o.json)});
+    t.Add({"--version", "", "the game's version, then exit", flag(o.version)});
     t.Add({"--help", "", "this text", flag(o.help), "-h"});
     t.Text("");
     t.Text("figures");
@@ -160,7 +162,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return r;
     };
     if (std::string why = Table(o, creditGiven).Parse(args); !why.empty()) return fail(why);
-    if (o.help) return r;
+    if (o.help || o.version) return r;
     if (creditGiven && o.settings.threshold != mathmodel::AUTO_THRESHOLD)
         return fail("--credit is used only with --threshold auto");
     if (std::string why = mathmodel::CheckSettings(o.settings, o.exact); !why.empty()) return fail(why);

@@ -12,6 +12,7 @@ struct Options {
     bool exact = false;
     bool json = false;
     bool help = false;
+    bool version = false;
     uint64_t spins = 1000000;
     uint64_t seed = 1;
     int threads = 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Game.h"
 #include "game/MathModel.h"
 #include "sim/Report.h"
 #include "sim/SimOptions.h"
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
         const sim::Options& o = parsed.options;
         if (o.help) {
             std::fputs(sim::UsageText(), stdout);
+            return 0;
+        }
+        if (o.version) {
+            std::printf("vortalux-sim %s\n", Game::PROJECT_VERSION);
             return 0;
         }
 

@@ -161,15 +161,41 @@ TEST_F(Installed, TheDesktopsValidatorsAcceptTheEntryAndTheMetadata) {
     EXPECT_NE(xml.find("<release version=\"" + version.substr(9, version.size() - 10) + "\""), std::string::npos);
     const std::regex caption("<caption>[^<]+</caption>");
     EXPECT_GE(std::distance(std::sregex_iterator(xml.begin(), xml.end(), caption), std::sregex_iterator()), 3);
+    // Each screenshot is one of the pictures of docs/, the ones the web page publishes.
+    const std::regex image("<image>[^<]*/([^/<]+)</image>");
+    int images = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), image); it != std::sregex_iterator(); ++it, ++images)
+        EXPECT_TRUE(fs::is_regular_file(fs::path(VORTALUX_SOURCE_DIR) / "docs" / (*it)[1].str())) << (*it)[1];
+    EXPECT_GE(images, 3);
 }
 
-// The man page documents exactly the options --help lists, and the program's version.
-TEST(ManPage, DocumentsEveryOptionOfHelpAndNoOther) {
+// The man page says what --help says: every option with its value and words, the keys in
+// the window, and no option --help lacks; it is made from --help at build time.
+TEST(ManPage, SaysWhatHelpSaysAndNoMore) {
     const auto help = testsupport::Run(std::string(VORTALUX_BINARY) + " --help");
     ASSERT_EQ(help.status, 0);
-    std::string page = ReadAll(fs::path(VORTALUX_BUILD_FOLDER) / "desktop" / "vortalux.6");
-    ASSERT_FALSE(page.empty());
-    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    const std::string file = std::string(VORTALUX_BUILD_FOLDER) + "/desktop/vortalux.6";
+    // As a reader sees it: formatted, without hyphenation, bold or underlining.
+    const auto formatted = testsupport::Run("groff -man -ww -Tascii -rHY=0 -P-cbou " + Quote(file));
+    ASSERT_EQ(formatted.status, 0) << formatted.err;
+    EXPECT_EQ(formatted.err, "");  // no warning of the formatter
+    auto words = [](const std::string& text) { return std::regex_replace(text, std::regex(R"(\s+)"), " "); };
+    const std::string page = words(formatted.out);
+    ASSERT_GT(page.size(), 2000u);
+
+    // Each piece of each line of --help (pieces are parted by two spaces or more) is in the page.
+    std::istringstream lines(help.out);
+    int pieces = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("usage:", 0) == 0) continue;
+        const std::regex piece(R"(\S+(?: \S+)*)");  // words parted by single spaces
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), piece); it != std::sregex_iterator(); ++it) {
+            EXPECT_NE(page.find(it->str()), std::string::npos) << "not in the man page: " << it->str();
+            ++pieces;
+        }
+    }
+    EXPECT_GE(pieces, 60);
+
     auto options = [](const std::string& text) {
         std::set<std::string> found;
         const std::regex option("--[a-z][a-z-]*");
@@ -181,7 +207,7 @@ TEST(ManPage, DocumentsEveryOptionOfHelpAndNoOther) {
     EXPECT_GE(inHelp.size(), 20u);
     EXPECT_EQ(inPage, inHelp);
     const std::string version = testsupport::Run(std::string(VORTALUX_BINARY) + " --version").out;
-    EXPECT_NE(page.find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos) << version;
+    EXPECT_NE(ReadAll(file).find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos) << version;
 }
 
 // The package: its files, and a dependency for every library the programs link.

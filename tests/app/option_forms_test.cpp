@@ -43,7 +43,7 @@ std::string Describe(const Options& o) {
 
 std::string Describe(const sim::Options& o) {
     std::ostringstream s;
-    s << o.exact << o.json << o.help << "|" << o.spins << "|" << o.seed << "|" << o.threads << "|" << o.settings.bet
+    s << o.exact << o.json << o.help << o.version << "|" << o.spins << "|" << o.seed << "|" << o.threads << "|" << o.settings.bet
       << "|" << o.settings.lines << "|" << o.settings.threshold << "|" << o.settings.credit << "|"
       << o.settings.newPlayer;
     return s.str();
@@ -51,7 +51,7 @@ std::string Describe(const sim::Options& o) {
 
 struct Case {
     std::string name, value;          // value empty: a flag
-    std::vector<std::string> before;  // what the option needs beside it
+    std::vector<std::string> before = {};  // what the option needs beside it
 };
 
 // The option names a help text lists at the start of its rows ("  --name ...").
@@ -151,6 +151,7 @@ TEST(OptionForms, EveryOptionOfTheMathToolTakesBothForms) {
         {"--credit", "500", {"--threshold", "auto"}},  // used only with --threshold auto
         {"--new-player", ""},
         {"--json", ""},
+        {"--version", ""},
         {"--help", ""},
     };
     CheckBothForms(cases, sim::UsageText(), [](const std::vector<std::string>& args) {

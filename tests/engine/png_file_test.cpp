@@ -87,4 +87,26 @@ TEST(PngFileTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
     EXPECT_FALSE(fs::exists(dir.path() / "empty.png"));
 }
 
+// The one header reader of the engine (picture sizes of resources, promotion pictures): the
+// size a written file declares, and nothing for bytes that are no PNG or declare no pixels.
+TEST(PngFileTest, TheHeaderGivesTheSizeBeforeAnyDecoding) {
+    testsupport::TempDir dir;
+    std::vector<uint8_t> pixels(size_t(300) * 7 * 4, 0x80);
+    std::string error;
+    const fs::path file = dir.path() / "wide.png";
+    ASSERT_TRUE(engine::WritePngFile(file, pixels.data(), 300, 7, 300 * 4, error)) << error;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(engine::PngHeaderSize(bytes), engine::Vec2(300, 7));
+
+    std::string noWidth = bytes;
+    noWidth.replace(16, 4, std::string(4, '\0'));
+    std::string otherChunk = bytes;
+    otherChunk.replace(12, 4, "tEXt");
+    std::string notPng = bytes;
+    notPng[1] = 'Q';
+    for (const std::string& bad : {bytes.substr(0, 23), noWidth, otherChunk, notPng, std::string()})
+        EXPECT_EQ(engine::PngHeaderSize(bad), std::nullopt) << bad.size() << " bytes";
+}
+
 }  // namespace

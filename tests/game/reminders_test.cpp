@@ -294,3 +294,23 @@ TEST_F(SpinFixture, SpinsThatReachAMultipleOfTenReschedule) {
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(observed.notifications, 1);  // 10 before this one
 }
+
+// The reminders are rescheduled together, as one change of the schedule, at every call (a
+// start, each trip to the background): with shown ones taken off on the way.
+TEST(Reminders, EachReschedulingIsOneChangeOfTheSchedule) {
+    Scheduler s("2026-12-23T09:00:00", 0);
+    s.game.hourly = s.clock.UtcNow() + hours(1);
+    s.game.SendNotifications();
+    s.service.Deliver(13);
+    s.service.Deliver(1);
+    s.game.SendNotifications();
+    EXPECT_EQ(s.service.changesBegun, 2);
+    EXPECT_EQ(s.service.changesDepth, 0);
+    ASSERT_GT(s.service.calls.size(), 20u);
+    int cancels = 0;
+    for (const auto& call : s.service.calls) {
+        EXPECT_TRUE(call.together) << call.what << " " << call.id << " outside the change";
+        cancels += call.what == "cancel";
+    }
+    EXPECT_EQ(cancels, 2);
+}

@@ -312,3 +312,42 @@ TEST_F(DesktopNotifications, TheBrowsersScheduleMovesADamagedItemAsideAndLivesIn
     EXPECT_EQ(NotificationSchedule::InItem(items)->Find(9)->notification.title, "kept");
     EXPECT_EQ(NotificationSchedule::InItem(items)->Setting("permission"), "allowed");
 }
+
+// The changes between BeginChanges and EndChanges reach the file as one: another program
+// sees the schedule as it was until the end, then all of them; pairs nest, and a schedule
+// closed inside a pair writes what it holds.
+TEST(ScheduleChanges, AreWrittenTogetherAtTheirEnd) {
+    testsupport::TempDir dir;
+    auto game = NotificationSchedule::Open(dir.path());
+    ASSERT_TRUE(game);
+    auto other = NotificationSchedule::OpenExisting(dir.path());
+    ASSERT_TRUE(other);
+    auto entry = [](int id) {
+        return NotificationSchedule::Entry{id, "default_channel", Reminder("Come back", "2026-12-26T09:00:00"),
+                                           NotificationSchedule::Status::Scheduled};
+    };
+    ASSERT_TRUE(game->Put(entry(1)));
+    ASSERT_EQ(other->All().size(), 1u);
+
+    game->BeginChanges();
+    ASSERT_TRUE(game->Put(entry(2)));
+    game->BeginChanges();
+    ASSERT_TRUE(game->Remove(1));
+    ASSERT_TRUE(game->Put(entry(3)));
+    EXPECT_TRUE(game->EndChanges());
+    game->SetSetting("permission", "allowed");
+    EXPECT_EQ(game->All().size(), 2u);  // the game reads its own changes
+    ASSERT_EQ(other->All().size(), 1u) << "another program saw a change before the end";
+    EXPECT_TRUE(other->Find(1));
+    EXPECT_FALSE(other->Setting("permission"));
+    EXPECT_TRUE(game->EndChanges());
+    EXPECT_FALSE(other->Find(1));
+    EXPECT_TRUE(other->Find(2));
+    EXPECT_TRUE(other->Find(3));
+    EXPECT_EQ(other->Setting("permission"), "allowed");
+
+    game->BeginChanges();
+    ASSERT_TRUE(game->Put(entry(4)));
+    game.reset();
+    EXPECT_TRUE(other->Find(4));
+}

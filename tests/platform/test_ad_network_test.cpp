@@ -126,12 +126,17 @@ TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopens
     EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=required\n");
 
     // The next run remembers: no form, and the privacy options are known before any update.
+    // The file, holding that answer already, is not written again.
+    const auto file = dir.path() / TestAdNetwork::CONSENT_FILE;
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
+    const auto written = std::filesystem::last_write_time(file);
     TestAdNetwork& again = Open();
     EXPECT_EQ(again.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::Required);
     answer = GatherConsent(again);
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
     EXPECT_FALSE(Find("ConsentForm"));
+    EXPECT_EQ(std::filesystem::last_write_time(file), written) << "an unchanged answer was written again";
 
     std::optional<std::optional<AdError>> dismissed;
     again.ads().ShowPrivacyOptionsForm([&](const std::optional<AdError>& e) { dismissed = e; });

@@ -16,6 +16,7 @@ public:
         int id = 0;
         Notification notification;
         std::string channel;
+        bool together = false;  // made between BeginChanges and EndChanges
     };
     struct Held {
         Notification notification;
@@ -29,6 +30,8 @@ public:
     Permission permission = Permission::NotRequested;
     int permissionRequests = 0;
     int askedAgain = 0;
+    int changesBegun = 0;  // outer BeginChanges calls
+    int changesDepth = 0;
     // Told of every notification sent or updated.
     std::function<void(const Call&)> onSchedule;
 
@@ -39,7 +42,7 @@ public:
         return it == schedule.end() ? Status::Undetermined : it->second.status;
     }
     void CancelNotification(int id) override {
-        calls.push_back({"cancel", id, {}, {}});
+        calls.push_back({"cancel", id, {}, {}, changesDepth > 0});
         schedule.erase(id);
     }
     void SendNotificationWithExplicitID(const Notification& n, const std::string& channel, int id) override {
@@ -51,6 +54,8 @@ public:
     void RequestPermission() override { ++permissionRequests; }
     Permission PermissionStatus() const override { return permission; }
     void AskPermissionAgain() override { ++askedAgain; }
+    void BeginChanges() override { changesBegun += changesDepth++ == 0; }
+    void EndChanges() override { --changesDepth; }
 
     // A notification shown by the phone.
     void Deliver(int id) { schedule.at(id).status = Status::Delivered; }
@@ -67,7 +72,7 @@ public:
 
 private:
     void Record(const char* what, int id, const Notification& n, const std::string& channel) {
-        calls.push_back({what, id, n, channel});
+        calls.push_back({what, id, n, channel, changesDepth > 0});
         schedule[id] = {n, channel, Status::Scheduled};
         if (onSchedule) onSchedule(calls.back());
     }

@@ -5,13 +5,12 @@
 // changed text loses the entry: they never change between versions.
 namespace keys {
 
-// The game's version as it appears in keys that hold it (the review answer is asked again
-// for every version).
-#ifdef VORTALUX_VERSION
-inline constexpr const char* VERSION = VORTALUX_VERSION;
-#else
-inline constexpr const char* VERSION = "1.2.1";
+// The game's version, from the build's project version, as it appears in keys that hold it
+// (the review answer is asked again for every version).
+#ifndef VORTALUX_VERSION
+#error "VORTALUX_VERSION comes from the build (CMake's project version)"
 #endif
+inline constexpr const char* VERSION = VORTALUX_VERSION;
 
 inline constexpr const char* CREDIT = "Credit";
 inline constexpr const char* BET = "Bet";
@@ -24,7 +23,7 @@ inline constexpr const char* WIN_ALL = "WinAll";
 inline constexpr const char* REEL = "Reel";
 inline constexpr const char* OPEN_COUNT = "OpenCount";
 inline constexpr const char* IS_SOUND = "isSound";
-inline constexpr const char* IS_REVIEW = "isReview1.2.1";  // "isReview" + the version
+inline constexpr const char* IS_REVIEW = "isReview" VORTALUX_VERSION;
 inline constexpr const char* HOURLY = "hourly";
 inline constexpr const char* DAILY = "daily";
 inline constexpr const char* BANNER = "banner";
@@ -35,14 +34,6 @@ inline constexpr const char* FREE_SERIES = "FreeSeries";  // free-game series pl
 // A spin paid for and drawn but not settled yet (game/save/UnfinishedSpin.h).
 inline constexpr const char* UNFINISHED_SPIN = "UnfinishedSpin";
 
-// True when IS_REVIEW is "isReview" followed by VERSION.
-constexpr bool ReviewKeyHoldsVersion() {
-    const char* a = IS_REVIEW + 8;
-    const char* b = VERSION;
-    while (*a && *a == *b) { ++a; ++b; }
-    return *a == *b;
-}
-
 }  // namespace keys
 
 // Every key the game stores, for tools that show the store decoded.
@@ -52,4 +43,3 @@ inline constexpr std::array<const char*, 20> kStoredKeys = {
     keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
     keys::BIG_WIN,   keys::WON_TYPES, keys::FREE_SERIES, keys::UNFINISHED_SPIN,
 };
-static_assert(keys::ReviewKeyHoldsVersion(), "the review key holds the game version");

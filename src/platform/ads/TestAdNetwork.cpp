@@ -614,6 +614,7 @@ void TestAdNetwork::LoadConsent() {
     const engine::SmallFile file = engine::ReadSmallFile(_dataDir / CONSENT_FILE, engine::SETTINGS_FILE_LIMIT);
     if (file.refused()) platform::Log("test ads: " + file.why + "; the consent is asked again");
     if (!file.ok()) return;
+    _savedConsent = file.bytes;
     std::istringstream in(file.bytes);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -636,9 +637,10 @@ void TestAdNetwork::SaveConsent() {
     std::string text;
     if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
     text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
+    if (_savedConsent == text) return;  // the file holds it already: each start asks, most change nothing
     std::string why;
-    if (!engine::ReplaceFile(path, text, why))
-        platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
+    if (engine::ReplaceFile(path, text, why)) _savedConsent = text;
+    else platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
 }
 
 }  // namespace platform

@@ -113,6 +113,7 @@ private:
 
     TestAdSettings _settings;
     std::filesystem::path _dataDir;
+    std::string _savedConsent;  // what the consent file holds, as read or last written
     TestAdScreen _screen;
     engine::ElementRef _layer;
     std::unique_ptr<AdService> _ads;

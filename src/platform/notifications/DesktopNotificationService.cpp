@@ -1,7 +1,7 @@
 #include "platform/notifications/DesktopNotificationService.h"
 
 #include "engine/Resources.h"
-#include "engine/SceneDump.h"
+#include "engine/Json.h"
 #include "platform/log/Log.h"
 
 namespace platform {

@@ -53,6 +53,8 @@ public:
     Permission PermissionStatus() const override;
     void AskPermissionAgain() override;
     void Update() override;
+    void BeginChanges() override { _schedule->BeginChanges(); }
+    void EndChanges() override { _schedule->EndChanges(); }
 
     // Delivers every notification due by the clock's local time and marks it delivered;
     // returns those this call delivered. Shown only with the permission; without a

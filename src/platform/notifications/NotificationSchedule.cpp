@@ -97,6 +97,10 @@ class SqliteNotificationSchedule final : public NotificationSchedule {
 public:
     SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)) {}
     ~SqliteNotificationSchedule() override {
+        if (_changesDepth > 0) {
+            _changesDepth = 1;
+            EndChanges();
+        }
         if (std::string why; !sqlitefile::FoldLog(_db, why))
             Log("notifications: could not fold the log into " + _path.string() + " at closing (" + why +
                 "); it stays beside the file and is folded in at the next start");
@@ -115,11 +119,14 @@ public:
     void PutChannel(const NotificationService::Channel& channel) override;
     std::optional<std::string> Setting(const std::string& key) const override;
     void SetSetting(const std::string& key, const std::string& value) override;
+    void BeginChanges() override;
+    bool EndChanges() override;
     const fs::path& Path() const override { return _path; }
 
 private:
     sqlite3* _db;
     fs::path _path;
+    int _changesDepth = 0;
 };
 
 std::unique_ptr<NotificationSchedule> NotificationSchedule::OpenExisting(const fs::path& dataDir) {
@@ -141,12 +148,14 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     const char* schema =
         "PRAGMA journal_mode=WAL;"
+        "BEGIN;"  // the tables of a new file in one transaction: one sync, not one a table
         "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
         " text TEXT NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, number INTEGER NOT NULL,"
         " auto_cancel INTEGER NOT NULL, fire_local INTEGER NOT NULL, status TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,"
         " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "COMMIT;";
     char* error = nullptr;
     if (sqlite3_exec(db, schema, nullptr, nullptr, &error) != SQLITE_OK) {
         Log("notifications: " + path.string() + " is not a schedule we can use: " + (error ? error : "?"));
@@ -155,6 +164,27 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
         return nullptr;
     }
     return std::make_unique<SqliteNotificationSchedule>(db, path);
+}
+
+void SqliteNotificationSchedule::BeginChanges() {
+    if (_changesDepth++ > 0) return;
+    // IMMEDIATE: the write lock is taken now (waiting for another program's write as any
+    // change does), so no change inside can find the file taken by another writer.
+    char* error = nullptr;
+    if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, &error) != SQLITE_OK)
+        Log(std::string("notifications: the changes are written one by one: ") + (error ? error : "?"));
+    sqlite3_free(error);
+}
+
+bool SqliteNotificationSchedule::EndChanges() {
+    if (_changesDepth == 0 || --_changesDepth > 0) return true;
+    if (sqlite3_get_autocommit(_db)) return true;  // no transaction began: each change was written
+    char* error = nullptr;
+    if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, &error) == SQLITE_OK) return true;
+    Log(std::string("notifications: the changes could not be written: ") + (error ? error : "?"));
+    sqlite3_free(error);
+    sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 std::optional<NotificationSchedule::Entry> SqliteNotificationSchedule::Find(int id) const {
@@ -211,6 +241,14 @@ bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
 }
 
 void SqliteNotificationSchedule::PutChannel(const NotificationService::Channel& c) {
+    // The game registers its channel at every start: a channel kept as it is costs no write.
+    {
+        Statement kept(_db, "SELECT 1 FROM channels WHERE id = ? AND name = ? AND description = ? AND importance = ?"
+                            " AND lock_screen = ?");
+        kept.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
+        kept.Bind(5, int64_t(c.lockScreenVisibility));
+        if (kept.Row()) return;
+    }
     Statement s(_db,
                 "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)");
     s.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));

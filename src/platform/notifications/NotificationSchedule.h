@@ -9,8 +9,9 @@
 //   settings(key TEXT PRIMARY KEY, value TEXT)
 //
 // fire_local is the local wall-clock time in seconds since 1970-01-01 00:00 local time.
-// Every change is its own transaction; several programs (the game and a timer's
-// --deliver-notifications) may use the file at once.
+// Every change is its own transaction, or the changes between BeginChanges and EndChanges
+// one; several programs (the game and a timer's --deliver-notifications) may use the file at
+// once.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,6 +68,12 @@ public:
     virtual void PutChannel(const NotificationService::Channel& channel) = 0;
     virtual std::optional<std::string> Setting(const std::string& key) const = 0;
     virtual void SetSetting(const std::string& key, const std::string& value) = 0;
+
+    // The changes until the matching EndChanges are written as one (pairs may nest); until
+    // then other programs see the schedule as it was. EndChanges is false (logged) when they
+    // could not be written; they are then lost together.
+    virtual void BeginChanges() {}
+    virtual bool EndChanges() { return true; }
 
     // The file; empty for a schedule that is not one.
     virtual const std::filesystem::path& Path() const = 0;

@@ -55,6 +55,22 @@ public:
     // The service's work on the main thread, called between frames: due notifications are
     // delivered here while the game runs.
     virtual void Update() {}
+
+    // Changes made between BeginChanges and EndChanges are kept together (one write of the
+    // schedule), as the game reschedules its reminders all at once. Pairs may nest.
+    virtual void BeginChanges() {}
+    virtual void EndChanges() {}
+    // BeginChanges for the life of one of these.
+    class Changes {
+    public:
+        explicit Changes(NotificationService& service) : _service(service) { _service.BeginChanges(); }
+        ~Changes() { _service.EndChanges(); }
+        Changes(const Changes&) = delete;
+        Changes& operator=(const Changes&) = delete;
+
+    private:
+        NotificationService& _service;
+    };
 };
 
 // No notifications: nothing is scheduled and the permission counts as missing.
