@@ -38,7 +38,7 @@ constexpr const char* SQL_UNLOCK = "INSERT OR IGNORE INTO achievements (id, unlo
 
 using sqlitefile::ColumnText;
 using sqlitefile::Connection;
-using sqlitefile::HeaderProblem;
+using sqlitefile::PlainlyNotADatabase;
 using sqlitefile::IsUnreadable;
 using sqlitefile::Message;
 using sqlitefile::MoveAside;
@@ -48,17 +48,6 @@ bool BindText(sqlite3_stmt* s, int index, const std::string& text) {
     return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
-// A file that plainly is no database, judged by its header before SQLite sees it (SQLite
-// would replay a stray log into it or refuse it only later).
-std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
-    if (status.type() != fs::file_type::regular) return "not a regular file";
-    const auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return std::nullopt;
-    return HeaderProblem(path);
-}
 
 }  // namespace
 

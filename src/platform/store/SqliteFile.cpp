@@ -52,6 +52,31 @@ std::optional<std::string> HeaderProblem(const fs::path& path) {
     return std::nullopt;
 }
 
+std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
+    if (status.type() != fs::file_type::regular) return "not a regular file";
+    const auto size = fs::file_size(path, ec);
+    if (ec || size == 0) return std::nullopt;
+    return HeaderProblem(path);
+}
+
+int QuickCheck(sqlite3* db, std::string& why) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        const std::string result = ColumnText(raw, 0);
+        if (result == "ok") return SQLITE_OK;
+        why = "integrity check: " + result;
+        return SQLITE_CORRUPT;
+    }
+    why = Message(db, rc);
+    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+}
+
 namespace {
 
 std::string UtcStamp() {
