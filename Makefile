@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench install package clean
+.PHONY: all setup build run test bench install package clean web web-site
 
 all: build
 
@@ -34,5 +34,13 @@ package: build
 bench: build
 	$(BUILD)/vortalux_bench --benchmark_min_time=0.2
 
+# The browser build: web-site builds build-web/site/, web builds it and serves it on
+# http://127.0.0.1:8080 (Ctrl-C stops).
+web:
+	JOBS=$(JOBS) bash scripts/web serve
+
+web-site:
+	JOBS=$(JOBS) bash scripts/web build
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-web

@@ -49,7 +49,8 @@ install(DIRECTORY ${_desktop_out}/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(FILES ${_desktop_out}/vortalux.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # The .deb: installed under /usr; its dependencies on libraries are what dpkg-shlibdeps finds
-# the programs linked to. The fonts the game loads from the system are data, not links.
+# the programs linked to, and the packages of those loaded at their first use. The fonts the
+# game loads from the system are data, not links.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vortalux)
 set(CPACK_PACKAGE_VENDOR Vortalux)
@@ -63,4 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VORTALUX_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dseg, fonts-dejavu-core")
+# And the libraries loaded at their first use (cmake/RuntimeLibraries.cmake).
+foreach(_package ${VORTALUX_RUNTIME_PACKAGES})
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${_package}")
+endforeach()
 include(CPack)

@@ -12,6 +12,7 @@
 #include "app/AppLoop.h"
 #include "app/DesktopServices.h"
 #include "app/NotificationCommands.h"
+#include "app/RunSettings.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -147,33 +148,6 @@ namespace {
 engine::PixelSize WindowSizeFor(int w, int h) {
     const double scale = std::min(450.0 / w, 800.0 / h);
     return {std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5))};
-}
-
-// The simulated phone's screen of the options: its size, density and safe area.
-ScreenInfo ScreenFor(const Options& options) {
-    ScreenInfo screen;
-    screen.width = float(options.screenWidth);
-    screen.height = float(options.screenHeight);
-    screen.dpi = options.dpi;
-    screen.safeX = 0;
-    screen.safeY = 0;
-    screen.safeWidth = screen.width;
-    screen.safeHeight = screen.height;
-    if (options.safeArea) {
-        const auto& a = *options.safeArea;
-        screen.safeX = float(a[0]);
-        screen.safeY = float(a[1]);
-        screen.safeWidth = float(a[2]);
-        screen.safeHeight = float(a[3]);
-    }
-    return screen;
-}
-
-GameSettings SettingsFor(const Options& options) {
-    GameSettings settings;
-    settings.crossService = options.crossUrl;
-    settings.cachePath = options.cacheDir;
-    return settings;
 }
 
 }  // namespace

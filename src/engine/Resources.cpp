@@ -277,6 +277,8 @@ std::optional<FontInfo> Resources::Font(const std::string& name) {
         if (name != e.name) continue;
         fs::path p = e.systemDir ? SystemFont(e.file, e.systemDir) : Root() / "Fonts" / e.file;
         if (IsFile(p)) return FontInfo{p, e.scale, e.own};
+        // The browser build packs its fonts as TrueType (its FreeType reads no WOFF2).
+        if (fs::path ttf = fs::path(p).replace_extension(".ttf"); IsFile(ttf)) return FontInfo{ttf, e.scale, e.own};
         LogOnce("font:" + name, "font " + name + ": " + p.string() + " is missing");
         return std::nullopt;
     }

@@ -91,3 +91,15 @@ TEST(HeadlessRun, AnUnreadableDatabaseIsMovedAsideAndTheGameStartsFresh) {
     EXPECT_EQ(asides, 1);
     EXPECT_EQ(DumpedStore(dir)["OpenCount"], "1");
 }
+
+// The libraries of the promotion's requests and of the desktop's notifications are loaded
+// when first used: a start that uses neither does not load them (the loader lists every file
+// it maps with LD_DEBUG=files).
+TEST(HeadlessRun, AStartThatFetchesAndShowsNothingLoadsNeitherLibcurlNorLibnotify) {
+    TempDir dir;
+    auto run = testsupport::Run("LD_DEBUG=files " + Headless(dir, "--frames 3"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.err.find("file=libSDL2"), std::string::npos) << "the loader listed no files";
+    EXPECT_EQ(run.err.find("file=libcurl"), std::string::npos);
+    EXPECT_EQ(run.err.find("file=libnotify"), std::string::npos);
+}

@@ -121,3 +121,29 @@ TEST(DesktopWindowRun, AHeadlessRunWritesNothingIntoTheDesktopsFolders) {
     EXPECT_FALSE(fs::exists(desktop.config()));
     EXPECT_FALSE(fs::exists(desktop.state()));
 }
+
+// F11 and Alt+Enter, as a script presses them in the window: full screen and back, each
+// change kept at once in the desktop's settings file, never in the saved game.
+TEST(DesktopWindowRun, TheFullScreenKeysSwitchAndAreRemembered) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Desktop desktop;
+    const fs::path script = desktop.home.path() / "keys.txt";
+    const struct {
+        const char* keys;
+        std::pair<uint32_t, uint32_t> shot;
+        const char* kept;
+    } rows[] = {
+        {"key F11\n", {1024, 768}, "fullscreen=1\nwindow=450x799\n"},     // the dummy screen
+        {"key Alt+Return\n", {450, 799}, "fullscreen=0\nwindow=450x799\n"},  // back to its size
+        {"key F11\nkey F11\n", {450, 799}, "fullscreen=0\nwindow=450x799\n"},
+    };
+    for (const auto& row : rows) {
+        std::ofstream(script) << row.keys;
+        auto r = desktop.Play("--frames 3 --script " + Quote(script.string()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("does nothing"), std::string::npos) << r.err;
+        EXPECT_EQ(desktop.ShotSize(), row.shot) << row.keys;
+        EXPECT_EQ(ReadAll(desktop.settingsFile()), row.kept) << row.keys;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+}

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/FloatText.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/store/SettingsStore.h"
 
@@ -131,11 +132,17 @@ std::optional<T> ParseNumber(std::string_view text) {
     if (text.empty()) return std::nullopt;
     T value{};
     std::from_chars_result r;
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>) {
+#if __cpp_lib_to_chars >= 201611L
         r = std::from_chars(text.data(), text.data() + text.size(), value,
                             std::chars_format::general);
-    else
+#else
+        if (!engine::ParseText(text, value)) return std::nullopt;
+        return value;
+#endif
+    } else {
         r = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    }
     if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
     return value;
 }
@@ -150,9 +157,13 @@ std::string FormatInteger(T value) {
 std::string FormatFloat(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+#if __cpp_lib_to_chars >= 201611L
     char text[64];
     auto r = std::to_chars(text, text + sizeof text, value);  // shortest round-trip form
     return std::string(text, r.ptr);
+#else
+    return engine::ShortestText(value);
+#endif
 }
 
 template <class T>

@@ -51,7 +51,7 @@ std::optional<TimePoint> Parse(const std::string& text, char separator, bool all
         h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
         return std::nullopt;
     long days = DaysFromCivil(y, unsigned(mo), unsigned(d));
-    auto secs = std::chrono::seconds(days * 86400L + h * 3600L + mi * 60L + s);
+    auto secs = std::chrono::seconds(days * 86400LL + h * 3600LL + mi * 60LL + s);
     return TimePoint(std::chrono::duration_cast<std::chrono::system_clock::duration>(secs));
 }
 
@@ -73,12 +73,12 @@ std::chrono::seconds LocalOffsetAt(TimePoint t) {
 
 TimePoint EarliestDateTime() {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::seconds(DaysFromCivil(MIN_YEAR, 1, 1) * 86400L)));
+        std::chrono::seconds(DaysFromCivil(MIN_YEAR, 1, 1) * 86400LL)));
 }
 
 TimePoint LatestDateTime() {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::seconds(DaysFromCivil(MAX_YEAR + 1, 1, 1) * 86400L - 1)));
+        std::chrono::seconds(DaysFromCivil(MAX_YEAR + 1, 1, 1) * 86400LL - 1)));
 }
 
 TimePoint ClampDateTime(TimePoint t) { return std::clamp(t, EarliestDateTime(), LatestDateTime()); }
@@ -91,7 +91,7 @@ std::string FormatDateTime(TimePoint t) {
     t = ClampDateTime(t);
     auto secs = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
     long days = long(secs >= 0 ? secs / 86400 : (secs - 86399) / 86400);
-    long rem = long(secs - days * 86400L);
+    long rem = long(secs - days * 86400LL);
     long y;
     unsigned m, d;
     CivilFromDays(days, y, m, d);

@@ -6,6 +6,7 @@
 
 #include "engine/OutsideText.h"
 #include "platform/log/Log.h"
+#include "platform/runtime/RuntimeLibrary.h"
 
 namespace platform {
 
@@ -33,16 +34,40 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->stopping->load() ? 1 : 0;
 }
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+// libcurl, loaded by the worker at the first request: a run that fetches nothing never
+// loads it. The header gives the types; these are the functions the client calls.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
 };
+
+// The loaded library's functions, or nullptr and why it could not be loaded.
+const Curl* LoadCurl(std::string& why) {
+    static RuntimeLibrary library(VORTALUX_CURL_SONAME);
+    static Curl curl;
+    const bool loaded = library.Open(
+        [](RuntimeLibrary& l) {
+            const bool found = l.Find(curl.globalInit, "curl_global_init") && l.Find(curl.init, "curl_easy_init") &&
+                               l.Find(curl.setopt, "curl_easy_setopt") && l.Find(curl.perform, "curl_easy_perform") &&
+                               l.Find(curl.getinfo, "curl_easy_getinfo") && l.Find(curl.cleanup, "curl_easy_cleanup") &&
+                               l.Find(curl.strerror, "curl_easy_strerror");
+            // Once, before the first transfer; only this worker's thread uses libcurl.
+            return found && curl.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        },
+        why);
+    return loaded ? &curl : nullptr;
+}
 
 }  // namespace
 
 std::string CurlHttpClient::Scheme(const std::string& url) { return UrlScheme(url); }
 
 CurlHttpClient::CurlHttpClient(Limits limits) : _limits(limits) {
-    static CurlGlobal global;  // before the first thread, once per program
     _worker = std::thread([this] { Work(); });
 }
 
@@ -104,40 +129,42 @@ void CurlHttpClient::Work() {
 
 HttpClient::Response CurlHttpClient::Fetch(const std::string& url, size_t maxBytes) {
     Response r;
-    CURL* curl = curl_easy_init();
+    const Curl* api = LoadCurl(r.error);
+    if (!api) return r;
+    CURL* curl = api->init();
     if (!curl) {
         r.error = "libcurl could not start a transfer";
         return r;
     }
     Transfer transfer{&r.body, maxBytes, false, &_stopping};
     char errorText[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, _limits.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _limits.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, _limits.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "VORTALUX");
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-    curl_easy_cleanup(curl);
+    api->setopt(curl, CURLOPT_URL, url.c_str());
+    api->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api->setopt(curl, CURLOPT_MAXREDIRS, _limits.maxRedirects);
+    api->setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _limits.connectTimeoutMs);
+    api->setopt(curl, CURLOPT_TIMEOUT_MS, _limits.totalTimeoutMs);
+    api->setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+    api->setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+    api->setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api->setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api->setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    api->setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    api->setopt(curl, CURLOPT_USERAGENT, "VORTALUX");
+    const CURLcode rc = api->perform(curl);
+    api->getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+    api->cleanup(curl);
     if (transfer.tooLong || rc == CURLE_FILESIZE_EXCEEDED) {
         r.body.clear();
         r.error = "the answer is longer than " + std::to_string(maxBytes) + " bytes";
     } else if (rc != CURLE_OK) {
         r.body.clear();
-        r.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        r.error = errorText[0] ? errorText : api->strerror(rc);
     } else if (r.status < 200 || r.status > 299) {
         r.error = "HTTP status " + std::to_string(r.status);
     } else {

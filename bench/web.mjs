@@ -1,0 +1,152 @@
+// The browser build's figures and pictures, in Debian's headless Chromium (WebGL through
+// SwiftShader) against the site served on the loopback address. Run by scripts/web:
+//   node bench/web.mjs bench URL SITE_DIR   prints the figures
+//   node bench/web.mjs shots URL DOCS_DIR   writes the docs/ pictures of the browser build
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import puppeteer from "puppeteer-core";
+
+const [mode, base, dir] = process.argv.slice(2);
+const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const LOADS = 5;
+
+function launch() {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio"],
+  });
+}
+
+const median = (values) => {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+};
+const mb = (bytes) => (bytes / 1e6).toFixed(2) + " MB";
+
+// Milliseconds from the navigation's start to the game's first drawn frame.
+async function firstFrameMs(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => performance.getEntriesByName("vortalux-first-frame").length > 0,
+                             { timeout: 60000, polling: 20 });
+  return page.evaluate(() => performance.getEntriesByName("vortalux-first-frame")[0].startTime);
+}
+
+function siteSizes(site) {
+  let total = 0, gzipped = 0;
+  const rows = [];
+  const walk = (d) => {
+    for (const entry of fs.readdirSync(d, { withFileTypes: true })) {
+      const p = path.join(d, entry.name);
+      if (entry.isDirectory()) { walk(p); continue; }
+      const bytes = fs.readFileSync(p);
+      const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+      total += bytes.length;
+      gzipped += gz;
+      rows.push([path.relative(site, p), bytes.length, gz]);
+    }
+  };
+  walk(site);
+  rows.sort((a, b) => b[1] - a[1]);
+  return { total, gzipped, rows };
+}
+
+async function bench() {
+  const sizes = siteSizes(dir);
+  console.log(`site: ${mb(sizes.total)}, gzip ${mb(sizes.gzipped)} (goal: gzip at most 6 MB)`);
+  for (const [name, bytes, gz] of sizes.rows.slice(0, 6)) console.log(`  ${name}: ${mb(bytes)}, gzip ${mb(gz)}`);
+
+  const url = `${base}/?ads=off`;
+  // Cold: a new browser profile each time, nothing cached, no service worker.
+  const cold = [];
+  for (let i = 0; i < LOADS; ++i) {
+    const browser = await launch();
+    const page = await browser.newPage();
+    await page.setViewport(PHONE);
+    cold.push(await firstFrameMs(page, url));
+    await browser.close();
+  }
+  // Warm: the same profile again, after a first visit has cached the site.
+  const warm = [];
+  {
+    const browser = await launch();
+    const page = await browser.newPage();
+    await page.setViewport(PHONE);
+    await firstFrameMs(page, url);
+    await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+    for (let i = 0; i < LOADS; ++i) warm.push(await firstFrameMs(page, url));
+    await browser.close();
+  }
+  const list = (v) => v.map((x) => x.toFixed(0)).join(", ");
+  console.log(`first drawn frame after navigation, median of ${LOADS}: cold ${median(cold).toFixed(0)} ms ` +
+              `(${list(cold)}; goal 3000), warm ${median(warm).toFixed(0)} ms (${list(warm)}; goal 1500)`);
+
+  // The game's own work per frame while the reels spin, at 1170 x 2532 device pixels.
+  const browser = await launch();
+  const page = await browser.newPage();
+  await page.setViewport(PHONE);
+  await page.goto(`${base}/?ads=off&seed=3&test=1`);
+  await page.waitForFunction(() => window.vortalux);
+  await page.evaluate(() => vortalux.ready);
+  const spin = await page.evaluate(async () => {
+    vortalux.play();
+    await new Promise((r) => setTimeout(r, 1000));
+    const before = vortalux.frames().frames;
+    const work = [];
+    // Ten spins, each measured while its reels turn (the first 1.5 s after the press).
+    for (let i = 0; i < 10; ++i) {
+      if (!vortalux.tap("Spin Button")) return { error: "no spin button" };
+      const start = vortalux.frames().frames;
+      await new Promise((r) => setTimeout(r, 1500));
+      const f = vortalux.frames();
+      work.push(...f.workMs.slice(f.workMs.length - (f.frames - start)));
+      await new Promise((r) => setTimeout(r, 2500));
+    }
+    const canvas = document.getElementById("canvas");
+    return { work, frames: vortalux.frames().frames - before, size: [canvas.width, canvas.height],
+             heap: vortalux.heapBytes(), credit: vortalux.store().Credit };
+  });
+  await browser.close();
+  if (spin.error) throw new Error(spin.error);
+  const sorted = [...spin.work].sort((a, b) => a - b);
+  const p95 = sorted[Math.floor(sorted.length * 0.95)];
+  console.log(`frame work with the reels spinning at ${spin.size[0]} x ${spin.size[1]}: median ` +
+              `${median(spin.work).toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms over ${spin.work.length} ` +
+              `frames (goal: median at most 8 ms)`);
+  console.log(`wasm heap: ${mb(spin.heap)}`);
+}
+
+async function shots() {
+  const browser = await launch();
+  // Each picture in a fresh profile of its own (no saved game of the one before); reminders
+  // answered for the run, so that their permission dialog covers nothing.
+  const shoot = async (file, viewport, query, commands) => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(viewport);
+    await page.goto(`${base}/?test=1&now=2026-12-23T09:00:00Z&notifications=denied&${query}`);
+    await page.waitForFunction(() => window.vortalux);
+    await page.evaluate(() => vortalux.ready);
+    const reports = await page.evaluate((c) => vortalux.script(c), commands);
+    if (reports.length) throw new Error(`${file}: ${reports.join("; ")}`);
+    await page.screenshot({ path: path.join(dir, file) });
+    await context.close();
+    console.log(`${file}`);
+  };
+  await shoot("web-start-390x844@3.png", PHONE, "ads=off&seed=5", "frames 60");
+  await shoot("web-win-390x844@3.png", PHONE, "ads=off&seed=5", "frames 30\ntap Spin Button\nwait 2.8");
+  await shoot("web-free-credits-390x844@3.png", PHONE, "ads=off&seed=5",
+              "frames 30\ntap FreeCredit Button\nwait 1");
+  await shoot("web-desktop-1600x900.png", { width: 1600, height: 900, deviceScaleFactor: 1 }, "seed=5",
+              "frames 30\ntap Consent Button\nwait 1.5");
+  await browser.close();
+}
+
+if (mode === "bench") await bench();
+else if (mode === "shots") await shots();
+else {
+  console.error("usage: node bench/web.mjs bench|shots URL DIR");
+  process.exit(2);
+}

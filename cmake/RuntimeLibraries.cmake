@@ -1,0 +1,45 @@
+# Libraries the game loads when it first needs them rather than at its start
+# (platform/runtime/RuntimeLibrary.h): their headers are compiled against, their ABI names
+# (sonames) handed to the loader, and the packages that hold them are dependencies of the
+# .deb, as dpkg-shlibdeps finds them for the libraries linked at start.
+#
+# vortalux_runtime_library(<PREFIX> <file name start>) for a pkg_check_modules(<PREFIX> ...)
+# result sets VORTALUX_<PREFIX>_SONAME and appends its package to VORTALUX_RUNTIME_PACKAGES.
+set(VORTALUX_RUNTIME_PACKAGES "")
+function(vortalux_runtime_library prefix stem)
+  set(_file "")
+  foreach(_lib ${${prefix}_LINK_LIBRARIES})
+    get_filename_component(_name "${_lib}" NAME)
+    if(_name MATCHES "^${stem}\\.so")
+      set(_file "${_lib}")
+    endif()
+  endforeach()
+  if(NOT _file)
+    message(FATAL_ERROR "${prefix}: no ${stem}.so among ${${prefix}_LINK_LIBRARIES}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${_file}" OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0 OR NOT _dump MATCHES "SONAME +([^\n ]+)")
+    message(FATAL_ERROR "${prefix}: could not read the soname of ${_file}")
+  endif()
+  set(_soname "${CMAKE_MATCH_1}")
+  set(VORTALUX_${prefix}_SONAME "${_soname}" PARENT_SCOPE)
+  # The package that holds the library under that name (Debian 12 merges /lib into /usr/lib;
+  # dpkg knows each file under one of the two).
+  get_filename_component(_dir "${_file}" DIRECTORY)
+  get_filename_component(_real "${_dir}/${_soname}" REALPATH)
+  set(_package "")
+  foreach(_path "${_dir}/${_soname}" "${_real}")
+    if(NOT _package)
+      execute_process(COMMAND dpkg-query -S "${_path}" OUTPUT_VARIABLE _owner RESULT_VARIABLE _rc ERROR_QUIET)
+      if(_rc EQUAL 0 AND _owner MATCHES "^([^:,]+)")
+        set(_package "${CMAKE_MATCH_1}")
+      endif()
+    endif()
+  endforeach()
+  if(_package)
+    set(_packages ${VORTALUX_RUNTIME_PACKAGES} ${_package})
+    set(VORTALUX_RUNTIME_PACKAGES "${_packages}" PARENT_SCOPE)
+  else()
+    message(WARNING "${prefix}: no package holds ${_soname}; the .deb will not depend on it")
+  endif()
+endfunction()

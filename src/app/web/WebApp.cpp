@@ -1,0 +1,186 @@
+#include "app/web/WebApp.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "app/RunSettings.h"
+#include "app/ScriptHooks.h"
+#include "app/StoreDump.h"
+#include "engine/Audio.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/SceneDump.h"
+#include "game/Game.h"
+#include "game/SaveNotice.h"
+#include "game/save/SecurityPlayerPrefs.h"
+
+namespace {
+
+// Where the site's resources are packed in the page's file system, and the run's own folder.
+constexpr const char* kResources = "/resources";
+constexpr const char* kDataDir = "/data";
+constexpr size_t kFrameWorkKept = 600;
+
+// The canvas's size in CSS pixels: the window SDL makes on it.
+engine::PixelSize CanvasCssSize(const Options& o) {
+    double w = 0, h = 0;
+    if (emscripten_get_element_css_size("#canvas", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS || w < 1 || h < 1) {
+        const double ratio = std::max(1.0, emscripten_get_device_pixel_ratio());
+        return {std::max(1, int(o.screenWidth / ratio)), std::max(1, int(o.screenHeight / ratio))};
+    }
+    return {int(w), int(h)};
+}
+
+}  // namespace
+
+std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
+    std::unique_ptr<WebApp> app(new WebApp());
+    WebApp& a = *app;
+    a._options = std::move(options);
+    a._options.dataDir = kDataDir;
+    a._options.cacheDir.clear();
+    std::error_code ec;
+    std::filesystem::create_directories(kDataDir, ec);
+    engine::Resources::SetRoot(kResources);
+
+    a._services = WebServices::Open(a._options, a._systemClock, error);
+    if (!a._services) return nullptr;
+    SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::LogLine("store: " + line); });
+    SecurityPlayerPrefs::SetStore(&a._services->store());
+
+    const ScreenInfo screen = ScreenFor(a._options);
+    const engine::PixelSize css = CanvasCssSize(a._options);
+    a._display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), css.w, css.h, true);
+    if (!a._display) {
+        error = "the browser gave the game no canvas to draw on (WebGL)";
+        return nullptr;
+    }
+    engine::Audio::Open();  // the page resumes the sound at the first tap
+
+    const uint64_t seed = a._options.seed.value_or(
+        uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const GameServices& services = a._services->services();
+    // A given start time plays on a clock that advances exactly with the frames, as the
+    // headless run's does; otherwise the wall clock.
+    const GameSettings settings = SettingsFor(a._options);
+    if (a._options.now) {
+        const platform::TimePoint start = *platform::ParseIsoUtc(*a._options.now);
+        a._host = std::make_unique<GameHost>(seed, start, screen, platform::LocalOffsetAt(start), services, settings);
+    } else {
+        a._host = std::make_unique<GameHost>(seed, a._systemClock, screen, services, settings);
+    }
+    GameHost& host = *a._host;
+    a._services->Attach(host, screen);
+    a._loop = std::make_unique<AppLoop>(host, a._display.get(), screen, false);
+    WebApp* self = &a;
+    a._saveNotice = std::make_unique<SaveNotice>(host, a._services->store(), false);
+    host.loop().onEndFrame.push_back([self] {
+        self->_services->store().Commit();
+        self->_saveNotice->AfterCommit();
+    });
+    host.loop().onEndFrame.push_back([] { engine::Audio::Update(); });
+    host.Start();
+    a._frameWorkMs.reserve(kFrameWorkKept);
+    return app;
+}
+
+WebApp::~WebApp() { SecurityPlayerPrefs::SetStore(nullptr); }
+
+bool WebApp::StepTimed(double dt) {
+    const double before = emscripten_get_now();
+    const bool more = _loop->StepFrame(dt);
+    const double work = emscripten_get_now() - before;
+    if (_frameWorkMs.size() < kFrameWorkKept) {
+        _frameWorkMs.push_back(work);
+    } else {
+        _frameWorkMs[_nextWork] = work;
+    }
+    _nextWork = (_nextWork + 1) % kFrameWorkKept;
+    if (!more && !_ended) {
+        // The game was closed (its quit key): everything is stored, as at a desktop exit.
+        _ended = true;
+        _loop->ToBackground();
+        _services->store().Commit();
+    }
+    return more;
+}
+
+std::vector<double> WebApp::FrameWorkMs() const {
+    if (_frameWorkMs.size() < kFrameWorkKept) return _frameWorkMs;
+    std::vector<double> ordered(_frameWorkMs.begin() + long(_nextWork), _frameWorkMs.end());
+    ordered.insert(ordered.end(), _frameWorkMs.begin(), _frameWorkMs.begin() + long(_nextWork));
+    return ordered;
+}
+
+bool WebApp::AnimationFrame(double nowMs) {
+    if (_ended) return false;
+    const double dt = _lastFrameMs < 0 ? engine::FrameLoop::kHeadlessFrame
+                                       : std::clamp((nowMs - _lastFrameMs) / 1000.0, 0.0, 0.1);
+    _lastFrameMs = nowMs;
+    if (_paused) return true;
+    return StepTimed(dt);
+}
+
+void WebApp::ToBackground() {
+    _loop->ToBackground();
+    _services->store().Commit();
+}
+
+void WebApp::ToForeground() { _loop->ToForeground(); }
+
+// Frames stepped many to one animation frame are drawn only at the end, as a headless run
+// draws only what it saves: a browser's canvas shows one picture per animation frame anyway, and
+// hundreds of frames drawn in one go only pile up the graphics work.
+class WebApp::DrawingHeld {
+public:
+    explicit DrawingHeld(engine::FrameLoop& loop) : _loop(loop), _draw(std::move(loop.onDraw)) {
+        loop.onDraw = nullptr;
+    }
+    ~DrawingHeld() {
+        _loop.onDraw = std::move(_draw);
+        if (_loop.onDraw) _loop.onDraw();
+    }
+    void DrawNow() const {
+        if (_draw) _draw();
+    }
+
+private:
+    engine::FrameLoop& _loop;
+    std::function<void()> _draw;
+};
+
+void WebApp::Step(long frames) {
+    DrawingHeld held(_host->loop());
+    for (long f = 0; f < frames && !_ended; ++f) StepTimed(engine::FrameLoop::kHeadlessFrame);
+}
+
+std::vector<std::string> WebApp::RunScript(const std::string& text) {
+    std::vector<std::string> reports;
+    Script script = Script::FromText(text);
+    DrawingHeld held(_host->loop());
+    Script::Hooks hooks = MakeScriptHooks(*_host, *_loop);
+    hooks.report = [&reports](const std::string& line) { reports.push_back(line); };
+    hooks.screenshot = [this, &held](const std::string& file) {
+        held.DrawNow();
+        return _loop->Screenshot(file);
+    };
+    // The script's commands run before frames of exactly 1/60 s until it ends.
+    while (!_ended && script.BeforeFrame(engine::FrameLoop::kHeadlessFrame, hooks))
+        StepTimed(engine::FrameLoop::kHeadlessFrame);
+    return reports;
+}
+
+bool WebApp::Tap(const std::string& name) { return engine::Input::Tap(*_host->root(), name); }
+
+std::string WebApp::SceneJson() { return engine::DumpTree(*_host->root()); }
+
+std::string WebApp::StoreJson() {
+    std::map<std::string, std::string> entries;
+    for (auto& [key, value] : _services->store().Entries()) entries[key] = value;
+    return StoreDumpJson(entries);
+}

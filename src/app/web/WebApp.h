@@ -1,0 +1,63 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppLoop.h"
+#include "app/Options.h"
+#include "app/Script.h"
+#include "app/web/WebServices.h"
+#include "engine/Display.h"
+#include "game/GameHost.h"
+#include "platform/clock/Clock.h"
+
+class SaveNotice;
+
+// The game in a browser page: the same host, frame loop and services as the desktop's, stepped
+// once per animation frame by the page instead of the window's own loop. The canvas is the
+// window; the page's first tap lets the sound start.
+class WebApp {
+public:
+    // nullptr with error set (one line for the page) when the game can't start.
+    static std::unique_ptr<WebApp> Start(Options options, std::string& error);
+    ~WebApp();
+
+    // One animation frame at nowMs (the page's clock). Returns false once the run has ended.
+    bool AnimationFrame(double nowMs);
+    // Stores what is pending: the page is being left or hidden.
+    void ToBackground();
+    void ToForeground();
+
+    // ---- for the page's test object ------------------------------------------------
+    // Animation frames step nothing while paused; Step runs frames of exactly 1/60 s.
+    void SetPaused(bool paused) { _paused = paused; }
+    bool Paused() const { return _paused; }
+    void Step(long frames);
+    // Runs a play script to its end in frames of 1/60 s, as a headless run does; returns the
+    // lines it reported (bad lines, buttons not found).
+    std::vector<std::string> RunScript(const std::string& text);
+    bool Tap(const std::string& name);
+    std::string SceneJson();
+    std::string StoreJson();
+    // The recent frames' own work (input, game, drawing) in milliseconds, oldest first.
+    std::vector<double> FrameWorkMs() const;
+    long Frames() const { return _host->loop().frameCount(); }
+
+private:
+    class DrawingHeld;
+    WebApp() = default;
+    bool StepTimed(double dt);
+
+    Options _options;
+    std::unique_ptr<WebServices> _services;
+    platform::SystemClock _systemClock;
+    std::unique_ptr<GameHost> _host;
+    std::unique_ptr<engine::Display> _display;
+    std::unique_ptr<AppLoop> _loop;
+    std::unique_ptr<SaveNotice> _saveNotice;
+    double _lastFrameMs = -1;
+    bool _paused = false;
+    bool _ended = false;
+    std::vector<double> _frameWorkMs;  // a ring of the last frames' work
+    size_t _nextWork = 0;
+};

@@ -1,0 +1,150 @@
+// The browser's program. The page (web/vortalux-page.js) turns the URL's parameters into the
+// command line, loads the files with a progress bar and shows its own page when the game
+// can't start; this file runs the game on the page's animation frames and offers the page's
+// test object (on only when the URL asks for it) its few entry points.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/web/WebApp.h"
+#include "app/web/WebOptions.h"
+#include "engine/Json.h"
+#include "engine/Log.h"
+#include "platform/log/Log.h"
+#include "platform/store/WebSaveLock.h"
+
+namespace {
+
+std::unique_ptr<WebApp> g_app;
+bool g_testing = false;
+std::string g_answer;  // the last text handed to the page; valid until the next call
+bool g_firstFrameTold = false;
+Options g_options;  // the checked parameters, until the game starts with them
+
+void Fail(const std::string& line) {
+    std::fprintf(stderr, "vortalux: %s\n", line.c_str());
+    EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, line.c_str());
+}
+
+const char* Answer(std::string text) {
+    g_answer = std::move(text);
+    return g_answer.c_str();
+}
+
+std::string JsonArray(const std::vector<std::string>& lines) {
+    std::string out = "[";
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + engine::JsonString(lines[i]);
+    return out + "]";
+}
+
+// Starts the game once this tab holds the saved game's lock; a tab refused it only says so.
+void StartWhenLocked() {
+    switch (platform::WebSaveLock::Current()) {
+        case platform::WebSaveLock::State::Pending:
+            return;
+        case platform::WebSaveLock::State::Refused:
+            emscripten_cancel_main_loop();
+            platform::WebSaveLock::ShowRefusedPage();
+            EM_ASM({ if (Module.onGameRefused) Module.onGameRefused(); });
+            return;
+        case platform::WebSaveLock::State::Held:
+            break;
+    }
+    std::string error;
+    try {
+        g_app = WebApp::Start(std::move(g_options), error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!g_app) {
+        emscripten_cancel_main_loop();
+        Fail(error.empty() ? "the game could not start" : error);
+        return;
+    }
+    // Under test the frames wait for the test object: a script then starts from the same
+    // first frame as a headless run's.
+    if (g_testing) g_app->SetPaused(true);
+    EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
+}
+
+void OnAnimationFrame(void*) {
+    if (!g_app) {
+        StartWhenLocked();
+        return;
+    }
+    try {
+        const bool more = g_app->AnimationFrame(emscripten_get_now());
+        if (!g_firstFrameTold && g_app->Frames() > 0) {
+            g_firstFrameTold = true;
+            EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
+        }
+        if (!more) {
+            emscripten_cancel_main_loop();
+            EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
+        }
+    } catch (const std::exception& e) {
+        engine::LogLine(std::string("frame: ") + e.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
+    std::vector<std::string> args(argv + 1, argv + argc);
+    WebOptionsResult parsed = ParseWebOptions(args);
+    if (!parsed.error.empty()) {
+        Fail(parsed.error);
+        return 2;
+    }
+    g_options = std::move(parsed.options);
+    g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
+    // One game per saved game: nothing is read or written before this tab holds the lock.
+    platform::WebSaveLock::Request();
+    emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, 0);
+    return 0;
+}
+
+// ---- entry points of the page ---------------------------------------------------------
+extern "C" {
+
+// The page was hidden, left or shown again: the app's background and foreground.
+EMSCRIPTEN_KEEPALIVE void vortalux_page_hidden(int hidden) {
+    if (!g_app) return;
+    if (hidden) g_app->ToBackground();
+    else g_app->ToForeground();
+}
+
+// ---- the test object's (each does nothing unless the page was opened with test=1) ------
+EMSCRIPTEN_KEEPALIVE const char* vortalux_test_scene() {
+    return Answer(g_testing && g_app ? g_app->SceneJson() : "null");
+}
+EMSCRIPTEN_KEEPALIVE const char* vortalux_test_store() {
+    return Answer(g_testing && g_app ? g_app->StoreJson() : "null");
+}
+EMSCRIPTEN_KEEPALIVE const char* vortalux_test_script(const char* text) {
+    if (!g_testing || !g_app) return Answer("null");
+    return Answer(JsonArray(g_app->RunScript(text)));
+}
+EMSCRIPTEN_KEEPALIVE int vortalux_test_tap(const char* name) {
+    return g_testing && g_app && g_app->Tap(name) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void vortalux_test_step(int frames) {
+    if (g_testing && g_app) g_app->Step(frames);
+}
+EMSCRIPTEN_KEEPALIVE void vortalux_test_pause(int paused) {
+    if (g_testing && g_app) g_app->SetPaused(paused != 0);
+}
+EMSCRIPTEN_KEEPALIVE const char* vortalux_test_frames() {
+    if (!g_testing || !g_app) return Answer("null");
+    std::string out = "{\"frames\":" + std::to_string(g_app->Frames()) + ",\"workMs\":[";
+    const std::vector<double> work = g_app->FrameWorkMs();
+    for (size_t i = 0; i < work.size(); ++i) out += (i ? "," : "") + std::to_string(work[i]);
+    return Answer(out + "]}");
+}
+
+}  // extern "C"

@@ -1,0 +1,209 @@
+// The page around the game: checks what the browser can do, turns the URL's parameters into
+// the game's command line, loads the files with a progress bar, sizes the game's screen to the
+// canvas in device pixels with the safe area of the notch, and shows a page of its own when the game can't run.
+//
+// Test object: with ?test=1 the page offers window.vortalux (nothing of it exists otherwise).
+// The game's frames then wait for it; every call is synchronous once `ready` has resolved:
+//   vortalux.ready          Promise, resolved when the game has started (rejected with the
+//                           page's one line when it could not, or was refused in a second tab)
+//   vortalux.scene()        the element tree, as --dump-scene writes it (parsed JSON)
+//   vortalux.store()        the stored entries, as --dump-store prints them (parsed JSON)
+//   vortalux.script(text)   runs play-script commands ("tap NAME", "wait S", "frames N",
+//                           "background", "foreground", ...) to their end in frames of exactly
+//                           1/60 s, as a headless run does; returns the lines it reported
+//   vortalux.tap(name)      presses and releases that button; false when there is none
+//   vortalux.step(n)        runs n frames of 1/60 s
+//   vortalux.play()         lets the game run on the animation frames (real time), pause() stops it
+//   vortalux.frames()       {frames, workMs: [...]}: frames run and each recent frame's own work
+//   vortalux.heapBytes()    the size of the WebAssembly heap
+// A visit's first drawn frame is marked for everyone as performance mark "vortalux-first-frame".
+(function () {
+  "use strict";
+
+  const MAX_SIDE = 16384, MAX_PIXELS = 4096 * 4096, MIN_SIDE = 16;
+  const $ = (id) => document.getElementById(id);
+
+  function showMessage(text) {
+    $("loading").hidden = true;
+    $("canvas").style.visibility = "hidden";
+    $("message-text").textContent = text;
+    $("message").hidden = false;
+  }
+
+  function webglWorks() {
+    try {
+      const probe = document.createElement("canvas");
+      return !!(probe.getContext("webgl") || probe.getContext("experimental-webgl"));
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The canvas in device pixels, within what the game draws into; and the CSS safe-area
+  // insets in the same pixels (the game's safe area has its corner at the lower left).
+  function screenArgs() {
+    const canvas = $("canvas");
+    const css = canvas.getBoundingClientRect();
+    let ratio = window.devicePixelRatio || 1;
+    const fit = Math.min(1, MAX_SIDE / (css.width * ratio), MAX_SIDE / (css.height * ratio),
+                         Math.sqrt(MAX_PIXELS / (css.width * ratio * css.height * ratio)));
+    ratio *= fit;
+    const w = Math.max(MIN_SIDE, Math.floor(css.width * ratio));
+    const h = Math.max(MIN_SIDE, Math.floor(css.height * ratio));
+    const inset = getComputedStyle($("safe-area"));
+    const px = (v) => Math.round((parseFloat(v) || 0) * ratio);
+    const top = px(inset.paddingTop), right = px(inset.paddingRight);
+    const bottom = px(inset.paddingBottom), left = px(inset.paddingLeft);
+    const args = ["--screen", `${w}x${h}@${Math.round(160 * ratio)}`];
+    if (top || right || bottom || left) {
+      const sw = Math.max(1, w - left - right), sh = Math.max(1, h - top - bottom);
+      args.push("--safe-area", `${left},${bottom},${sw},${sh}`);
+    }
+    return args;
+  }
+
+  // ?seed=7&ads=off → --seed 7 --ads off; a parameter without a value is a bare option.
+  // "test" is the page's own. The game checks the rest exactly as its command line.
+  function commandLine(params) {
+    const args = [];
+    let testing = false, error = null;
+    for (const [name, value] of params) {
+      if (name === "test") {
+        if (value === "1") testing = true;
+        else error = `test takes only 1, got "${value}"`;
+        continue;
+      }
+      args.push("--" + name);
+      if (value !== "") args.push(value);
+    }
+    if (!params.has("screen")) args.unshift(...screenArgs());
+    return { args, testing, error };
+  }
+
+  // Both large files at once, with one bar for their bytes together.
+  async function fetchAll(names, onProgress) {
+    const sizes = new Map(), done = new Map();
+    const report = () => {
+      let total = 0, got = 0;
+      for (const n of names) { total += sizes.get(n) || 0; got += done.get(n) || 0; }
+      onProgress(got, total);
+    };
+    return Promise.all(names.map(async (name) => {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error(`${name}: the server answered ${response.status}`);
+      sizes.set(name, Number(response.headers.get("Content-Length")) || 0);
+      if (!response.body || !sizes.get(name)) return response.arrayBuffer();
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const { done: finished, value } = await reader.read();
+        if (finished) break;
+        parts.push(value);
+        got += value.length;
+        done.set(name, got);
+        report();
+      }
+      const bytes = new Uint8Array(got);
+      let at = 0;
+      for (const p of parts) { bytes.set(p, at); at += p.length; }
+      return bytes.buffer;
+    }));
+  }
+
+  function testObject(started) {
+    const text = (ptr) => JSON.parse(Module.UTF8ToString(ptr));
+    const call = (name, types, args) => Module.ccall(name, "number", types, args);
+    return {
+      ready: started,
+      scene: () => text(call("vortalux_test_scene", [], [])),
+      store: () => text(call("vortalux_test_store", [], [])),
+      script: (commands) => text(call("vortalux_test_script", ["string"], [commands])),
+      tap: (name) => call("vortalux_test_tap", ["string"], [name]) === 1,
+      step: (n) => { call("vortalux_test_step", ["number"], [n | 0]); },
+      play: () => { call("vortalux_test_pause", ["number"], [0]); },
+      pause: () => { call("vortalux_test_pause", ["number"], [1]); },
+      frames: () => text(call("vortalux_test_frames", [], [])),
+      heapBytes: () => Module.HEAPU8.length,
+    };
+  }
+
+  // The service worker keeps the site for offline play (browsers allow it over HTTPS and on
+  // localhost only).
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline copy: " + e.message));
+  }
+
+  async function main() {
+    keepForOffline();
+    if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+      showMessage("VORTALUX needs a browser that runs WebAssembly. Please open it in a current browser.");
+      return;
+    }
+    if (!webglWorks()) {
+      showMessage("VORTALUX needs WebGL, which this browser lacks or has turned off.");
+      return;
+    }
+    const line = commandLine(new URLSearchParams(location.search));
+    if (line.error) { showMessage(line.error); return; }
+
+    let resolveStarted, rejectStarted;
+    const started = new Promise((resolve, reject) => { resolveStarted = resolve; rejectStarted = reject; });
+    started.catch(() => {});
+    if (line.testing) window.vortalux = testObject(started);
+
+    const bar = $("progress-bar"), barText = $("progress-text");
+    let files;
+    try {
+      files = await fetchAll(["vortalux.wasm", "vortalux.data"], (got, total) => {
+        const percent = total ? Math.min(100, Math.round((100 * got) / total)) : 0;
+        bar.style.width = percent + "%";
+        $("progress").setAttribute("aria-valuenow", String(percent));
+        barText.textContent = `Loading… ${percent}%`;
+      });
+    } catch (e) {
+      showMessage(`VORTALUX could not be loaded (${e.message}). Check the connection and reload the page.`);
+      rejectStarted(new Error("load failed"));
+      return;
+    }
+    barText.textContent = "Starting…";
+
+    window.Module = {
+      canvas: $("canvas"),
+      arguments: line.args,
+      vortaluxTest: line.testing,
+      wasmBinary: files[0],
+      getPreloadedPackage: (name) => (name.endsWith("vortalux.data") ? files[1] : null),
+      locateFile: (path) => path,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      onGameError: (text) => { showMessage(text); rejectStarted(new Error(text)); },
+      onAbort: (what) => {
+        showMessage(`VORTALUX stopped: ${what}. Reload the page to play on.`);
+        rejectStarted(new Error(String(what)));
+      },
+      onFirstFrame: () => {
+        performance.mark("vortalux-first-frame");
+        $("loading").hidden = true;
+      },
+      onGameEnded: () => showMessage("VORTALUX has closed. Reload the page to play again."),
+      // The game starts once this tab holds the saved game (a second tab is refused).
+      onGameStarted: () => {
+        if (line.testing) $("loading").hidden = true;  // under test no frame runs until asked
+        resolveStarted();
+      },
+      showMessage,
+      onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
+    };
+    const script = document.createElement("script");
+    script.src = "vortalux.js";
+    script.onerror = () => {
+      showMessage("VORTALUX could not be loaded (vortalux.js). Check the connection and reload the page.");
+      rejectStarted(new Error("load failed"));
+    };
+    document.body.appendChild(script);
+  }
+
+  main();
+})();
