@@ -235,6 +235,7 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
     if (status == OpenStatus::Failed) {
         // One failed call (a moment of a full disk, a lock) must not cost the run its
         // reminders: once more at once.
+        Log("notifications: cannot open " + path.string() + " (" + why + "); trying once more");
         why.clear();
         status = TryOpen(path, db, why);
     }
