@@ -264,8 +264,7 @@ TEST(NotificationsProgram, ASpinAfterAMultipleOfTenSpinsReschedulesWhileTheGameP
     TempDir dir;
     testsupport::PrepareStore(dir.str(), {{"PlayCount", "10"}});
     const auto script = dir.path() / "s.txt";
-    // A first start: the consent form is answered before the machine can be reached.
-    std::ofstream(script) << "frames 2\ntap Consent Button\nwait 30\ntap Spin Button\nwait 86400\n";
+    std::ofstream(script) << "frames 3\ntap Consent Button\nwait 30\ntap Spin Button\nwait 80000\n";
     const std::string data = dir.str(), scriptPath = script.string();
     pid_t pid = fork();
     if (pid == 0) {
