@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/log/Log.h"
 #include "platform/store/SqliteFile.h"
@@ -24,15 +25,46 @@ NotificationService::Status StatusFrom(const std::string& text) {
     return text == "delivered" ? NotificationService::Status::Delivered : NotificationService::Status::Scheduled;
 }
 
+// The schedule's statements, each prepared once: the game reads and writes some forty rows at
+// every start and every trip to the background.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : _db(db) {}
+    ~StatementCache() { Clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // The statement of sql, ready to bind; nullptr (logged) when it can't be prepared.
+    sqlite3_stmt* Get(const std::string& sql) {
+        if (auto it = _prepared.find(sql); it != _prepared.end()) return it->second;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+            Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        return _prepared[sql] = s;
+    }
+    void Clear() {
+        for (auto& [sql, s] : _prepared) sqlite3_finalize(s);
+        _prepared.clear();
+    }
+    sqlite3* db() const { return _db; }
+
+private:
+    sqlite3* _db;
+    std::unordered_map<std::string, sqlite3_stmt*> _prepared;
+};
+
+// One use of a cached statement: bound, stepped, and reset for its next use at the end.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : _db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
-            Log(std::string("notifications: ") + sqlite3_errmsg(db));
-            _s = nullptr;
-        }
+    Statement(StatementCache& cache, const std::string& sql) : _db(cache.db()), _s(cache.Get(sql)) {}
+    ~Statement() {
+        if (!_s) return;
+        sqlite3_reset(_s);
+        sqlite3_clear_bindings(_s);
     }
-    ~Statement() { sqlite3_finalize(_s); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     explicit operator bool() const { return _s != nullptr; }
@@ -95,12 +127,13 @@ int64_t Seconds(NotificationService::LocalTime t) { return t.time_since_epoch().
 // The schedule in its SQLite file.
 class SqliteNotificationSchedule final : public NotificationSchedule {
 public:
-    SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)) {}
+    SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)), _statements(db) {}
     ~SqliteNotificationSchedule() override {
         if (_changesDepth > 0) {
             _changesDepth = 1;
             EndChanges();
         }
+        _statements.Clear();
         if (std::string why; !sqlitefile::FoldLog(_db, why))
             Log("notifications: could not fold the log into " + _path.string() + " at closing (" + why +
                 "); it stays beside the file and is folded in at the next start");
@@ -127,6 +160,7 @@ private:
     sqlite3* _db;
     fs::path _path;
     int _changesDepth = 0;
+    mutable StatementCache _statements;
 };
 
 namespace {
@@ -280,22 +314,22 @@ bool SqliteNotificationSchedule::EndChanges() {
 }
 
 std::optional<NotificationSchedule::Entry> SqliteNotificationSchedule::Find(int id) const {
-    Statement s(_db, (std::string(kColumns) + "WHERE id = ?").c_str());
+    Statement s(_statements, (std::string(kColumns) + "WHERE id = ?"));
     s.Bind(1, int64_t(id));
     if (!s.Row()) return std::nullopt;
     return ReadEntry(s);
 }
 
 std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::All() const {
-    Statement s(_db, (std::string(kColumns) + "ORDER BY fire_local, id").c_str());
+    Statement s(_statements, (std::string(kColumns) + "ORDER BY fire_local, id"));
     std::vector<Entry> out;
     while (s.Row()) out.push_back(ReadEntry(s));
     return out;
 }
 
 std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::Due(LocalTime now) const {
-    Statement s(_db,
-                (std::string(kColumns) + "WHERE status = 'scheduled' AND fire_local <= ? ORDER BY fire_local, id").c_str());
+    Statement s(_statements,
+                (std::string(kColumns) + "WHERE status = 'scheduled' AND fire_local <= ? ORDER BY fire_local, id"));
     s.Bind(1, Seconds(now));
     std::vector<Entry> out;
     while (s.Row()) out.push_back(ReadEntry(s));
@@ -303,13 +337,13 @@ std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::Due(LocalTi
 }
 
 std::optional<NotificationSchedule::LocalTime> SqliteNotificationSchedule::NextFireTime() const {
-    Statement s(_db, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
+    Statement s(_statements, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
     if (!s.Row() || s.IsNull(0)) return std::nullopt;
     return LocalTime(std::chrono::seconds(s.Int(0)));
 }
 
 bool SqliteNotificationSchedule::Put(const Entry& e) {
-    Statement s(_db,
+    Statement s(_statements,
                 "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number,"
                 " auto_cancel, fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const auto& n = e.notification;
@@ -320,13 +354,13 @@ bool SqliteNotificationSchedule::Put(const Entry& e) {
 }
 
 bool SqliteNotificationSchedule::Remove(int id) {
-    Statement s(_db, "DELETE FROM notifications WHERE id = ?");
+    Statement s(_statements, "DELETE FROM notifications WHERE id = ?");
     s.Bind(1, int64_t(id));
     return s.Done();
 }
 
 bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
-    Statement s(_db,
+    Statement s(_statements,
                 "UPDATE notifications SET status = 'delivered' WHERE id = ? AND status = 'scheduled' AND fire_local = ?");
     s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
     return s.Done() && sqlite3_changes(_db) == 1;
@@ -335,13 +369,13 @@ bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
 void SqliteNotificationSchedule::PutChannel(const NotificationService::Channel& c) {
     // The game registers its channel at every start: a channel kept as it is costs no write.
     {
-        Statement kept(_db, "SELECT 1 FROM channels WHERE id = ? AND name = ? AND description = ? AND importance = ?"
+        Statement kept(_statements, "SELECT 1 FROM channels WHERE id = ? AND name = ? AND description = ? AND importance = ?"
                             " AND lock_screen = ?");
         kept.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
         kept.Bind(5, int64_t(c.lockScreenVisibility));
         if (kept.Row()) return;
     }
-    Statement s(_db,
+    Statement s(_statements,
                 "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)");
     s.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
     s.Bind(5, int64_t(c.lockScreenVisibility));
@@ -349,14 +383,14 @@ void SqliteNotificationSchedule::PutChannel(const NotificationService::Channel& 
 }
 
 std::optional<std::string> SqliteNotificationSchedule::Setting(const std::string& key) const {
-    Statement s(_db, "SELECT value FROM settings WHERE key = ?");
+    Statement s(_statements, "SELECT value FROM settings WHERE key = ?");
     s.Bind(1, key);
     if (!s.Row()) return std::nullopt;
     return s.Text(0);
 }
 
 void SqliteNotificationSchedule::SetSetting(const std::string& key, const std::string& value) {
-    Statement s(_db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
+    Statement s(_statements, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
     s.Bind(1, key).Bind(2, value);
     s.Done();
 }
