@@ -18,6 +18,7 @@
 #include "engine/Audio.h"
 #include "engine/Display.h"
 #include "engine/Log.h"
+#include "engine/OutsideText.h"
 #include "engine/PictureCache.h"
 #include "engine/Resources.h"
 #include "game/Game.h"
@@ -25,6 +26,7 @@
 #include "game/SaveNotice.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "platform/log/Log.h"
+#include "platform/store/SaveBackup.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
 
@@ -93,6 +95,7 @@ int App::Run() {
     // From here on SIGINT and SIGTERM end the run at the next frame, with what is pending stored.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    if (_options.backup) return Backup();        // reads only, beside a running game
     if (_options.dumpStore) return DumpStore();  // reads only, beside a running game
     // The reminders' schedule is read and delivered beside a running game, without its lock.
     if (_options.deliverNotifications || _options.listNotifications) {
@@ -140,6 +143,25 @@ int App::DumpStore() {
         return 1;
     }
     return 0;
+}
+
+int App::Backup() {
+    using Result = platform::SaveBackupResult;
+    const Result r = platform::BackupSave(_options.dataDir, *_options.backup);
+    switch (r.status) {
+        case Result::Written:
+            std::printf("saved game copied to %s (%zu entries)\n", engine::QuotedOutsideText(_options.backup->string()).c_str(),
+                        r.entries);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Result::BadTarget:
+            std::fprintf(stderr, "vortalux: --backup: %s\n", r.why.c_str());
+            return 2;
+        case Result::NoSave:
+        case Result::Failed:
+            break;
+    }
+    std::fprintf(stderr, "vortalux: no backup made: %s\n", r.why.c_str());
+    return 1;
 }
 
 namespace {

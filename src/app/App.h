@@ -25,6 +25,7 @@ public:
 
 private:
     int DumpStore();
+    int Backup();
     int Play();
     void OpenStore();
     // Loads --script, if any, before anything is opened; false (with a line on stderr) when

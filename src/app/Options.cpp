@@ -221,6 +221,17 @@ cli::OptionTable Table(Options& o) {
                o.dumpStore = true;
                return "";
            }});
+    t.Add({"--backup", "FILE",
+           "write a copy of the saved game as it stands at one commit into\n"
+           "FILE (a new or replaced regular file, never the saved game),\n"
+           "then exit; also beside a running game (status 1: no saved game\n"
+           "or no copy made; 2: FILE is no place for it). Put in place as\n"
+           "prefs.sqlite3 with the game closed, it is the saved game",
+           [&o](const std::string& v) -> std::string {
+               if (v.empty()) return "--backup needs a file to write";
+               o.backup = v;
+               return "";
+           }});
     t.Add({"--ads", "off|KEY=VALUE,...",
            "no ads at all, or settings of the built-in test ad network\n"
            "(e.g. --ads fill=50,delay=2); the keys:\n"

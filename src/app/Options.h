@@ -14,6 +14,7 @@ struct Options {
     bool headless = false;
     std::optional<long> frames;
     bool dumpStore = false;
+    std::optional<std::filesystem::path> backup;  // --backup FILE
     // The simulated phone: pixels, dots per inch, and the safe area in pixels with its
     // lower-left corner measured from the screen's lower-left corner.
     int screenWidth = 640, screenHeight = 1136;

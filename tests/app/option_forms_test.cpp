@@ -37,6 +37,7 @@ std::string Describe(const Options& o) {
     s << o.gamesOff << "|";
     opt(o.notifications);
     opt(o.crossUrl);
+    opt(o.backup);
     s << o.listNotifications << o.deliverNotifications << o.version << o.help;
     return s.str();
 }
@@ -117,6 +118,7 @@ TEST(OptionForms, EveryOptionOfTheGameTakesBothForms) {
         {"--dump-scene", folder + "/scene.json"},
         {"--frames", "5184000"},
         {"--dump-store", ""},
+        {"--backup", folder + "/save-copy.sqlite3"},
         {"--ads", "fill=50,delay=2"},
         {"--games", "off"},
         {"--notifications", "denied"},

@@ -1,0 +1,230 @@
+#include "platform/store/SaveBackup.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "engine/OutsideText.h"
+#include "platform/store/SqliteFile.h"
+#include "platform/store/SqliteSettingsStore.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+using sqlitefile::ColumnText;
+using sqlitefile::Connection;
+using sqlitefile::Message;
+using sqlitefile::Statement;
+
+// How long the copy waits for a game that holds the saved game to itself.
+constexpr int BUSY_TIMEOUT_MS = 2000;
+
+std::string Shown(const fs::path& p) { return engine::QuotedOutsideText(p.string()); }
+
+std::string Errno(int errnum) { return std::error_code(errnum, std::generic_category()).message(); }
+
+SaveBackupResult Fail(SaveBackupResult::Status status, std::string why) {
+    SaveBackupResult r;
+    r.status = status;
+    r.why = std::move(why);
+    return r;
+}
+
+// The path as the system will find it: its folder resolved, the name kept (a link named as
+// target is the target, not what it points to).
+fs::path Resolved(const fs::path& p) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(p, ec).lexically_normal();
+    if (ec) return p;
+    const fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
+    return ec ? absolute : folder / absolute.filename();
+}
+
+// Why target is no place for the copy of the saved game at save; "" when it is one.
+std::string TargetProblem(const fs::path& target, const fs::path& save) {
+    if (target.empty()) return "needs a file to write";
+    std::error_code ec;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (target.filename().empty() || target.filename() == "." || target.filename() == "..")
+        return Shown(target) + " names a folder: name the file to write";
+    if (!fs::is_directory(folder, ec)) return "no folder " + Shown(folder);
+    const auto type = fs::symlink_status(target, ec).type();
+    if (type == fs::file_type::directory) return Shown(target) + " is a folder: name the file to write";
+    if (type == fs::file_type::symlink) return Shown(target) + " is a symbolic link: name the file itself";
+    if (type != fs::file_type::not_found && type != fs::file_type::regular)
+        return Shown(target) + " is not a regular file";
+    // Never the saved game or a file SQLite keeps beside it, by any spelling or hard link.
+    const fs::path resolved = Resolved(target);
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        fs::path own = save;
+        own += side;
+        const bool same = Resolved(own) == resolved ||
+                          (type == fs::file_type::regular && fs::exists(own, ec) && fs::equivalent(own, target, ec));
+        if (same) return Shown(target) + (*side ? " is a file of the saved game itself" : " is the saved game itself");
+    }
+    // SQLite pairs a database with whatever log lies beside it: the copy would not be itself.
+    for (const char* side : {"-wal", "-journal"}) {
+        fs::path beside = target;
+        beside += side;
+        if (fs::symlink_status(beside, ec).type() != fs::file_type::not_found)
+            return Shown(beside) + " lies beside it and would be read as part of the copy: move it away first";
+    }
+    return "";
+}
+
+// "copy.sqlite3" → "copy.sqlite3.partial-<pid>-<n>": beside its place, on the same file system.
+fs::path PartialNameFor(const fs::path& target) {
+    static std::atomic<unsigned long> counter{0};
+    fs::path partial = target;
+    partial += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    return partial;
+}
+
+// The partial copy and its journal, removed unless the copy was moved into place.
+struct PartialFile {
+    fs::path path;
+    bool kept = false;
+    ~PartialFile() {
+        if (kept || path.empty()) return;
+        std::error_code ec;
+        fs::remove(path, ec);
+        fs::path journal = path;
+        journal += "-journal";
+        fs::remove(journal, ec);
+    }
+};
+
+bool SyncFile(const fs::path& p, std::string& why) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        why = "cannot sync " + Shown(p) + ": " + Errno(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // its failure loses nothing: the copy is whole under its name
+    ::close(fd);
+}
+
+// Runs sql on db; SQLITE_OK or the failing code with why.
+int Exec(sqlite3* db, const char* sql, std::string& why) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) why = Message(db, rc);
+    return rc;
+}
+
+// The copy checked as a saved game: its pages whole and the store's table readable. The
+// number of entries, or why not.
+bool CheckCopy(sqlite3* db, size_t& entries, std::string& why) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw, nullptr);
+    Statement check(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) {
+        why = Message(db, rc);
+        return false;
+    }
+    if (const std::string result = ColumnText(raw, 0); result != "ok") {
+        why = "the saved game is damaged (" + engine::OutsideText(result) + ")";
+        return false;
+    }
+    check.reset();
+    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &raw, nullptr);
+    Statement count(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) {
+        why = "no saved game's table in it: " + Message(db, rc);
+        return false;
+    }
+    entries = size_t(sqlite3_column_int64(raw, 0));
+    return true;
+}
+
+}  // namespace
+
+SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
+    using Result = SaveBackupResult;
+    const fs::path save = dataDir / SqliteSettingsStore::FILE_NAME;
+    if (std::string why = TargetProblem(target, save); !why.empty()) return Fail(Result::BadTarget, why);
+
+    std::error_code ec;
+    const auto type = fs::symlink_status(save, ec).type();
+    if (type == fs::file_type::not_found) return Fail(Result::NoSave, "no saved game in " + Shown(dataDir));
+    if (type != fs::file_type::regular) return Fail(Result::Failed, Shown(save) + " is not a regular file");
+
+    // The saved game as one more reader of it: never created, never written (query_only),
+    // beside a running game.
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(save.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    Connection source(raw);
+    std::string why;
+    if (rc != SQLITE_OK) return Fail(Result::Failed, "cannot open the saved game " + Shown(save) + ": " + Message(raw, rc));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
+    if (Exec(raw, "PRAGMA query_only=1", why) != SQLITE_OK)
+        return Fail(Result::Failed, "cannot read the saved game " + Shown(save) + ": " + why);
+
+    // The copy is made under a name of its own, reserved first: SQLite makes a new database
+    // in the empty file.
+    PartialFile partial{PartialNameFor(target)};
+    const int fd = ::open(partial.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int errnum = errno;
+        partial.path.clear();  // not ours to remove
+        return Fail(Result::Failed, "cannot create " + Shown(target) + ": " + Errno(errnum));
+    }
+    ::close(fd);
+    sqlite3* rawCopy = nullptr;
+    rc = sqlite3_open_v2(partial.path.c_str(), &rawCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+    Connection copy(rawCopy);
+    if (rc != SQLITE_OK) return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + Message(rawCopy, rc));
+    sqlite3_extended_result_codes(rawCopy, 1);
+
+    // Every page in one step: one read of the saved game, so the copy stands at one commit.
+    sqlite3_backup* backup = sqlite3_backup_init(rawCopy, "main", raw, "main");
+    if (!backup) return Fail(Result::Failed, "cannot copy the saved game: " + Message(rawCopy, sqlite3_errcode(rawCopy)));
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        return Fail(Result::Failed, "the saved game is held by a running game that keeps it to itself (one that "
+                                    "started without room for the log's shared index): close that game, then back up");
+    if (rc != SQLITE_DONE || finished != SQLITE_OK)  // either side: SQLite's words say which
+        return Fail(Result::Failed, "cannot copy the saved game " + Shown(save) + " to " + Shown(target) + ": " +
+                                        Message(rawCopy, rc != SQLITE_DONE ? rc : finished));
+    source.reset();  // the saved game is let go as soon as it is read
+
+    // One file on its own: the copy leaves the write-ahead log's mode (the game takes it up
+    // again when it opens the file).
+    if (Exec(rawCopy, "PRAGMA journal_mode=DELETE", why) != SQLITE_OK)
+        return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + why);
+    Result written;
+    if (!CheckCopy(rawCopy, written.entries, why))
+        return Fail(Result::Failed, "the copy of " + Shown(save) + " is no saved game: " + why);
+    rc = sqlite3_close(copy.release());
+    if (rc != SQLITE_OK) return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + sqlite3_errstr(rc));
+
+    if (!SyncFile(partial.path, why)) return Fail(Result::Failed, why);
+    if (::rename(partial.path.c_str(), target.c_str()) != 0)
+        return Fail(Result::Failed, "cannot move the copy to " + Shown(target) + ": " + Errno(errno));
+    partial.kept = true;
+    SyncFolder(target.parent_path());
+    written.status = Result::Written;
+    return written;
+}
+
+}  // namespace platform

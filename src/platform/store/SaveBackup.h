@@ -1,0 +1,31 @@
+#pragma once
+// A copy of the saved game in one file, made with SQLite's backup API: the database and what
+// its write-ahead log holds, as of one commit, also while a game plays on it (a reader beside
+// its writer). The copy is a database of its own in the rollback journal mode, with no side
+// file; put in place as prefs.sqlite3 of a data folder (with that game closed and no
+// prefs.sqlite3-wal left there) it is the saved game.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+struct SaveBackupResult {
+    enum Status {
+        Written,    // target holds the copy
+        BadTarget,  // target is no place for a copy (a folder, the saved game itself, ...)
+        NoSave,     // the data folder holds no saved game
+        Failed,     // the saved game could not be read or the copy not written
+    } status = Failed;
+    size_t entries = 0;  // entries of the copy, when written
+    std::string why;     // one line, for anything but Written
+};
+
+// Copies dataDir's saved game into target, a regular file (new or replaced) in a folder that
+// exists: written under a name of its own beside it, checked, synced and then moved over it,
+// so that target holds either what it held or the whole copy. Never creates or changes the
+// saved game's content. Waits up to about two seconds for a game that holds the saved game
+// to itself (a game that started without room for the log's shared index).
+SaveBackupResult BackupSave(const std::filesystem::path& dataDir, const std::filesystem::path& target);
+
+}  // namespace platform

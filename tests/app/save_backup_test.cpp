@@ -1,0 +1,335 @@
+// --backup FILE: a copy of the saved game in one file, as of one commit, also while a game
+// plays on it; a FILE that is no place for it, or a saved game that can't be read, is one
+// clear line and nothing written.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/store/SqliteSettingsStore.h"
+
+using testsupport::Quote;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+testsupport::RunResult Backup(const fs::path& dataDir, const std::string& target) {
+    return testsupport::Run(std::string(VORTALUX_BINARY) + " --data-dir " + Quote(dataDir.string()) + " --backup " +
+                            Quote(target));
+}
+
+std::string FileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// The saved game's entries as the game reads them from a data folder.
+std::map<std::string, std::string> Entries(const fs::path& dataDir) {
+    return platform::SqliteSettingsStore::ReadOnly(dataDir).entries;
+}
+
+// A game's store on dataDir holding the entries, committed one by one (each its own commit,
+// left in the write-ahead log).
+std::unique_ptr<platform::SqliteSettingsStore> PlayingStore(const fs::path& dataDir,
+                                                            const std::map<std::string, std::string>& entries) {
+    auto store = platform::SqliteSettingsStore::Open(dataDir, [](const std::string&) {});
+    if (!store) return store;
+    for (const auto& [key, value] : entries) {
+        store->SetString(key, value);
+        store->Commit();
+    }
+    return store;
+}
+
+// A game playing on a data folder in a process of its own, as a running game does (SQLite's
+// locks are the process's: a test that opened the file itself would drop them): it commits
+// the entries one by one, then each entry it is given, until it is let go.
+class PlayingGame {
+public:
+    PlayingGame(const fs::path& dataDir, const std::map<std::string, std::string>& entries) {
+        int toGame[2], fromGame[2];
+        if (::pipe(toGame) != 0 || ::pipe(fromGame) != 0) return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::close(toGame[1]);
+            ::close(fromGame[0]);
+            auto store = PlayingStore(dataDir, entries);
+            char ok = store && !store->HasPendingChanges() ? 'y' : 'n';
+            (void)!::write(fromGame[1], &ok, 1);
+            std::string line;
+            char c;
+            while (::read(toGame[0], &c, 1) == 1) {
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                const size_t eq = line.find('=');
+                store->SetString(line.substr(0, eq), line.substr(eq + 1));
+                ok = store->Commit() ? 'y' : 'n';
+                (void)!::write(fromGame[1], &ok, 1);
+                line.clear();
+            }
+            store.reset();
+            ::_exit(0);
+        }
+        ::close(toGame[0]);
+        ::close(fromGame[1]);
+        _to = toGame[1];
+        _from = fromGame[0];
+        _started = Answer();
+    }
+    ~PlayingGame() {
+        if (_to >= 0) ::close(_to);
+        if (_pid > 0) ::waitpid(_pid, nullptr, 0);
+        if (_from >= 0) ::close(_from);
+    }
+    bool Started() const { return _started; }
+    // Sets and commits one entry; true when committed.
+    bool Commit(const std::string& key, const std::string& value) {
+        const std::string line = key + "=" + value + "\n";
+        return ::write(_to, line.data(), line.size()) == ssize_t(line.size()) && Answer();
+    }
+
+private:
+    bool Answer() {
+        char ok = 0;
+        return ::read(_from, &ok, 1) == 1 && ok == 'y';
+    }
+    pid_t _pid = -1;
+    int _to = -1, _from = -1;
+    bool _started = false;
+};
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+
+Db OpenRaw(const fs::path& file) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    return Db(raw);
+}
+
+int Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+
+}  // namespace
+
+// The copy of a playing game holds exactly its last commit, what the log holds included
+// (the database file alone does not), and not a write still under way; put in place as
+// prefs.sqlite3 of another folder it is the same saved game, and the copy is one file.
+TEST(SaveBackup, ACopyBesideAPlayingGameHoldsItsLastCommitAndIsTheSavedGameElsewhere) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", save = data / "prefs.sqlite3";
+    const std::map<std::string, std::string> committed = {{"Credit", "1234"}, {"PlayCount", "17"}, {"hourly", "x"}};
+    PlayingGame game(data, committed);
+    ASSERT_TRUE(game.Started());
+    ASSERT_GT(fs::file_size(fs::path(save.string() + "-wal")), 0u);  // the commits lie in the log
+    fs::create_directories(dir.path() / "alone");
+    fs::copy_file(save, dir.path() / "alone" / "prefs.sqlite3");
+    ASSERT_NE(Entries(dir.path() / "alone"), committed);  // the file alone is not the saved game
+
+    // Another writer's transaction under way while the copy is made: not in the copy.
+    Db writer = OpenRaw(save);
+    ASSERT_EQ(Exec(writer.get(), "BEGIN IMMEDIATE; INSERT INTO prefs VALUES ('Credit2', '999999')"), SQLITE_OK);
+
+    const fs::path copy = dir.path() / "copy.sqlite3";
+    const auto r = Backup(data, copy.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "saved game copied to \"" + copy.string() + "\" (3 entries)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"alone", "copy.sqlite3", "data"}));
+    const std::string bytes = FileBytes(copy);
+    ASSERT_GE(bytes.size(), 100u);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
+    EXPECT_EQ(int(bytes[18]), 1);  // the rollback journal's mode: a file that needs no log beside it
+    EXPECT_EQ(int(bytes[19]), 1);
+    ASSERT_EQ(Exec(writer.get(), "ROLLBACK"), SQLITE_OK);
+
+    const fs::path moved = dir.path() / "moved";
+    fs::create_directories(moved);
+    fs::copy_file(copy, moved / "prefs.sqlite3");
+    EXPECT_EQ(Entries(moved), committed);
+    auto reopened = platform::SqliteSettingsStore::Open(moved, [](const std::string&) {});
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetString("Credit"), "1234");
+    EXPECT_TRUE(reopened->IsWritable());
+
+    // The game went on meanwhile: its next commit is its own, and a second copy replaces the
+    // first whole.
+    ASSERT_TRUE(game.Commit("Credit", "1300"));
+    const auto again = Backup(data, copy.string());
+    EXPECT_EQ(again.status, 0) << again.err;
+    reopened.reset();  // the game there closed: its folder holds prefs.sqlite3 alone again
+    ASSERT_EQ(Listing(moved), std::vector<std::string>{"prefs.sqlite3"});
+    fs::copy_file(copy, moved / "prefs.sqlite3", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Entries(moved).at("Credit"), "1300");
+}
+
+// A game that started on a full disk keeps the saved game to itself (the log's index in its
+// own memory, an exclusive lock): the copy waits a moment, then says so in one line.
+TEST(SaveBackup, AGameThatKeepsTheSavedGameToItselfGetsOneClearLineAndNoCopy) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    PlayingStore(data, {{"Credit", "500"}}).reset();
+    Db alone = OpenRaw(data / "prefs.sqlite3");
+    ASSERT_EQ(Exec(alone.get(), "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM prefs"), SQLITE_OK);
+    ASSERT_EQ(Exec(alone.get(), "BEGIN IMMEDIATE; COMMIT"), SQLITE_OK);  // the lock is held from here
+
+    const auto begun = std::chrono::steady_clock::now();
+    const auto r = Backup(data, (dir.path() / "copy.sqlite3").string());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));  // it never hangs
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("vortalux: no backup made: the saved game is held by a running game that keeps it to itself"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"data"});
+
+    alone.reset();
+    EXPECT_EQ(Backup(data, (dir.path() / "copy.sqlite3").string()).status, 0);
+}
+
+// A FILE that is no place for the copy: status 2 and one line saying why, nothing written
+// anywhere, the saved game as it was.
+TEST(SaveBackup, AFileThatIsNoPlaceForTheCopyIsOneLineAndNothingWritten) {
+    struct Case {
+        const char* what;
+        std::function<std::string(const fs::path& root, const fs::path& save)> target;  // made ready, as given
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& root, const fs::path&) { return (root / "out").string(); }, "is a folder"},
+        {"a folder's name with a slash", [](const fs::path& root, const fs::path&) { return (root / "out").string() + "/"; },
+         "names a folder"},
+        {"the saved game", [](const fs::path&, const fs::path& save) { return save.string(); }, "is the saved game itself"},
+        {"the saved game by another spelling",
+         [](const fs::path& root, const fs::path&) { return (root / "out" / ".." / "data" / "." / "prefs.sqlite3").string(); },
+         "is the saved game itself"},
+        {"the saved game through a linked folder",
+         [](const fs::path& root, const fs::path&) {
+             fs::create_directory_symlink(root / "data", root / "link");
+             return (root / "link" / "prefs.sqlite3").string();
+         },
+         "is the saved game itself"},
+        {"a hard link to the saved game",
+         [](const fs::path& root, const fs::path& save) {
+             fs::create_hard_link(save, root / "out" / "hard.sqlite3");
+             return (root / "out" / "hard.sqlite3").string();
+         },
+         "is the saved game itself"},
+        {"the saved game's log", [](const fs::path&, const fs::path& save) { return save.string() + "-wal"; },
+         "is a file of the saved game itself"},
+        {"a symbolic link",
+         [](const fs::path& root, const fs::path&) {
+             fs::create_symlink(root / "out" / "elsewhere", root / "out" / "copy.sqlite3");
+             return (root / "out" / "copy.sqlite3").string();
+         },
+         "is a symbolic link"},
+        {"a FIFO",
+         [](const fs::path& root, const fs::path&) {
+             EXPECT_EQ(::mkfifo((root / "out" / "fifo").c_str(), 0600), 0);
+             return (root / "out" / "fifo").string();
+         },
+         "is not a regular file"},
+        {"no such folder", [](const fs::path& root, const fs::path&) { return (root / "none" / "copy.sqlite3").string(); },
+         "no folder"},
+        {"a log beside it",
+         [](const fs::path& root, const fs::path&) {
+             std::ofstream(root / "out" / "copy.sqlite3-wal") << "an old log";
+             return (root / "out" / "copy.sqlite3").string();
+         },
+         "copy.sqlite3-wal\" lies beside it and would be read as part of the copy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path data = dir.path() / "data", save = data / "prefs.sqlite3";
+        PlayingStore(data, {{"Credit", "700"}}).reset();
+        fs::create_directories(dir.path() / "out");
+        const std::string target = c.target(dir.path(), save);
+        const std::string saveBytes = FileBytes(save);
+        const auto dataBefore = Listing(data), outBefore = Listing(dir.path() / "out");
+
+        const auto r = Backup(data, target);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vortalux: --backup: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(FileBytes(save), saveBytes);
+        EXPECT_EQ(Listing(data), dataBefore);
+        EXPECT_EQ(Listing(dir.path() / "out"), outBefore);
+    }
+}
+
+// No saved game, or one that is no database: status 1, one line, nothing made.
+TEST(SaveBackup, NoSavedGameOrAnUnreadableOneIsOneLineAndNoCopy) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no data folder", [](const fs::path&) {}, "no saved game in"},
+        {"a data folder without a saved game", [](const fs::path& data) { fs::create_directories(data); },
+         "no saved game in"},
+        {"a saved game that is no database",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             std::ofstream(data / "prefs.sqlite3") << std::string(4096, 'x');
+         },
+         "file is not a database"},
+        {"a database without the saved game's table",
+         [](const fs::path& data) {
+             fs::create_directories(data);
+             sqlite3* raw = nullptr;
+             sqlite3_open((data / "prefs.sqlite3").c_str(), &raw);
+             Exec(raw, "CREATE TABLE other (a)");
+             sqlite3_close(raw);
+         },
+         "no saved game's table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path data = dir.path() / "data";
+        c.make(data);
+        const bool hadFolder = fs::exists(data);
+        const auto r = Backup(data, (dir.path() / "copy.sqlite3").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vortalux: no backup made: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "copy.sqlite3"));
+        EXPECT_EQ(fs::exists(data), hadFolder);
+        if (hadFolder) EXPECT_FALSE(fs::exists(data / "prefs.sqlite3") && fs::file_size(data / "prefs.sqlite3") == 0);
+        const auto names = Listing(dir.path());
+        EXPECT_EQ(names, hadFolder ? std::vector<std::string>{"data"} : std::vector<std::string>{});
+    }
+}
