@@ -57,6 +57,7 @@ struct Ledger {
     int paid = 0;         // of them paid for
     int64_t costs = 0;    // credits paid for them
     int64_t gifts = 0;    // credits of gifts collected
+    int64_t wins = 0;     // credits won by the spins settled
     std::vector<int> settled;  // the numbers of the spins settled, in order
 };
 
@@ -81,7 +82,7 @@ struct SessionRecord {
 void Account(const std::string& line, Ledger& ledger) {
     static const std::regex drawn(R"(spin \d+ drawn: cost (\d+))");
     static const std::regex gift(R"(gift collected: (\d+) credits)");
-    static const std::regex settled(R"(spin (\d+) settled: win)");
+    static const std::regex settled(R"(spin (\d+) settled: win (\d+))");
     std::smatch m;
     if (std::regex_search(line, m, drawn)) {
         ++ledger.drawn;
@@ -89,6 +90,7 @@ void Account(const std::string& line, Ledger& ledger) {
         ledger.costs += std::stoll(m[1]);
     } else if (std::regex_search(line, m, settled)) {
         ledger.settled.push_back(std::stoi(m[1]));
+        ledger.wins += std::stoll(m[2]);
     } else if (std::regex_search(line, m, gift)) {
         ledger.gifts += std::stoll(m[1]);
     }
@@ -425,14 +427,17 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
         }
         const Ledger& at = match->ledger;
         EXPECT_EQ(r.playCount, START_PLAY_COUNT + int(at.settled.size())) << where;
-        EXPECT_EQ(r.credit, START_CREDIT + at.gifts - at.costs + r.winAll) << where;
+        // Credit = start − stakes + wins of the spins settled (+ the gift).
+        EXPECT_EQ(r.credit, START_CREDIT + at.gifts - at.costs + at.wins) << where;
+        EXPECT_EQ(r.winAll, at.wins) << where;
         // Played on (an unfinished spin settles, a series goes on): every spin is settled
         // once, after those stored, and the credits move only by costs, wins and gifts.
         const Ledger& after = r.after;
         for (size_t i = 0; i < after.settled.size(); ++i)
             EXPECT_EQ(after.settled[i], r.playCount + 1 + int(i)) << where << ": spin settled out of turn";
         EXPECT_EQ(r.playCountAfter, r.playCount + int(after.settled.size())) << where;
-        EXPECT_EQ(r.creditAfter, r.credit + after.gifts - after.costs + (r.winAllAfter - r.winAll)) << where;
+        EXPECT_EQ(r.creditAfter, r.credit + after.gifts - after.costs + after.wins) << where;
+        EXPECT_EQ(r.winAllAfter, r.winAll + after.wins) << where;
 
         // Only a disk that fails every read and write from the start leaves nothing to play
         // from but memory.
