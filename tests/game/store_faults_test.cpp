@@ -57,6 +57,7 @@ struct Ledger {
     int paid = 0;         // of them paid for
     int64_t costs = 0;    // credits paid for them
     int64_t gifts = 0;    // credits of gifts collected
+    int64_t wins = 0;     // credits won by the spins settled
     std::vector<int> settled;  // the numbers of the spins settled, in order
 };
 
@@ -74,6 +75,7 @@ struct SessionRecord {
     long noticeFrame = -1;        // the first frame the save notice was on screen
     long frames = 0;
     bool memoryOnly = false;
+    bool withoutReminders = false;  // the reminders' schedule could not be opened
     std::vector<std::string> log;
 };
 
@@ -81,7 +83,7 @@ struct SessionRecord {
 void Account(const std::string& line, Ledger& ledger) {
     static const std::regex drawn(R"(spin \d+ drawn: cost (\d+))");
     static const std::regex gift(R"(gift collected: (\d+) credits)");
-    static const std::regex settled(R"(spin (\d+) settled: win)");
+    static const std::regex settled(R"(spin (\d+) settled: win (\d+))");
     std::smatch m;
     if (std::regex_search(line, m, drawn)) {
         ++ledger.drawn;
@@ -89,6 +91,7 @@ void Account(const std::string& line, Ledger& ledger) {
         ledger.costs += std::stoll(m[1]);
     } else if (std::regex_search(line, m, settled)) {
         ledger.settled.push_back(std::stoi(m[1]));
+        ledger.wins += std::stoll(m[2]);
     } else if (std::regex_search(line, m, gift)) {
         ledger.gifts += std::stoll(m[1]);
     }
@@ -178,6 +181,7 @@ public:
     bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     platform::SettingsStore& store() { return *_store; }
     platform::SqliteSettingsStore* sqlite() { return _sqlite; }
+    bool hasReminders() const { return _reminders != nullptr; }
 
     std::unique_ptr<GameHost> host;
     bool memoryOnly = false;
@@ -212,6 +216,7 @@ SessionRecord PlaySession(const fs::path& dir, uint64_t seed) {
     {
         DesktopGame game(dir, seed, true);
         record.memoryOnly = game.memoryOnly;
+        record.withoutReminders = !game.hasReminders();
         auto wait = [&](double seconds) {
             for (int i = 0; i < int(seconds / FRAME + 0.5); ++i) game.Frame(record, ledger);
         };
@@ -425,14 +430,17 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
         }
         const Ledger& at = match->ledger;
         EXPECT_EQ(r.playCount, START_PLAY_COUNT + int(at.settled.size())) << where;
-        EXPECT_EQ(r.credit, START_CREDIT + at.gifts - at.costs + r.winAll) << where;
+        // Credit = start − stakes + wins of the spins settled (+ the gift).
+        EXPECT_EQ(r.credit, START_CREDIT + at.gifts - at.costs + at.wins) << where;
+        EXPECT_EQ(r.winAll, at.wins) << where;
         // Played on (an unfinished spin settles, a series goes on): every spin is settled
         // once, after those stored, and the credits move only by costs, wins and gifts.
         const Ledger& after = r.after;
         for (size_t i = 0; i < after.settled.size(); ++i)
             EXPECT_EQ(after.settled[i], r.playCount + 1 + int(i)) << where << ": spin settled out of turn";
         EXPECT_EQ(r.playCountAfter, r.playCount + int(after.settled.size())) << where;
-        EXPECT_EQ(r.creditAfter, r.credit + after.gifts - after.costs + (r.winAllAfter - r.winAll)) << where;
+        EXPECT_EQ(r.creditAfter, r.credit + after.gifts - after.costs + after.wins) << where;
+        EXPECT_EQ(r.winAllAfter, r.winAll + after.wins) << where;
 
         // Only a disk that fails every read and write from the start leaves nothing to play
         // from but memory.
@@ -461,6 +469,9 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
             EXPECT_LT(run.failedCommitFrame, 0) << where << " (" << failedCall << ")";
             EXPECT_LT(run.noticeFrame, 0) << where << " (" << failedCall << "): the save notice";
             EXPECT_TRUE(Logged(run, service)) << where << " (" << failedCall << ") not logged";
+            // One failed call does not cost the run its reminders or its profile.
+            EXPECT_FALSE(Logged(run, "kept in memory for this run")) << where << " (" << failedCall << ")";
+            EXPECT_FALSE(run.withoutReminders) << where << " (" << failedCall << ")";
         }
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failuresBefore) ++held;
         if (HasFatalFailure()) break;
