@@ -29,8 +29,23 @@ std::unique_ptr<platform::DesktopNotificationService> OpenService(const Options&
     return std::make_unique<platform::DesktopNotificationService>(std::move(schedule), clock, ModeOf(options));
 }
 
+namespace {
+
+// The schedule of the data folder for a command that reads it; false (with one line on
+// standard error) when there is a file that can't be read as one.
+bool OpenForCommand(const Options& options, std::unique_ptr<platform::NotificationSchedule>& schedule) {
+    std::string why;
+    schedule = platform::NotificationSchedule::OpenExisting(options.dataDir, &why);
+    if (schedule || why.empty()) return true;
+    std::fprintf(stderr, "vortalux: cannot read the reminders' schedule: %s\n", why.c_str());
+    return false;
+}
+
+}  // namespace
+
 int List(const Options& options) {
-    auto schedule = platform::NotificationSchedule::OpenExisting(options.dataDir);
+    std::unique_ptr<platform::NotificationSchedule> schedule;
+    if (!OpenForCommand(options, schedule)) return 1;
     const std::string json =
         schedule ? platform::DesktopNotificationService::ListJson(schedule->All()) : std::string("[]\n");
     std::fputs(json.c_str(), stdout);
@@ -38,7 +53,8 @@ int List(const Options& options) {
 }
 
 int Deliver(const Options& options) {
-    auto schedule = platform::NotificationSchedule::OpenExisting(options.dataDir);
+    std::unique_ptr<platform::NotificationSchedule> schedule;
+    if (!OpenForCommand(options, schedule)) return 1;
     if (!schedule) return 0;  // nothing was ever scheduled here
     platform::SystemClock system;
     std::unique_ptr<platform::FakeClock> fixed;

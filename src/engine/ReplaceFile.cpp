@@ -11,13 +11,13 @@ namespace engine {
 
 namespace {
 
-std::function<int(ReplaceStep)>& Fault() {
-    static std::function<int(ReplaceStep)> fault;
+ReplaceFileFault& Fault() {
+    static ReplaceFileFault fault;
     return fault;
 }
 
-// The errno a test's failing disk gives this step, or 0.
-int InjectedFault(ReplaceStep step) { return Fault() ? Fault()(step) : 0; }
+// The errno a test's failing disk gives this step of replacing path, or 0.
+int InjectedFault(ReplaceStep step, const std::filesystem::path& path) { return Fault() ? Fault()(step, path) : 0; }
 
 std::string Message(int errnum) { return std::error_code(errnum, std::generic_category()).message(); }
 
@@ -62,7 +62,7 @@ private:
 };
 
 FileReplacement::FileReplacement(std::filesystem::path path) : _path(std::move(path)), _partial(PartialNameFor(_path)) {
-    if (const int injected = InjectedFault(ReplaceStep::Create)) {
+    if (const int injected = InjectedFault(ReplaceStep::Create, _path)) {
         Fail("cannot create " + _partial.string(), injected);
         return;
     }
@@ -85,7 +85,7 @@ bool FileReplacement::Fail(const std::string& step, int errnum) {
 bool FileReplacement::Write(std::string_view piece) {
     if (_failed) return false;
     while (!piece.empty()) {
-        if (const int injected = InjectedFault(ReplaceStep::Write)) return Fail("cannot write " + _partial.string(), injected);
+        if (const int injected = InjectedFault(ReplaceStep::Write, _path)) return Fail("cannot write " + _partial.string(), injected);
         const ssize_t n = ::write(_fd, piece.data(), piece.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return Fail("cannot write " + _partial.string(), n < 0 ? errno : ENOSPC);
@@ -97,7 +97,7 @@ bool FileReplacement::Write(std::string_view piece) {
 bool FileReplacement::Commit() {
     if (_failed) return false;
     // The content is on the disk before the name moves to it.
-    if (const int injected = InjectedFault(ReplaceStep::Sync)) return Fail("cannot write " + _partial.string(), injected);
+    if (const int injected = InjectedFault(ReplaceStep::Sync, _path)) return Fail("cannot write " + _partial.string(), injected);
     if (::fsync(_fd) != 0) return Fail("cannot write " + _partial.string(), errno);
     const int fd = _fd;
     _fd = -1;
@@ -117,7 +117,7 @@ bool FileReplacement::Commit() {
 
 }  // namespace
 
-void SetReplaceFileFault(std::function<int(ReplaceStep)> fault) { Fault() = std::move(fault); }
+void SetReplaceFileFault(ReplaceFileFault fault) { Fault() = std::move(fault); }
 
 bool ReplaceFile(const std::filesystem::path& path, std::span<const std::string_view> pieces, std::string& error) {
     FileReplacement file(path);

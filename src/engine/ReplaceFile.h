@@ -18,9 +18,11 @@ inline bool ReplaceFile(const std::filesystem::path& path, std::string_view byte
     return ReplaceFile(path, std::span<const std::string_view>(&bytes, 1), error);
 }
 
-// For tests of a failing disk: asked before each creation, write and sync of a partial file;
-// an errno it returns fails that call as the disk would. None (the default): no such question.
+// For tests of a failing disk: asked before each creation, write and sync of the partial file
+// that is to replace `path`; an errno it returns fails that call as the disk would. None (the
+// default): no such question.
 enum class ReplaceStep { Create, Write, Sync };
-void SetReplaceFileFault(std::function<int(ReplaceStep)> fault);
+using ReplaceFileFault = std::function<int(ReplaceStep, const std::filesystem::path& path)>;
+void SetReplaceFileFault(ReplaceFileFault fault);
 
 }  // namespace engine

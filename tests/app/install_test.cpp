@@ -236,6 +236,16 @@ TEST(Package, HoldsTheInstalledFilesAndDependsOnTheLinkedLibrariesPackages) {
         depends.insert((*it)[2].str());
     for (const char* font : {"fonts-dseg", "fonts-dejavu-core"}) EXPECT_TRUE(depends.count(font)) << font << ": " << list;
 
+    // The package that holds a library file is one the .deb depends on.
+    auto ExpectDependsOnOwner = [&](const std::string& soname, const fs::path& path) {
+        // Debian 12 has /lib merged into /usr/lib; dpkg knows each file under one of the two.
+        auto owner = testsupport::Run("dpkg -S " + Quote(path.string()) + " 2>/dev/null || dpkg -S " +
+                         Quote(("/usr" / path.relative_path()).string()) + " 2>/dev/null || dpkg -S " +
+                         Quote(fs::canonical(path).string()));
+        ASSERT_EQ(owner.status, 0) << soname << ": " << owner.err;
+        const std::string package = owner.out.substr(0, owner.out.find_first_of(":"));
+        EXPECT_TRUE(depends.count(package)) << soname << " comes from " << package << ", not in " << list;
+    };
     // Every library the game links directly comes from a package the .deb depends on.
     const auto linked = testsupport::Run("ldd " + Quote(VORTALUX_BINARY));
     ASSERT_EQ(linked.status, 0) << linked.err;
@@ -248,17 +258,22 @@ TEST(Package, HoldsTheInstalledFilesAndDependsOnTheLinkedLibrariesPackages) {
         ASSERT_TRUE(std::regex_search(linked.out, where, std::regex(std::regex_replace(soname, std::regex(R"([.+])"), R"(\$&)") +
                                                                      R"( => (\S+))")))
             << soname;
-        const fs::path path = where[1].str();
-        // Debian 12 has /lib merged into /usr/lib; dpkg knows each file under one of the two.
-        auto owner = testsupport::Run("dpkg -S " + Quote(path.string()) + " 2>/dev/null || dpkg -S " +
-                         Quote(("/usr" / path.relative_path()).string()) + " 2>/dev/null || dpkg -S " +
-                         Quote(fs::canonical(path).string()));
-        ASSERT_EQ(owner.status, 0) << soname << ": " << owner.err;
-        const std::string package = owner.out.substr(0, owner.out.find_first_of(":"));
-        EXPECT_TRUE(depends.count(package)) << soname << " comes from " << package << ", not in " << list;
+        ExpectDependsOnOwner(soname, where[1].str());
         ++checked;
     }
     EXPECT_GE(checked, 8);
+    // And so does every library it loads at its first use, as the loader finds it.
+    const auto cache = testsupport::Run("ldconfig -p");
+    std::istringstream runtime(VORTALUX_RUNTIME_SONAMES);
+    int loadedLater = 0;
+    for (std::string soname; runtime >> soname; ++loadedLater) {
+        std::smatch where;
+        ASSERT_TRUE(std::regex_search(cache.out, where, std::regex("\\s" + std::regex_replace(soname, std::regex(R"([.+])"), R"(\$&)") +
+                                                                   R"( \([^)]*\) => (\S+))")))
+            << soname << " is not in the loader's cache";
+        ExpectDependsOnOwner(soname, where[1].str());
+    }
+    EXPECT_EQ(loadedLater, 2) << "libcurl and libnotify: " << VORTALUX_RUNTIME_SONAMES;
 
     const auto contents = testsupport::Run("dpkg-deb --contents " + Quote(deb.string()));
     ASSERT_EQ(contents.status, 0) << contents.err;

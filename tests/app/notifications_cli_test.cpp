@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -147,6 +148,45 @@ TEST(NotificationsProgram, WithoutAScheduleTheListIsEmptyAndOffSchedulesNothing)
               0);
     EXPECT_TRUE(List(dir).empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "notifications.sqlite3"));
+}
+
+TEST(NotificationsProgram, AnUnreadableScheduleIsReportedByTheToolsAndReplacedByTheGame) {
+    namespace fs = std::filesystem;
+    auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string damaged[] = {"not a database, just some text",
+                                   std::string("SQLite format 3") + '\0' + std::string(4000, 'x')};
+    for (const std::string& content : damaged) {
+        SCOPED_TRACE(content.substr(0, 15));
+        TempDir dir;
+        const fs::path file = dir.path() / platform::NotificationSchedule::FILE_NAME;
+        std::ofstream(file, std::ios::binary) << content;
+        // The tools read only: one line, status 1, the file as it was.
+        for (const char* tool : {"--list-notifications", "--deliver-notifications --now 2026-12-30T09:00:00Z"}) {
+            SCOPED_TRACE(tool);
+            auto r = testsupport::Run(Game("--data-dir " + Quote(dir.str()) + " " + tool));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.out.empty()) << r.out;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.err.rfind("vortalux: cannot read the reminders' schedule: " + file.string(), 0), 0u) << r.err;
+            EXPECT_EQ(bytes(file), content);
+        }
+        // The game moves it aside and schedules its reminders in a new one.
+        ASSERT_EQ(testsupport::Run(Game("--headless --data-dir " + Quote(dir.str()) +
+                                        " --now 2026-12-23T09:00:00Z --frames 2 --notifications denied"))
+                      .status,
+                  0);
+        EXPECT_EQ(Ids(List(dir)), kFirstStart);
+        int aside = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.path().filename().string().rfind(file.filename().string() + ".corrupt-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(bytes(entry.path()), content);
+            }
+        EXPECT_EQ(aside, 1);
+    }
 }
 
 TEST(NotificationsProgram, ThePermissionDialogShowsOnlyWhenTheRunHasNoAnswer) {

@@ -5,14 +5,24 @@
 // a fault of one call only loses nothing; the player was told when progress was not saved.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FaultFiles.h"
@@ -47,6 +57,7 @@ struct Ledger {
     int paid = 0;         // of them paid for
     int64_t costs = 0;    // credits paid for them
     int64_t gifts = 0;    // credits of gifts collected
+    int64_t wins = 0;     // credits won by the spins settled
     std::vector<int> settled;  // the numbers of the spins settled, in order
 };
 
@@ -71,7 +82,7 @@ struct SessionRecord {
 void Account(const std::string& line, Ledger& ledger) {
     static const std::regex drawn(R"(spin \d+ drawn: cost (\d+))");
     static const std::regex gift(R"(gift collected: (\d+) credits)");
-    static const std::regex settled(R"(spin (\d+) settled: win)");
+    static const std::regex settled(R"(spin (\d+) settled: win (\d+))");
     std::smatch m;
     if (std::regex_search(line, m, drawn)) {
         ++ledger.drawn;
@@ -79,6 +90,7 @@ void Account(const std::string& line, Ledger& ledger) {
         ledger.costs += std::stoll(m[1]);
     } else if (std::regex_search(line, m, settled)) {
         ledger.settled.push_back(std::stoi(m[1]));
+        ledger.wins += std::stoll(m[2]);
     } else if (std::regex_search(line, m, gift)) {
         ledger.gifts += std::stoll(m[1]);
     }
@@ -309,19 +321,36 @@ uint64_t SeriesSeed() {
 class StoreFaults : public ::testing::TestWithParam<std::tuple<FaultFiles::Mode, FaultFiles::Fault>> {
 protected:
     // The session without faults: its calls counted, its ledger and commits as they should be.
-    static const SessionRecord& Baseline(long& calls) {
+    static const SessionRecord& Baseline(long& calls, std::map<std::string, long>* byFile = nullptr) {
         static long counted = 0;
+        static std::map<std::string, long> files;
         static const SessionRecord record = [] {
             testsupport::TempDir dir;
             FaultFiles::Installed().Disarm();
             SessionRecord r = PlaySession(dir.path(), SeriesSeed());
             counted = FaultFiles::Installed().Calls();
+            files = FaultFiles::Installed().CallsByFile();
             return r;
         }();
         calls = counted;
+        if (byFile) *byFile = files;
         return record;
     }
 };
+
+// The prefix of the log lines of the service that keeps `file`; empty for the saved game.
+std::string ServiceOf(const std::string& file) {
+    if (file == platform::NotificationSchedule::FILE_NAME) return "notifications:";
+    if (file == platform::GamesProfileFile::FILE_NAME) return "games profile:";
+    if (file == platform::TestAdNetwork::CONSENT_FILE) return "test ads:";
+    return "";
+}
+
+bool Logged(const SessionRecord& run, const std::string& prefix) {
+    for (const auto& line : run.log)
+        if (line.find(prefix) != std::string::npos) return true;
+    return false;
+}
 
 const char* ModeName(FaultFiles::Mode mode) {
     switch (mode) {
@@ -340,9 +369,15 @@ TEST(StoreFaultsBaseline, TheSessionPlaysItsFreeSeriesAndGiftAndStoresItAll) {
         void TestBody() override {}
         using StoreFaults::Baseline;
     };
-    const SessionRecord& base = Access::Baseline(calls);
+    std::map<std::string, long> byFile;
+    const SessionRecord& base = Access::Baseline(calls, &byFile);
     std::printf("the session makes %ld file calls, %zu commits in %ld frames\n", calls, base.commits.size(),
                 base.frames);
+    for (const auto& [file, n] : byFile) std::printf("  %5ld to %s\n", n, file.c_str());
+    // Every file the game keeps is under the failing disk.
+    for (const char* file : {platform::SqliteSettingsStore::FILE_NAME, platform::NotificationSchedule::FILE_NAME,
+                             platform::GamesProfileFile::FILE_NAME, platform::TestAdNetwork::CONSENT_FILE})
+        EXPECT_GT(byFile[file], 0) << file;
     ASSERT_FALSE(base.memoryOnly);
     EXPECT_LT(base.failedCommitFrame, 0);
     EXPECT_LT(base.noticeFrame, 0);
@@ -372,6 +407,8 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
         testsupport::TempDir dir;
         faults.Arm(point, fault, mode);
         const SessionRecord run = PlaySession(dir.path(), seed);
+        const std::string failedFile = faults.FirstFailedFile();  // empty when no call failed
+        const std::string failedCall = faults.FirstFailedCall();
         if (mode == FaultFiles::Mode::PowerCut) faults.Restore();
         else faults.Disarm();
         const Restart r = RestartWithoutFaults(dir.path(), seed);
@@ -390,14 +427,17 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
         }
         const Ledger& at = match->ledger;
         EXPECT_EQ(r.playCount, START_PLAY_COUNT + int(at.settled.size())) << where;
-        EXPECT_EQ(r.credit, START_CREDIT + at.gifts - at.costs + r.winAll) << where;
+        // Credit = start − stakes + wins of the spins settled (+ the gift).
+        EXPECT_EQ(r.credit, START_CREDIT + at.gifts - at.costs + at.wins) << where;
+        EXPECT_EQ(r.winAll, at.wins) << where;
         // Played on (an unfinished spin settles, a series goes on): every spin is settled
         // once, after those stored, and the credits move only by costs, wins and gifts.
         const Ledger& after = r.after;
         for (size_t i = 0; i < after.settled.size(); ++i)
             EXPECT_EQ(after.settled[i], r.playCount + 1 + int(i)) << where << ": spin settled out of turn";
         EXPECT_EQ(r.playCountAfter, r.playCount + int(after.settled.size())) << where;
-        EXPECT_EQ(r.creditAfter, r.credit + after.gifts - after.costs + (r.winAllAfter - r.winAll)) << where;
+        EXPECT_EQ(r.creditAfter, r.credit + after.gifts - after.costs + after.wins) << where;
+        EXPECT_EQ(r.winAllAfter, r.winAll + after.wins) << where;
 
         // Only a disk that fails every read and write from the start leaves nothing to play
         // from but memory.
@@ -418,6 +458,14 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
         if (mode == FaultFiles::Mode::Once && run.failedCommitFrame >= 0) {
             // The next commit stores what was pending.
             EXPECT_EQ(run.afterFailure, 1) << where << ": the commit after the failed one";
+        }
+        const std::string service = ServiceOf(failedFile);
+        if (mode == FaultFiles::Mode::Once && !service.empty()) {
+            // A fault in another file of the game is that service's to log; the saved game
+            // never hears of it.
+            EXPECT_LT(run.failedCommitFrame, 0) << where << " (" << failedCall << ")";
+            EXPECT_LT(run.noticeFrame, 0) << where << " (" << failedCall << "): the save notice";
+            EXPECT_TRUE(Logged(run, service)) << where << " (" << failedCall << ") not logged";
         }
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failuresBefore) ++held;
         if (HasFatalFailure()) break;
@@ -447,3 +495,258 @@ INSTANTIATE_TEST_SUITE_P(EveryPoint, StoreFaults,
                                            Case{FaultFiles::Mode::FromThenOn, FaultFiles::Fault::IoError},
                                            Case{FaultFiles::Mode::PowerCut, FaultFiles::Fault::IoError}),
                          CaseName);
+
+// A full disk at start: the saved game is read without making any new file, played from with
+// the save notice, and stored as soon as there is room again. On the failing disk of the
+// tests, and on a real file system that fills up (a small tmpfs in a namespace of its own).
+namespace {
+
+// How the game left its saved game before the disk filled up.
+enum class Left {
+    Closed,  // closed: the database alone, its log folded in
+    Killed,  // killed while playing: the database with its log beside it
+};
+enum class Disk { FailingLayer, SmallTmpfs };
+
+// What a start on a full disk did. Plain data: on the tmpfs it comes back from a child process.
+struct FullStart {
+    int64_t saved = -1;         // the Credit the saved game holds
+    bool memoryOnly = true;     // the start kept nothing at all
+    int64_t read = -1;          // the Credit the start plays from
+    long noticeFrame = -1;      // the first frame the save notice was on screen
+    int64_t played = -1;        // the Credit after a paid spin on the full disk
+    bool pendingWhileFull = false;
+    bool storedOnceFreed = false;
+    int64_t stored = -1;        // the Credit stored then, as the next start reads it
+    char problem[240] = "";     // a step of the test that could not be done
+};
+
+constexpr uint64_t FULL_DISK_SEED = 11;
+
+// The Credit stored in dir, read as a start does.
+int64_t StoredCredit(const fs::path& dir) {
+    auto store = platform::SqliteSettingsStore::Open(dir, [](const std::string&) {});
+    if (!store) return -1;
+    SecurityPlayerPrefs::SetStore(store.get());
+    const int64_t credit = Decoded("Credit");
+    SecurityPlayerPrefs::SetStore(nullptr);
+    return credit;
+}
+
+// Plays until one paid spin (and a series it brings) is over; false when none could start.
+bool PlayOnePaidSpin(DesktopGame& game, SessionRecord& record, Ledger& ledger) {
+    const Game& g = game.host->game();
+    bool tapped = false;
+    for (int frame = 0; frame < int(300 / FRAME); ++frame) {
+        if (tapped && g._freeTotal == 0 && Idle(game)) return true;
+        if (Visible(game, "Start Button")) game.Tap("Start Button");
+        else if (Visible(game, "Close Button")) game.Tap("Close Button");
+        else if (!tapped && Idle(game)) tapped = game.Tap("Spin Button");
+        game.Frame(record, ledger);
+    }
+    return false;
+}
+
+// Makes a saved game under root, left as `left` says, fills the disk (`fill`: empty, or why it
+// could not), starts on it, spins, frees the disk (`free`) and plays on until it is stored.
+FullStart StartOnAFullDisk(const fs::path& root, Left left, const std::function<std::string()>& fill,
+                           const std::function<void()>& free) {
+    FullStart out;
+    auto problem = [&out](const std::string& what) {
+        std::snprintf(out.problem, sizeof out.problem, "%s", what.c_str());
+        return out;
+    };
+    std::vector<std::string> lines;
+    Ledger ledger;
+    LogCapture capture(lines, ledger);
+    const fs::path first = root / "first", dir = root / "game";
+    {
+        DesktopGame game(first, FULL_DISK_SEED, true);
+        SessionRecord record;
+        for (int i = 0; i < 3; ++i) game.Frame(record, ledger);
+        game.Tap("Consent Button");
+        if (!PlayOnePaidSpin(game, record, ledger)) return problem("no paid spin on the first start");
+        if (left == Left::Killed) {
+            // A kill leaves the files as they stand between two frames (the shared-memory
+            // index dies with the process).
+            std::error_code ec;
+            fs::create_directories(dir, ec);
+            for (const auto& entry : fs::directory_iterator(first, ec))
+                if (entry.is_regular_file() && entry.path().string().find("-shm") == std::string::npos)
+                    fs::copy_file(entry.path(), dir / entry.path().filename(), ec);
+            if (ec) return problem("could not copy the running game's files: " + ec.message());
+        }
+    }
+    std::error_code ec;
+    if (left == Left::Closed) fs::rename(first, dir, ec);
+    else fs::remove_all(first, ec);
+    const bool hasLog = fs::exists(dir / (std::string(platform::SqliteSettingsStore::FILE_NAME) + "-wal"));
+    if (hasLog != (left == Left::Killed)) return problem(hasLog ? "a closed game left its log" : "a killed game left no log");
+    out.saved = StoredCredit(dir);
+    if (const std::string why = fill(); !why.empty()) return problem(why);
+    {
+        DesktopGame game(dir, FULL_DISK_SEED, false);
+        SessionRecord record;
+        out.memoryOnly = game.memoryOnly;
+        out.read = Decoded("Credit");
+        game.Frame(record, ledger);
+        if (!PlayOnePaidSpin(game, record, ledger)) {
+            free();
+            return problem("no paid spin on the full disk");
+        }
+        out.noticeFrame = record.noticeFrame;
+        out.played = Decoded("Credit");
+        platform::SqliteSettingsStore* store = game.sqlite();
+        out.pendingWhileFull = store && store->HasPendingChanges();
+        free();
+        // A file that keeps refusing is tried again at most once a second: play on for as
+        // long as that takes, bounded.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (store && store->HasPendingChanges() && std::chrono::steady_clock::now() < deadline) {
+            game.Frame(record, ledger);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        out.storedOnceFreed = store && !store->HasPendingChanges();
+    }
+    out.stored = StoredCredit(dir);
+    return out;
+}
+
+// Runs `body` in a child process that has its own user and mount namespaces and a tmpfs of
+// `size` mounted on `at`. The reason, when no such file system can be made here.
+std::optional<std::string> InSmallTmpfs(const fs::path& at, const char* size,
+                                        const std::function<FullStart(const fs::path&)>& body, FullStart& result) {
+    struct Reply {
+        char setup[240];  // empty when the tmpfs was mounted
+        FullStart result;
+    };
+    int channel[2];
+    if (::pipe(channel) != 0) return std::string("no pipe: ") + std::strerror(errno);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child < 0) return std::string("no fork: ") + std::strerror(errno);
+    if (child == 0) {
+        ::close(channel[0]);
+        Reply reply{};
+        auto write = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            return bool(out.flush());
+        };
+        auto setupFailed = [&](const char* step) {
+            std::snprintf(reply.setup, sizeof reply.setup, "%s: %s", step, std::strerror(errno));
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            setupFailed("no user and mount namespace of our own (unshare)");
+        } else if (!write("/proc/self/setgroups", "deny") ||
+                   !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                   !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            setupFailed("no user id in the namespace");
+        } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            setupFailed("mounts not private");
+        } else if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, (std::string("size=") + size).c_str()) != 0) {
+            setupFailed("no tmpfs");
+        } else {
+            reply.result = body(at);
+        }
+        const char* bytes = reinterpret_cast<const char*>(&reply);
+        for (size_t done = 0; done < sizeof reply;) {
+            const ssize_t n = ::write(channel[1], bytes + done, sizeof reply - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::_exit(0);  // nothing of the test program's own exit
+    }
+    ::close(channel[1]);
+    Reply reply{};
+    size_t got = 0;
+    char* bytes = reinterpret_cast<char*>(&reply);
+    while (got < sizeof reply) {
+        const ssize_t n = ::read(channel[0], bytes + got, sizeof reply - got);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got != sizeof reply) {
+        std::snprintf(result.problem, sizeof result.problem, "the child on the tmpfs %s",
+                      WIFSIGNALED(status) ? ("died of signal " + std::to_string(WTERMSIG(status))).c_str()
+                                          : "gave no answer");
+        return std::nullopt;
+    }
+    if (reply.setup[0]) return std::string(reply.setup);
+    result = reply.result;
+    return std::nullopt;
+}
+
+// Fills the file system of dir to its last byte with one file; empty, or why it could not.
+std::string FillUp(const fs::path& filler) {
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return std::string("cannot make the filler: ") + std::strerror(errno);
+    std::vector<char> block(64 * 1024, 'x');
+    for (size_t size = block.size(); size > 0;) {
+        if (::write(fd, block.data(), size) < 0) {
+            if (errno != ENOSPC) break;
+            size /= 2;  // the last bytes
+        }
+    }
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full ? std::string() : std::string("the filler stopped before the disk was full: ") + std::strerror(errno);
+}
+
+using FullDiskCase = std::tuple<Disk, Left>;
+
+class FullDiskAtStart : public ::testing::TestWithParam<FullDiskCase> {};
+
+std::string FullDiskCaseName(const ::testing::TestParamInfo<FullDiskCase>& info) {
+    return std::string(std::get<0>(info.param) == Disk::FailingLayer ? "FailingLayer" : "SmallTmpfs") +
+           (std::get<1>(info.param) == Left::Closed ? "AfterAClose" : "AfterAKill");
+}
+
+}  // namespace
+
+TEST_P(FullDiskAtStart, TheSavedGameIsPlayedWithTheNoticeAndStoredOnceThereIsRoom) {
+    const auto [disk, left] = GetParam();
+    testsupport::TempDir dir;
+    FullStart s;
+    if (disk == Disk::FailingLayer) {
+        FaultFiles& faults = FaultFiles::Installed();
+        s = StartOnAFullDisk(
+            dir.path(), left,
+            [&] {
+                faults.Arm(1, FaultFiles::Fault::DiskFull, FaultFiles::Mode::FromThenOn);
+                return std::string();
+            },
+            [&] { faults.Disarm(); });
+        faults.Disarm();
+    } else {
+        const fs::path filler = dir.path() / "filler";
+        if (auto why = InSmallTmpfs(dir.path(), "2m",
+                                    [&](const fs::path& root) {
+                                        return StartOnAFullDisk(
+                                            root, left, [&] { return FillUp(filler); },
+                                            [&] { fs::remove(filler); });
+                                    },
+                                    s)) {
+            std::printf("no small file system of our own here (%s): skipped\n", why->c_str());
+            GTEST_SKIP() << why->c_str();
+        }
+    }
+    ASSERT_STREQ(s.problem, "");
+    ASSERT_GT(s.saved, 0);
+    EXPECT_FALSE(s.memoryOnly) << "the start could not even read the saved game";
+    EXPECT_EQ(s.read, s.saved) << "the start plays from the saved game";
+    EXPECT_EQ(s.noticeFrame, 0) << "the save notice at the first frame";
+    EXPECT_NE(s.played, s.read) << "the spin on the full disk moves the credit";
+    EXPECT_TRUE(s.pendingWhileFull);
+    EXPECT_TRUE(s.storedOnceFreed) << "stored once there was room";
+    EXPECT_EQ(s.stored, s.played);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDiskAtStart,
+                         ::testing::Combine(::testing::Values(Disk::FailingLayer, Disk::SmallTmpfs),
+                                            ::testing::Values(Left::Closed, Left::Killed)),
+                         FullDiskCaseName);

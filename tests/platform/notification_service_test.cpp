@@ -2,8 +2,11 @@
 // and the permission asked once.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "RecordingServices.h"
 #include "TestSupport.h"
@@ -211,10 +214,83 @@ TEST_P(EitherSchedule, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
     EXPECT_EQ(Open()->PermissionStatus(), Service::Permission::NotRequested);
 }
 
-TEST_F(DesktopNotifications, AFileThatIsNoScheduleIsRefused) {
-    std::ofstream(dir.path() / NotificationSchedule::FILE_NAME) << "this is not a database, just some text";
-    EXPECT_EQ(NotificationSchedule::Open(dir.path()), nullptr);
-    EXPECT_FALSE(log.empty());
+namespace {
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files moved aside beside the schedule.
+std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(std::string(NotificationSchedule::FILE_NAME) + ".corrupt-", 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+}  // namespace
+
+TEST_F(DesktopNotifications, AFileThatIsNoReadableScheduleIsMovedAsideAndANewOneMade) {
+    namespace fs = std::filesystem;
+    const fs::path file = dir.path() / NotificationSchedule::FILE_NAME;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"text", [&] { std::ofstream(file) << "this is not a database, just some text"; }},
+        {"another program's table of the same name",
+         [&] {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE notifications(a, b); INSERT INTO notifications VALUES (1, 2)", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"a schedule with a damaged page",
+         [&] {
+             {
+                 auto schedule = NotificationSchedule::Open(dir.path());
+                 for (int id = 1; id <= 40; ++id)
+                     schedule->Put({id, "default_channel", Reminder("soon", "2026-12-23T09:05:00"), Service::Status::Scheduled});
+             }
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096 + 16);
+             f << std::string(200, '\xff');
+         }},
+        {"a folder", [&] { fs::create_directories(file / "inside"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        c.make();
+        const bool folder = fs::is_directory(file);
+        const std::string before = folder ? "" : Bytes(file);
+        log.clear();
+
+        // A tool that only reads says why and leaves the file as it was.
+        std::string why;
+        EXPECT_EQ(NotificationSchedule::OpenExisting(dir.path(), &why), nullptr);
+        EXPECT_NE(why.find(file.string()), std::string::npos) << why;
+        EXPECT_TRUE(MovedAside(dir.path()).empty());
+
+        // The game keeps it beside and schedules into a new one.
+        auto schedule = NotificationSchedule::Open(dir.path());
+        ASSERT_TRUE(schedule);
+        EXPECT_TRUE(schedule->All().empty());
+        EXPECT_TRUE(schedule->Put({13, "default_channel", Reminder("later", "2026-12-26T09:00:00"), Service::Status::Scheduled}));
+        schedule.reset();
+        EXPECT_EQ(NotificationSchedule::OpenExisting(dir.path())->All().size(), 1u);
+        const auto aside = MovedAside(dir.path());
+        ASSERT_EQ(aside.size(), 1u);
+        if (folder) EXPECT_TRUE(fs::is_directory(aside[0]));
+        else EXPECT_EQ(Bytes(aside[0]), before);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("moved aside to " + aside[0].string()), std::string::npos) << log[0];
+    }
 }
 
 TEST(NotificationSettings, APlayerWhoSaidNoIsAskedAgainElseTheDesktopsSettingsOpen) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,7 +33,9 @@ public:
         static FaultFiles* layer = [] {
             auto* f = new FaultFiles();  // lives as long as SQLite may call it
             f->Register();
-            engine::SetReplaceFileFault([f](engine::ReplaceStep step) { return f->SmallFileFault(step); });
+            engine::SetReplaceFileFault([f](engine::ReplaceStep step, const std::filesystem::path& path) {
+                return f->SmallFileFault(step, path);
+            });
             return f;
         }();
         return *layer;
@@ -49,6 +52,9 @@ public:
         _failed = 0;
         _cut = false;
         _unsynced.clear();
+        _byFile.clear();
+        _firstFailedFile.clear();
+        _firstFailedCall.clear();
     }
     void Disarm() { Arm(0, Fault::DiskFull, Mode::Once); }
     long Calls() const {
@@ -59,6 +65,34 @@ public:
     long Failed() const {
         std::lock_guard<std::mutex> lock(_mutex);
         return _failed;
+    }
+    // The calls counted since Arm(), by the file they went to (see FileOf).
+    std::map<std::string, long> CallsByFile() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _byFile;
+    }
+    // The file the first failed call went to; empty while none failed.
+    std::string FirstFailedFile() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _firstFailedFile;
+    }
+    // "sync of prefs.sqlite3-wal": the first failed call, for a test's message.
+    std::string FirstFailedCall() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _firstFailedCall;
+    }
+    // "/data/prefs.sqlite3-wal" → "prefs.sqlite3": a database with its side files, or a small
+    // file with its partial copy, counts as one file. "(temporary)" for files without a name.
+    static std::string FileOf(const std::string& path) {
+        if (path.empty()) return "(temporary)";
+        std::string name = std::filesystem::path(path).filename().string();
+        if (const size_t partial = name.find(".partial-"); partial != std::string::npos) name.resize(partial);
+        for (const char* side : {"-wal", "-shm", "-journal"}) {
+            const std::string suffix = side;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                name.resize(name.size() - suffix.size());
+        }
+        return name;
     }
     // After a power cut: every database file written since its last sync goes back to what it
     // held at that sync (the writes are undone newest first). Then nothing is armed.
@@ -82,11 +116,11 @@ public:
 
     // The small-file writer's question before each step: 0 to go on, else the errno that
     // step fails with (ENOSPC or EIO).
-    int SmallFileFault(engine::ReplaceStep step) {
+    int SmallFileFault(engine::ReplaceStep step, const std::filesystem::path& path) {
         const Call call = step == engine::ReplaceStep::Create ? Call::Open
                           : step == engine::ReplaceStep::Write ? Call::Write
                                                                : Call::Sync;
-        return Count(call) == SQLITE_OK ? 0 : (_fault == Fault::DiskFull ? ENOSPC : EIO);
+        return Count(call, path.string()) == SQLITE_OK ? 0 : (_fault == Fault::DiskFull ? ENOSPC : EIO);
     }
 
 private:
@@ -103,20 +137,32 @@ private:
 
     static FaultFiles& Self() { return Installed(); }
 
-    // Counts one call; the result it must fail with, or SQLITE_OK. `harmless`: a full disk
-    // lets this call pass (opening a file that is there needs no room).
-    int Count(Call call, bool harmless = false) {
+    // Counts one call; the result it must fail with, or SQLITE_OK. `exists`: an open of a
+    // file that is there.
+    int Count(Call call, const std::string& path, bool exists = false) {
         std::lock_guard<std::mutex> lock(_mutex);
         ++_calls;
+        const std::string file = FileOf(path);
+        ++_byFile[file];
         bool fail = false;
         if (_failAt > 0) {
             if (_mode == Mode::Once) fail = _calls == _failAt;
             else fail = _calls >= _failAt;
         }
         if (fail && _mode == Mode::PowerCut) _cut = true;
-        if (fail && harmless && _fault == Fault::DiskFull && _mode != Mode::PowerCut) fail = false;
+        // A full disk still opens what is there, and one that fills up still makes empty files
+        // (a name, no data) as a real one does: only what needs room fails. (A single failed
+        // creation stands for a folder that could not grow.)
+        if (fail && call == Call::Open && _fault == Fault::DiskFull &&
+            (_mode == Mode::FromThenOn || (_mode == Mode::Once && exists)))
+            fail = false;
         if (!fail) return SQLITE_OK;
-        ++_failed;
+        if (_failed++ == 0) {
+            static constexpr const char* NAMES[] = {"open", "write", "sync", "truncate", "shared-memory map"};
+            _firstFailedFile = file;
+            _firstFailedCall = std::string(NAMES[int(call)]) + " of " +
+                               (path.empty() ? file : std::filesystem::path(path).filename().string());
+        }
         if (_fault == Fault::DiskFull) return call == Call::SharedMemory ? SQLITE_IOERR_SHMSIZE : SQLITE_FULL;
         switch (call) {
             case Call::Open: return SQLITE_CANTOPEN;
@@ -150,6 +196,7 @@ private:
     }
 
     static File* Of(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
+    static std::string PathOf(const File* f) { return f->path ? *f->path : std::string(); }
 
     static int Close(sqlite3_file* file) {
         File* f = Of(file);
@@ -163,20 +210,20 @@ private:
     }
     static int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
         File* f = Of(file);
-        if (int rc = Self().Count(Call::Write); rc != SQLITE_OK) return rc;
+        if (int rc = Self().Count(Call::Write, PathOf(f)); rc != SQLITE_OK) return rc;
         Self().Remember(f, offset, amount);
         return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
     }
     static int Truncate(sqlite3_file* file, sqlite3_int64 size) {
         File* f = Of(file);
-        if (int rc = Self().Count(Call::Truncate); rc != SQLITE_OK) return rc;
+        if (int rc = Self().Count(Call::Truncate, PathOf(f)); rc != SQLITE_OK) return rc;
         sqlite3_int64 now = 0;
         if (f->real->pMethods->xFileSize(f->real, &now) == SQLITE_OK && now > size) Self().Remember(f, size, now - size);
         return f->real->pMethods->xTruncate(f->real, size);
     }
     static int Sync(sqlite3_file* file, int flags) {
         File* f = Of(file);
-        if (int rc = Self().Count(Call::Sync); rc != SQLITE_OK) return rc;
+        if (int rc = Self().Count(Call::Sync, PathOf(f)); rc != SQLITE_OK) return rc;
         // What a sync keeps is kept by Restore(); the disk's own sync would only make the
         // tests slow.
         (void)flags;
@@ -202,7 +249,7 @@ private:
     }
     static int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
         File* f = Of(file);
-        if (int rc = Self().Count(Call::SharedMemory); rc != SQLITE_OK) {
+        if (int rc = Self().Count(Call::SharedMemory, PathOf(f)); rc != SQLITE_OK) {
             *out = nullptr;
             return rc;
         }
@@ -230,7 +277,7 @@ private:
         auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
         // (SQLite's own test for "exists" calls an empty file absent.)
         const bool exists = name && ::access(name, F_OK) == 0;
-        if (int rc = Self().Count(Call::Open, exists); rc != SQLITE_OK) return rc;
+        if (int rc = Self().Count(Call::Open, name ? name : "", exists); rc != SQLITE_OK) return rc;
         const int rc = real->xOpen(real, name, f->real, flags, outFlags);
         if (f->real->pMethods == nullptr) return rc;
         if (name) f->path = new std::string(name);
@@ -308,6 +355,9 @@ private:
     long _failed = 0;
     bool _cut = false;
     std::map<std::string, std::vector<Undo>> _unsynced;
+    std::map<std::string, long> _byFile;
+    std::string _firstFailedFile;
+    std::string _firstFailedCall;
 };
 
 }  // namespace testsupport

@@ -38,7 +38,7 @@ constexpr const char* SQL_UNLOCK = "INSERT OR IGNORE INTO achievements (id, unlo
 
 using sqlitefile::ColumnText;
 using sqlitefile::Connection;
-using sqlitefile::HeaderProblem;
+using sqlitefile::PlainlyNotADatabase;
 using sqlitefile::IsUnreadable;
 using sqlitefile::Message;
 using sqlitefile::MoveAside;
@@ -48,17 +48,6 @@ bool BindText(sqlite3_stmt* s, int index, const std::string& text) {
     return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
-// A file that plainly is no database, judged by its header before SQLite sees it (SQLite
-// would replay a stray log into it or refuse it only later).
-std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
-    if (status.type() != fs::file_type::regular) return "not a regular file";
-    const auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return std::nullopt;
-    return HeaderProblem(path);
-}
 
 }  // namespace
 
@@ -191,7 +180,13 @@ bool Step(sqlite3* db, sqlite3_stmt* s, std::string& why) {
 // Each change in its own statement.
 class SqliteStorage final : public GamesProfileFile::Storage {
 public:
-    explicit SqliteStorage(std::unique_ptr<Database> db) : _db(std::move(db)) {}
+    SqliteStorage(std::unique_ptr<Database> db, fs::path path, GamesProfileFile::LogFunction log)
+        : _db(std::move(db)), _path(std::move(path)), _log(std::move(log)) {}
+    ~SqliteStorage() override {
+        if (std::string why; !sqlitefile::FoldLog(_db->db(), why) && _log)
+            _log("games profile: could not fold the log into " + _path.string() + " at closing (" + why +
+                 "); it stays beside the file and is folded in at the next start");
+    }
     bool Write(const GamesProfileFile::Record& next, Change change, const std::string& id, std::string& why) override {
         sqlite3_stmt* s = nullptr;
         switch (change) {
@@ -214,6 +209,8 @@ public:
 
 private:
     std::unique_ptr<Database> _db;
+    fs::path _path;
+    GamesProfileFile::LogFunction _log;
 };
 
 }  // namespace
@@ -251,8 +248,9 @@ std::unique_ptr<GamesProfileFile> GamesProfileFile::Open(const fs::path& dataDir
         say("could not open " + path.string() + " (" + why + "); the profile is kept in memory for this run");
         return InMemory(std::move(log));
     }
+    auto storage = std::make_unique<SqliteStorage>(std::move(db), path, log);
     return std::unique_ptr<GamesProfileFile>(
-        new GamesProfileFile(std::make_unique<SqliteStorage>(std::move(db)), path, std::move(log), std::move(loaded)));
+        new GamesProfileFile(std::move(storage), path, std::move(log), std::move(loaded)));
 }
 
 }  // namespace platform

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/log/Log.h"
+#include "platform/store/SqliteFile.h"
 
 namespace platform {
 
@@ -23,15 +25,46 @@ NotificationService::Status StatusFrom(const std::string& text) {
     return text == "delivered" ? NotificationService::Status::Delivered : NotificationService::Status::Scheduled;
 }
 
+// The schedule's statements, each prepared once: the game reads and writes some forty rows at
+// every start and every trip to the background.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : _db(db) {}
+    ~StatementCache() { Clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // The statement of sql, ready to bind; nullptr (logged) when it can't be prepared.
+    sqlite3_stmt* Get(const std::string& sql) {
+        if (auto it = _prepared.find(sql); it != _prepared.end()) return it->second;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+            Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        return _prepared[sql] = s;
+    }
+    void Clear() {
+        for (auto& [sql, s] : _prepared) sqlite3_finalize(s);
+        _prepared.clear();
+    }
+    sqlite3* db() const { return _db; }
+
+private:
+    sqlite3* _db;
+    std::unordered_map<std::string, sqlite3_stmt*> _prepared;
+};
+
+// One use of a cached statement: bound, stepped, and reset for its next use at the end.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : _db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &_s, nullptr) != SQLITE_OK) {
-            Log(std::string("notifications: ") + sqlite3_errmsg(db));
-            _s = nullptr;
-        }
+    Statement(StatementCache& cache, const std::string& sql) : _db(cache.db()), _s(cache.Get(sql)) {}
+    ~Statement() {
+        if (!_s) return;
+        sqlite3_reset(_s);
+        sqlite3_clear_bindings(_s);
     }
-    ~Statement() { sqlite3_finalize(_s); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     explicit operator bool() const { return _s != nullptr; }
@@ -94,12 +127,16 @@ int64_t Seconds(NotificationService::LocalTime t) { return t.time_since_epoch().
 // The schedule in its SQLite file.
 class SqliteNotificationSchedule final : public NotificationSchedule {
 public:
-    SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)) {}
+    SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)), _statements(db) {}
     ~SqliteNotificationSchedule() override {
         if (_changesDepth > 0) {
             _changesDepth = 1;
             EndChanges();
         }
+        _statements.Clear();
+        if (std::string why; !sqlitefile::FoldLog(_db, why))
+            Log("notifications: could not fold the log into " + _path.string() + " at closing (" + why +
+                "); it stays beside the file and is folded in at the next start");
         sqlite3_close_v2(_db);
     }
     SqliteNotificationSchedule(const SqliteNotificationSchedule&) = delete;
@@ -123,12 +160,103 @@ private:
     sqlite3* _db;
     fs::path _path;
     int _changesDepth = 0;
+    mutable StatementCache _statements;
 };
 
-std::unique_ptr<NotificationSchedule> NotificationSchedule::OpenExisting(const fs::path& dataDir) {
-    std::error_code ec;
-    if (!fs::is_regular_file(dataDir / FILE_NAME, ec)) return nullptr;
-    return Open(dataDir);
+namespace {
+
+enum class OpenStatus { Ok, Unreadable, Failed };
+
+// The statements the schedule runs on each of its tables: a table of one of these names that
+// can't take them is of another shape, not ours.
+struct Table {
+    const char* name;
+    const char* read;
+    const char* write;
+};
+constexpr Table kTables[] = {
+    {"notifications",
+     "SELECT id, channel, title, text, small_icon, large_icon, number, auto_cancel, fire_local, status "
+     "FROM notifications",
+     "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number, auto_cancel,"
+     " fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
+    {"channels", "SELECT id, name, description, importance, lock_screen FROM channels",
+     "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)"},
+    {"settings", "SELECT key, value FROM settings", "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)"},
+};
+
+constexpr const char* kSchema =
+    "PRAGMA journal_mode=WAL;"
+    "BEGIN;"  // the tables of a new file in one transaction: one sync, not one a table
+    "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
+    " text TEXT NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, number INTEGER NOT NULL,"
+    " auto_cancel INTEGER NOT NULL, fire_local INTEGER NOT NULL, status TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,"
+    " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "COMMIT;";
+
+// Opens the file at path, checks that it is a schedule (its header, every page, the shape of
+// the tables it has) before anything is written to it, and makes the tables it lacks.
+OpenStatus TryOpen(const fs::path& path, sqlite3*& out, std::string& why) {
+    using sqlitefile::Connection;
+    using sqlitefile::IsUnreadable;
+    using sqlitefile::Message;
+    if (auto plain = sqlitefile::PlainlyNotADatabase(path)) {
+        why = *plain;
+        return OpenStatus::Unreadable;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection connection(raw);
+    auto fail = [&](int code) {
+        if (why.empty()) why = Message(raw, code);
+        return IsUnreadable(code) ? OpenStatus::Unreadable : OpenStatus::Failed;
+    };
+    if (rc != SQLITE_OK) return fail(rc);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    if ((rc = sqlitefile::QuickCheck(raw, why)) != SQLITE_OK) return fail(rc);
+    for (const Table& table : kTables) {
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(raw, "SELECT 1 FROM sqlite_schema WHERE name = ?1", -1, &s, nullptr);
+        sqlitefile::Statement has(s);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_text(s, 1, table.name, -1, SQLITE_STATIC);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) continue;  // made below
+        if (rc != SQLITE_ROW) return fail(rc);
+        for (const char* sql : {table.read, table.write}) {
+            sqlite3_stmt* probe = nullptr;
+            rc = sqlite3_prepare_v2(raw, sql, -1, &probe, nullptr);
+            sqlitefile::Statement keep(probe);
+            if (rc == SQLITE_OK) continue;
+            why = std::string("not a table of the schedule: \"") + table.name + "\": " + Message(raw, rc);
+            return (rc & 0xff) == SQLITE_ERROR ? OpenStatus::Unreadable : fail(rc);
+        }
+    }
+    char* error = nullptr;
+    rc = sqlite3_exec(raw, kSchema, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        why = std::string(error ? error : "?") + " (" + std::to_string(rc) + ")";
+        sqlite3_free(error);
+        return fail(rc);
+    }
+    out = connection.release();
+    return OpenStatus::Ok;
+}
+
+}  // namespace
+
+std::unique_ptr<NotificationSchedule> NotificationSchedule::OpenExisting(const fs::path& dataDir, std::string* why) {
+    const fs::path path = dataDir / FILE_NAME;
+    if (!sqlitefile::Exists(path)) return nullptr;
+    sqlite3* db = nullptr;
+    std::string problem;
+    if (TryOpen(path, db, problem) != OpenStatus::Ok) {
+        if (why) *why = path.string() + ": " + problem;
+        return nullptr;
+    }
+    return std::make_unique<SqliteNotificationSchedule>(db, path);
 }
 
 std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path& dataDir) {
@@ -136,27 +264,29 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
     fs::create_directories(dataDir, ec);
     const fs::path path = dataDir / FILE_NAME;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        Log("notifications: cannot open " + path.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-        sqlite3_close_v2(db);
-        return nullptr;
+    std::string why;
+    OpenStatus status = TryOpen(path, db, why);
+    if (status == OpenStatus::Failed) {
+        // One failed call (a moment of a full disk, a lock) must not cost the run its
+        // reminders: once more at once.
+        Log("notifications: cannot open " + path.string() + " (" + why + "); trying once more");
+        why.clear();
+        status = TryOpen(path, db, why);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    const char* schema =
-        "PRAGMA journal_mode=WAL;"
-        "BEGIN;"  // the tables of a new file in one transaction: one sync, not one a table
-        "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
-        " text TEXT NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, number INTEGER NOT NULL,"
-        " auto_cancel INTEGER NOT NULL, fire_local INTEGER NOT NULL, status TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,"
-        " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-        "COMMIT;";
-    char* error = nullptr;
-    if (sqlite3_exec(db, schema, nullptr, nullptr, &error) != SQLITE_OK) {
-        Log("notifications: " + path.string() + " is not a schedule we can use: " + (error ? error : "?"));
-        sqlite3_free(error);
-        sqlite3_close_v2(db);
+    if (status == OpenStatus::Unreadable) {
+        // Not a schedule we can read: kept beside, and the reminders start again from a new one.
+        std::string movedTo, moveWhy;
+        if (sqlitefile::MoveAside(path, movedTo, moveWhy)) {
+            Log("notifications: " + path.string() + " is not a readable schedule (" + why + "); moved aside to " +
+                movedTo + "; starting with an empty schedule");
+            why.clear();
+            status = TryOpen(path, db, why);
+        } else {
+            why += "; could not move it aside: " + moveWhy;
+        }
+    }
+    if (status != OpenStatus::Ok) {
+        Log("notifications: cannot open " + path.string() + " (" + why + ")");
         return nullptr;
     }
     return std::make_unique<SqliteNotificationSchedule>(db, path);
@@ -184,22 +314,22 @@ bool SqliteNotificationSchedule::EndChanges() {
 }
 
 std::optional<NotificationSchedule::Entry> SqliteNotificationSchedule::Find(int id) const {
-    Statement s(_db, (std::string(kColumns) + "WHERE id = ?").c_str());
+    Statement s(_statements, (std::string(kColumns) + "WHERE id = ?"));
     s.Bind(1, int64_t(id));
     if (!s.Row()) return std::nullopt;
     return ReadEntry(s);
 }
 
 std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::All() const {
-    Statement s(_db, (std::string(kColumns) + "ORDER BY fire_local, id").c_str());
+    Statement s(_statements, (std::string(kColumns) + "ORDER BY fire_local, id"));
     std::vector<Entry> out;
     while (s.Row()) out.push_back(ReadEntry(s));
     return out;
 }
 
 std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::Due(LocalTime now) const {
-    Statement s(_db,
-                (std::string(kColumns) + "WHERE status = 'scheduled' AND fire_local <= ? ORDER BY fire_local, id").c_str());
+    Statement s(_statements,
+                (std::string(kColumns) + "WHERE status = 'scheduled' AND fire_local <= ? ORDER BY fire_local, id"));
     s.Bind(1, Seconds(now));
     std::vector<Entry> out;
     while (s.Row()) out.push_back(ReadEntry(s));
@@ -207,13 +337,13 @@ std::vector<NotificationSchedule::Entry> SqliteNotificationSchedule::Due(LocalTi
 }
 
 std::optional<NotificationSchedule::LocalTime> SqliteNotificationSchedule::NextFireTime() const {
-    Statement s(_db, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
+    Statement s(_statements, "SELECT MIN(fire_local) FROM notifications WHERE status = 'scheduled'");
     if (!s.Row() || s.IsNull(0)) return std::nullopt;
     return LocalTime(std::chrono::seconds(s.Int(0)));
 }
 
 bool SqliteNotificationSchedule::Put(const Entry& e) {
-    Statement s(_db,
+    Statement s(_statements,
                 "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number,"
                 " auto_cancel, fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const auto& n = e.notification;
@@ -224,13 +354,13 @@ bool SqliteNotificationSchedule::Put(const Entry& e) {
 }
 
 bool SqliteNotificationSchedule::Remove(int id) {
-    Statement s(_db, "DELETE FROM notifications WHERE id = ?");
+    Statement s(_statements, "DELETE FROM notifications WHERE id = ?");
     s.Bind(1, int64_t(id));
     return s.Done();
 }
 
 bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
-    Statement s(_db,
+    Statement s(_statements,
                 "UPDATE notifications SET status = 'delivered' WHERE id = ? AND status = 'scheduled' AND fire_local = ?");
     s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
     return s.Done() && sqlite3_changes(_db) == 1;
@@ -239,13 +369,13 @@ bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
 void SqliteNotificationSchedule::PutChannel(const NotificationService::Channel& c) {
     // The game registers its channel at every start: a channel kept as it is costs no write.
     {
-        Statement kept(_db, "SELECT 1 FROM channels WHERE id = ? AND name = ? AND description = ? AND importance = ?"
+        Statement kept(_statements, "SELECT 1 FROM channels WHERE id = ? AND name = ? AND description = ? AND importance = ?"
                             " AND lock_screen = ?");
         kept.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
         kept.Bind(5, int64_t(c.lockScreenVisibility));
         if (kept.Row()) return;
     }
-    Statement s(_db,
+    Statement s(_statements,
                 "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)");
     s.Bind(1, c.id).Bind(2, c.name).Bind(3, c.description).Bind(4, int64_t(c.importance));
     s.Bind(5, int64_t(c.lockScreenVisibility));
@@ -253,14 +383,14 @@ void SqliteNotificationSchedule::PutChannel(const NotificationService::Channel& 
 }
 
 std::optional<std::string> SqliteNotificationSchedule::Setting(const std::string& key) const {
-    Statement s(_db, "SELECT value FROM settings WHERE key = ?");
+    Statement s(_statements, "SELECT value FROM settings WHERE key = ?");
     s.Bind(1, key);
     if (!s.Row()) return std::nullopt;
     return s.Text(0);
 }
 
 void SqliteNotificationSchedule::SetSetting(const std::string& key, const std::string& value) {
-    Statement s(_db, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
+    Statement s(_statements, "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)");
     s.Bind(1, key).Bind(2, value);
     s.Done();
 }

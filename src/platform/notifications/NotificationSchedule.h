@@ -39,10 +39,15 @@ public:
         Status status = Status::Scheduled;
     };
 
-    // Creates the folder if needed; nullptr (and a log line) when no database can be opened.
+    // Creates the folder if needed. A file that is not a readable schedule (no database, a
+    // damaged one, tables of another shape) is moved aside with its side files
+    // ("notifications.sqlite3.corrupt-<UTC stamp>") and a new one is made. nullptr (and a log
+    // line) when no schedule can be opened.
     static std::unique_ptr<NotificationSchedule> Open(const std::filesystem::path& dataDir);
-    // The schedule if the file exists; nullptr otherwise (nothing is created).
-    static std::unique_ptr<NotificationSchedule> OpenExisting(const std::filesystem::path& dataDir);
+    // The schedule if the file exists; nullptr otherwise (nothing is created). A file that
+    // can't be read as a schedule is left as it is: nullptr, with `why` (when given) saying so.
+    static std::unique_ptr<NotificationSchedule> OpenExisting(const std::filesystem::path& dataDir,
+                                                              std::string* why = nullptr);
     // The browser's schedule: the item "vortalux.notifications" of `storage`, read once and
     // rewritten whole at each change (one program uses it: the open page). A damaged item is
     // moved aside ("vortalux.notifications.damaged-<UTC stamp>"); while it can't be, or the

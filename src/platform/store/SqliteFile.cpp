@@ -31,6 +31,13 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column))};
 }
 
+bool FoldLog(sqlite3* db, std::string& why) {
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY) return true;  // busy: a reader's turn, not a fault
+    why = Message(db, rc);
+    return false;
+}
+
 bool Exists(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
@@ -43,6 +50,31 @@ std::optional<std::string> HeaderProblem(const fs::path& path) {
     if (!in.read(header, sizeof header)) return "too short for a database header";
     if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "no database header";
     return std::nullopt;
+}
+
+std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
+    if (status.type() != fs::file_type::regular) return "not a regular file";
+    const auto size = fs::file_size(path, ec);
+    if (ec || size == 0) return std::nullopt;
+    return HeaderProblem(path);
+}
+
+int QuickCheck(sqlite3* db, std::string& why) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw, nullptr);
+    Statement statement(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        const std::string result = ColumnText(raw, 0);
+        if (result == "ok") return SQLITE_OK;
+        why = "integrity check: " + result;
+        return SQLITE_CORRUPT;
+    }
+    why = Message(db, rc);
+    return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// What the game's SQLite files share (the saved game, the games profile): handles that close
-// themselves, telling a file that is not a database from one we can't get at now, and moving
-// a damaged file aside with its side files instead of deleting it.
+// What the game's SQLite files share (the saved game, the games profile, the reminders'
+// schedule): handles that close themselves, telling a file that is not a database from one we
+// can't get at now, and moving a damaged file aside with its side files instead of deleting it.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -31,11 +31,24 @@ bool IsUnreadable(int rc);
 std::string Message(sqlite3* db, int rc);
 std::string ColumnText(sqlite3_stmt* statement, int column);
 
+// Folds the write-ahead log into the database before a close, without waiting for readers.
+// A close does this by itself but says nothing when it fails; here the failure comes back
+// for the caller to log. Nothing is lost by it: the log stays beside the file and the next
+// opening folds it in.
+bool FoldLog(sqlite3* db, std::string& why);
+
 // A path that can't be examined counts as there, so that nothing is ever renamed over it.
 bool Exists(const std::filesystem::path& p);
 // Why the regular file at path is plainly no SQLite database, from its first 16 bytes;
 // nullopt when it starts as one.
 std::optional<std::string> HeaderProblem(const std::filesystem::path& path);
+// Why the file at path is plainly no database, judged before SQLite sees it (SQLite would
+// replay a stray log into it, or refuse it only later): not a regular file, or a header that
+// is not SQLite's. nullopt when there is no file, it is empty or it starts as a database.
+std::optional<std::string> PlainlyNotADatabase(const std::filesystem::path& path);
+// The result of "PRAGMA quick_check" on db: SQLITE_OK when it found the file whole,
+// SQLITE_CORRUPT (with what it found in why) when not, or the code that kept it from looking.
+int QuickCheck(sqlite3* db, std::string& why);
 // Renames the database and its side files to "<name>.corrupt-<UTC stamp>[-n]" (+ the side
 // file's suffix, so the set still opens together). Never deletes anything; on failure says why.
 bool MoveAside(const std::filesystem::path& path, std::string& movedTo, std::string& why);

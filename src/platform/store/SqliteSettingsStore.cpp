@@ -476,6 +476,9 @@ SqliteSettingsStore::~SqliteSettingsStore() {
                 Log("settings: closing with " + std::to_string(PendingChangeCount()) +
                     " change(s) that could not be stored; they are lost");
         }
+        if (std::string why; _db && !sqlitefile::FoldLog(_db->db(), why))
+            Log("settings: could not fold the log into " + _path.string() + " at closing (" + why +
+                "); it stays beside the file and is folded in at the next start");
     } catch (...) {
     }
 }
