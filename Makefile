@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench install package clean web web-site
+.PHONY: all setup build run test bench install package clean web web-site web-bench web-shots
 
 all: build
 
@@ -41,6 +41,13 @@ web:
 
 web-site:
 	JOBS=$(JOBS) bash scripts/web build
+
+# The browser build's figures (size, first frame, frame work, heap) and its docs pictures.
+web-bench:
+	JOBS=$(JOBS) bash scripts/web bench
+
+web-shots:
+	JOBS=$(JOBS) bash scripts/web shots
 
 clean:
 	rm -rf $(BUILD) build-web

@@ -26,12 +26,14 @@ const median = (values) => {
 };
 const mb = (bytes) => (bytes / 1e6).toFixed(2) + " MB";
 
-// Milliseconds from the navigation's start to the game's first drawn frame.
+// Milliseconds from the navigation's start to the game's first drawn frame, and to the
+// page's marks before it.
+const MARKS = ["vortalux-files-loaded", "vortalux-game-started", "vortalux-first-frame"];
 async function firstFrameMs(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => performance.getEntriesByName("vortalux-first-frame").length > 0,
                              { timeout: 60000, polling: 20 });
-  return page.evaluate(() => performance.getEntriesByName("vortalux-first-frame")[0].startTime);
+  return page.evaluate((marks) => marks.map((m) => performance.getEntriesByName(m)[0].startTime), MARKS);
 }
 
 function siteSizes(site) {
@@ -58,7 +60,8 @@ async function bench() {
   console.log(`site: ${mb(sizes.total)}, gzip ${mb(sizes.gzipped)} (goal: gzip at most 6 MB)`);
   for (const [name, bytes, gz] of sizes.rows.slice(0, 6)) console.log(`  ${name}: ${mb(bytes)}, gzip ${mb(gz)}`);
 
-  const url = `${base}/?ads=off`;
+  // No ads and the reminders answered: nothing covers the machine.
+  const url = `${base}/?ads=off&notifications=denied`;
   // Cold: a new browser profile each time, nothing cached, no service worker.
   const cold = [];
   for (let i = 0; i < LOADS; ++i) {
@@ -80,20 +83,26 @@ async function bench() {
     await browser.close();
   }
   const list = (v) => v.map((x) => x.toFixed(0)).join(", ");
-  console.log(`first drawn frame after navigation, median of ${LOADS}: cold ${median(cold).toFixed(0)} ms ` +
-              `(${list(cold)}; goal 3000), warm ${median(warm).toFixed(0)} ms (${list(warm)}; goal 1500)`);
+  const at = (loads, i) => loads.map((marks) => marks[i]);
+  const frame = (loads) => at(loads, MARKS.length - 1);
+  console.log(`first drawn frame after navigation, median of ${LOADS}: cold ${median(frame(cold)).toFixed(0)} ms ` +
+              `(${list(frame(cold))}; goal 3000), warm ${median(frame(warm)).toFixed(0)} ms ` +
+              `(${list(frame(warm))}; goal 1500)`);
+  for (const [name, loads] of [["cold", cold], ["warm", warm]])
+    console.log(`  ${name}: files loaded ${median(at(loads, 0)).toFixed(0)} ms, game started ` +
+                `${median(at(loads, 1)).toFixed(0)} ms, first frame ${median(frame(loads)).toFixed(0)} ms (medians)`);
 
   // The game's own work per frame while the reels spin, at 1170 x 2532 device pixels.
   const browser = await launch();
   const page = await browser.newPage();
   await page.setViewport(PHONE);
-  await page.goto(`${base}/?ads=off&seed=3&test=1`);
+  await page.goto(`${url}&seed=3&test=1`);
   await page.waitForFunction(() => window.vortalux);
   await page.evaluate(() => vortalux.ready);
   const spin = await page.evaluate(async () => {
     vortalux.play();
     await new Promise((r) => setTimeout(r, 1000));
-    const before = vortalux.frames().frames;
+    const before = vortalux.frames().frames, started = performance.now();
     const work = [];
     // Ten spins, each measured while its reels turn (the first 1.5 s after the press).
     for (let i = 0; i < 10; ++i) {
@@ -105,7 +114,8 @@ async function bench() {
       await new Promise((r) => setTimeout(r, 2500));
     }
     const canvas = document.getElementById("canvas");
-    return { work, frames: vortalux.frames().frames - before, size: [canvas.width, canvas.height],
+    return { work, frames: vortalux.frames().frames - before, seconds: (performance.now() - started) / 1000,
+             size: [canvas.width, canvas.height],
              heap: vortalux.heapBytes(), credit: vortalux.store().Credit };
   });
   await browser.close();
@@ -114,7 +124,8 @@ async function bench() {
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   console.log(`frame work with the reels spinning at ${spin.size[0]} x ${spin.size[1]}: median ` +
               `${median(spin.work).toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms over ${spin.work.length} ` +
-              `frames (goal: median at most 8 ms)`);
+              `frames (goal: median at most 8 ms); ${(spin.frames / spin.seconds).toFixed(1)} frames a second ` +
+              `drawn (the browser's own drawing included)`);
   console.log(`wasm heap: ${mb(spin.heap)}`);
 }
 

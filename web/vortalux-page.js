@@ -16,7 +16,9 @@
 //   vortalux.play()         lets the game run on the animation frames (real time), pause() stops it
 //   vortalux.frames()       {frames, workMs: [...]}: frames run and each recent frame's own work
 //   vortalux.heapBytes()    the size of the WebAssembly heap
-// A visit's first drawn frame is marked for everyone as performance mark "vortalux-first-frame".
+// A visit's first drawn frame is marked for everyone as performance mark "vortalux-first-frame";
+// before it "vortalux-files-loaded" (the program and its resources fetched) and
+// "vortalux-game-started" (compiled, this tab holds the saved game, the game made).
 (function () {
   "use strict";
 
@@ -167,6 +169,7 @@
       rejectStarted(new Error("load failed"));
       return;
     }
+    performance.mark("vortalux-files-loaded");
     barText.textContent = "Starting…";
 
     window.Module = {
@@ -190,6 +193,7 @@
       onGameEnded: () => showMessage("VORTALUX has closed. Reload the page to play again."),
       // The game starts once this tab holds the saved game (a second tab is refused).
       onGameStarted: () => {
+        performance.mark("vortalux-game-started");
         if (line.testing) $("loading").hidden = true;  // under test no frame runs until asked
         resolveStarted();
       },

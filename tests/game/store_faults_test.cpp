@@ -75,6 +75,7 @@ struct SessionRecord {
     long noticeFrame = -1;        // the first frame the save notice was on screen
     long frames = 0;
     bool memoryOnly = false;
+    bool withoutReminders = false;  // the reminders' schedule could not be opened
     std::vector<std::string> log;
 };
 
@@ -180,6 +181,7 @@ public:
     bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     platform::SettingsStore& store() { return *_store; }
     platform::SqliteSettingsStore* sqlite() { return _sqlite; }
+    bool hasReminders() const { return _reminders != nullptr; }
 
     std::unique_ptr<GameHost> host;
     bool memoryOnly = false;
@@ -214,6 +216,7 @@ SessionRecord PlaySession(const fs::path& dir, uint64_t seed) {
     {
         DesktopGame game(dir, seed, true);
         record.memoryOnly = game.memoryOnly;
+        record.withoutReminders = !game.hasReminders();
         auto wait = [&](double seconds) {
             for (int i = 0; i < int(seconds / FRAME + 0.5); ++i) game.Frame(record, ledger);
         };
@@ -466,6 +469,9 @@ TEST_P(StoreFaults, EveryCallFailingLeavesTheSavedGameAtOneOfItsCommits) {
             EXPECT_LT(run.failedCommitFrame, 0) << where << " (" << failedCall << ")";
             EXPECT_LT(run.noticeFrame, 0) << where << " (" << failedCall << "): the save notice";
             EXPECT_TRUE(Logged(run, service)) << where << " (" << failedCall << ") not logged";
+            // One failed call does not cost the run its reminders or its profile.
+            EXPECT_FALSE(Logged(run, "kept in memory for this run")) << where << " (" << failedCall << ")";
+            EXPECT_FALSE(run.withoutReminders) << where << " (" << failedCall << ")";
         }
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failuresBefore) ++held;
         if (HasFatalFailure()) break;

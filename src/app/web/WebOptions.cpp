@@ -14,6 +14,7 @@ WebOptionsResult ParseWebOptions(const std::vector<std::string>& args) {
         {o.headless, "--headless"},
         {o.frames.has_value(), "--frames"},
         {o.dumpStore, "--dump-store"},
+        {o.backup.has_value(), "--backup"},
         {o.script.has_value(), "--script"},
         {o.screenshot.has_value(), "--screenshot"},
         {o.dumpScene.has_value(), "--dump-scene"},

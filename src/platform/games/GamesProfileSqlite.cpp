@@ -232,6 +232,15 @@ std::unique_ptr<GamesProfileFile> GamesProfileFile::Open(const fs::path& dataDir
     } else {
         status = TryOpen(path, db, loaded, why);
     }
+    if (status == OpenStatus::Failed) {
+        // One failed call (a moment of a full disk, a lock) must not cost the run its
+        // profile: once more at once.
+        say("could not open " + path.string() + " (" + why + "); trying once more");
+        db.reset();
+        loaded = Loaded{};
+        why.clear();
+        status = TryOpen(path, db, loaded, why);
+    }
     if (status == OpenStatus::Unreadable) {
         db.reset();
         std::string movedTo, moveWhy;
