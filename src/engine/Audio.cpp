@@ -13,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/RuntimeLibrary.h"
 
 namespace engine {
 
@@ -20,6 +21,48 @@ namespace {
 
 constexpr int kChannels = 32;
 bool g_deviceOpen = false;  // outside State: clips are freed while State itself goes away
+
+// The mixer's functions the game calls. On the desktop SDL_mixer (with its decoders, some
+// thirty libraries) is loaded when a device is first opened, so a headless run, which plays
+// silently, never loads it; the browser build links it.
+struct Mixer {
+    decltype(&Mix_OpenAudio) openAudio = nullptr;
+    decltype(&Mix_CloseAudio) closeAudio = nullptr;
+    decltype(&Mix_AllocateChannels) allocateChannels = nullptr;
+    decltype(&Mix_LoadWAV_RW) loadWav = nullptr;
+    decltype(&Mix_PlayChannelTimed) playChannel = nullptr;
+    decltype(&Mix_HaltChannel) haltChannel = nullptr;
+    decltype(&Mix_Volume) volume = nullptr;
+    decltype(&Mix_Playing) playing = nullptr;
+    decltype(&Mix_GetChunk) getChunk = nullptr;
+    decltype(&Mix_FreeChunk) freeChunk = nullptr;
+};
+
+// The mixer, or nullptr and why it can't be had.
+const Mixer* LoadMixer(std::string& why) {
+#ifdef VORTALUX_MIXER_SONAME
+    static RuntimeLibrary library(VORTALUX_MIXER_SONAME);
+    static Mixer m;
+    const bool loaded = library.Open(
+        [](RuntimeLibrary& l) {
+            return l.Find(m.openAudio, "Mix_OpenAudio") && l.Find(m.closeAudio, "Mix_CloseAudio") &&
+                   l.Find(m.allocateChannels, "Mix_AllocateChannels") && l.Find(m.loadWav, "Mix_LoadWAV_RW") &&
+                   l.Find(m.playChannel, "Mix_PlayChannelTimed") && l.Find(m.haltChannel, "Mix_HaltChannel") &&
+                   l.Find(m.volume, "Mix_Volume") && l.Find(m.playing, "Mix_Playing") &&
+                   l.Find(m.getChunk, "Mix_GetChunk") && l.Find(m.freeChunk, "Mix_FreeChunk");
+        },
+        why);
+    return loaded ? &m : nullptr;
+#else
+    why.clear();
+    static const Mixer linked{&Mix_OpenAudio,   &Mix_CloseAudio, &Mix_AllocateChannels, &Mix_LoadWAV_RW,
+                              &Mix_PlayChannelTimed, &Mix_HaltChannel, &Mix_Volume, &Mix_Playing,
+                              &Mix_GetChunk,    &Mix_FreeChunk};
+    return &linked;
+#endif
+}
+
+const Mixer* g_mix = nullptr;  // set while a device is open
 
 struct State {
     bool open = false;
@@ -89,12 +132,20 @@ bool Audio::Open() {
         SaySilent(std::string("no audio (") + SDL_GetError() + ")");
         return false;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    std::string why;
+    const Mixer* mix = LoadMixer(why);
+    if (!mix) {
+        SaySilent("no sound mixer (" + why + ")");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    if (mix->openAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         SaySilent(std::string("no audio device (") + Mix_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_AllocateChannels(kChannels);
+    mix->allocateChannels(kChannels);
+    g_mix = mix;
     S().open = true;
     g_deviceOpen = true;
     return true;
@@ -108,10 +159,10 @@ void Audio::OpenSilent(const std::string& reason) {
 void Audio::Close() {
     State& s = S();
     if (!s.open) return;
-    Mix_HaltChannel(-1);
+    g_mix->haltChannel(-1);
     for (auto& [name, clip] : s.clips) {
         if (clip && clip->_chunk) {
-            Mix_FreeChunk(static_cast<Mix_Chunk*>(clip->_chunk));
+            g_mix->freeChunk(static_cast<Mix_Chunk*>(clip->_chunk));
             clip->_chunk = nullptr;
         }
     }
@@ -119,7 +170,7 @@ void Audio::Close() {
         p->_channel = -1;
         p->_chunk = nullptr;
     }
-    Mix_CloseAudio();
+    g_mix->closeAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.open = false;
     g_deviceOpen = false;
@@ -161,13 +212,13 @@ AudioClipPtr AudioClip::Load(const std::string& name) {
 }
 
 AudioClip::~AudioClip() {
-    if (_chunk && g_deviceOpen) Mix_FreeChunk(static_cast<Mix_Chunk*>(_chunk));
+    if (_chunk && g_deviceOpen) g_mix->freeChunk(static_cast<Mix_Chunk*>(_chunk));
 }
 
 void* AudioClip::Chunk() const {
     if (!S().open) return nullptr;
     if (!_chunk && !_loadFailed) {
-        _chunk = Mix_LoadWAV(_path.c_str());
+        _chunk = g_mix->loadWav(SDL_RWFromFile(_path.c_str(), "rb"), 1);
         if (!_chunk) {
             _loadFailed = true;
             LogLine("sound " + _name + " cannot be loaded: " + Mix_GetError());
@@ -195,9 +246,9 @@ void AudioPlayer::Start() {
     _startedLoop = loop;
     _silentPlaying = true;
     if (void* chunk = clip->Chunk()) {
-        const int ch = Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(chunk), loop ? -1 : 0);
+        const int ch = g_mix->playChannel(-1, static_cast<Mix_Chunk*>(chunk), loop ? -1 : 0, -1);
         if (ch >= 0) {
-            Mix_Volume(ch, MixVolume(volume));
+            g_mix->volume(ch, MixVolume(volume));
             _channel = ch;
             _chunk = chunk;
         }
@@ -222,7 +273,7 @@ void AudioPlayer::Fire(double) { Start(); }
 void AudioPlayer::Stop() {
     _pendingAt = -1;
     _silentPlaying = false;
-    if (S().open && _channel >= 0 && Mix_GetChunk(_channel) == _chunk) Mix_HaltChannel(_channel);
+    if (S().open && _channel >= 0 && g_mix->getChunk(_channel) == _chunk) g_mix->haltChannel(_channel);
     _channel = -1;
     _chunk = nullptr;
 }
@@ -232,8 +283,8 @@ void AudioPlayer::PlayOneShot(const AudioClipPtr& c, float volumeScale) {
     const float v = volume * volumeScale;
     Record(*c, true, false, v);
     if (void* chunk = c->Chunk()) {
-        const int ch = Mix_PlayChannel(-1, static_cast<Mix_Chunk*>(chunk), 0);
-        if (ch >= 0) Mix_Volume(ch, MixVolume(v));
+        const int ch = g_mix->playChannel(-1, static_cast<Mix_Chunk*>(chunk), 0, -1);
+        if (ch >= 0) g_mix->volume(ch, MixVolume(v));
     } else if (!S().open) {
         SaySilent("no audio device was opened");
     }
@@ -241,7 +292,7 @@ void AudioPlayer::PlayOneShot(const AudioClipPtr& c, float volumeScale) {
 
 bool AudioPlayer::isPlaying() const {
     if (!_silentPlaying) return false;
-    if (S().open && _chunk) return _channel >= 0 && Mix_Playing(_channel) && Mix_GetChunk(_channel) == _chunk;
+    if (S().open && _chunk) return _channel >= 0 && g_mix->playing(_channel) && g_mix->getChunk(_channel) == _chunk;
     return _startedLoop || Audio::Now() < _startedAt + _startedLength;
 }
 

@@ -273,7 +273,7 @@ TEST(Package, HoldsTheInstalledFilesAndDependsOnTheLinkedLibrariesPackages) {
             << soname << " is not in the loader's cache";
         ExpectDependsOnOwner(soname, where[1].str());
     }
-    EXPECT_EQ(loadedLater, 2) << "libcurl and libnotify: " << VORTALUX_RUNTIME_SONAMES;
+    EXPECT_EQ(loadedLater, 3) << "the mixer, libcurl and libnotify: " << VORTALUX_RUNTIME_SONAMES;
 
     const auto contents = testsupport::Run("dpkg-deb --contents " + Quote(deb.string()));
     ASSERT_EQ(contents.status, 0) << contents.err;

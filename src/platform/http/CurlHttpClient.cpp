@@ -6,7 +6,7 @@
 
 #include "engine/OutsideText.h"
 #include "platform/log/Log.h"
-#include "platform/runtime/RuntimeLibrary.h"
+#include "engine/RuntimeLibrary.h"
 
 namespace platform {
 
@@ -48,10 +48,10 @@ struct Curl {
 
 // The loaded library's functions, or nullptr and why it could not be loaded.
 const Curl* LoadCurl(std::string& why) {
-    static RuntimeLibrary library(VORTALUX_CURL_SONAME);
+    static engine::RuntimeLibrary library(VORTALUX_CURL_SONAME);
     static Curl curl;
     const bool loaded = library.Open(
-        [](RuntimeLibrary& l) {
+        [](engine::RuntimeLibrary& l) {
             const bool found = l.Find(curl.globalInit, "curl_global_init") && l.Find(curl.init, "curl_easy_init") &&
                                l.Find(curl.setopt, "curl_easy_setopt") && l.Find(curl.perform, "curl_easy_perform") &&
                                l.Find(curl.getinfo, "curl_easy_getinfo") && l.Find(curl.cleanup, "curl_easy_cleanup") &&

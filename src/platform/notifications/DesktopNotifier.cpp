@@ -2,7 +2,7 @@
 
 #include <libnotify/notify.h>
 
-#include "platform/runtime/RuntimeLibrary.h"
+#include "engine/RuntimeLibrary.h"
 
 namespace platform {
 
@@ -21,10 +21,10 @@ struct Notify {
 };
 
 const Notify* LoadNotify(std::string& why) {
-    static RuntimeLibrary library(VORTALUX_NOTIFY_SONAME);
+    static engine::RuntimeLibrary library(VORTALUX_NOTIFY_SONAME);
     static Notify notify;
     const bool loaded = library.Open(
-        [](RuntimeLibrary& l) {
+        [](engine::RuntimeLibrary& l) {
             return l.Find(notify.init, "notify_init") && l.Find(notify.uninit, "notify_uninit") &&
                    l.Find(notify.create, "notify_notification_new") && l.Find(notify.show, "notify_notification_show") &&
                    l.Find(notify.close, "notify_notification_close") && l.Find(notify.unref, "g_object_unref") &&

@@ -1,8 +1,8 @@
-#include "platform/runtime/RuntimeLibrary.h"
+#include "engine/RuntimeLibrary.h"
 
 #include <dlfcn.h>
 
-namespace platform {
+namespace engine {
 
 bool RuntimeLibrary::OpenFile() {
     _handle = dlopen(_soname.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -19,4 +19,4 @@ void* RuntimeLibrary::Symbol(const char* name) {
     return fn;
 }
 
-}  // namespace platform
+}  // namespace engine

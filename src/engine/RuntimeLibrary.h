@@ -1,12 +1,13 @@
 #pragma once
 // A shared library opened when it is first needed, not at the program's start: loading and
-// binding the libraries of the promotion's HTTP and of the desktop's notifications (some
-// thirty with what they pull in) took about a third of a headless start, and most runs use
-// neither. The package still depends on them (CMake reads their packages at configure time).
+// binding the libraries of the promotion's HTTP, the desktop's notifications and the sound
+// mixer (some fifty with what they pull in) took about half of a headless start, and many
+// runs use none of them. The package still depends on them (CMake reads their packages at
+// configure time, cmake/RuntimeLibraries.cmake).
 #include <mutex>
 #include <string>
 
-namespace platform {
+namespace engine {
 
 class RuntimeLibrary {
 public:
@@ -48,4 +49,4 @@ private:
     std::string _why;
 };
 
-}  // namespace platform
+}  // namespace engine

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/runtime/RuntimeLibrary.h"
+#include "engine/RuntimeLibrary.h"
 
-using platform::RuntimeLibrary;
+using engine::RuntimeLibrary;
 
 TEST(RuntimeLibrary, BindsOnceOrSaysWhyAtEveryCall) {
     RuntimeLibrary math("libm.so.6");
