@@ -513,6 +513,8 @@ enum class Left {
     Killed,  // killed while playing: the database with its log beside it
 };
 enum class Disk { FailingLayer, SmallTmpfs };
+void PrintTo(Left left, std::ostream* os) { *os << (left == Left::Closed ? "closed" : "killed"); }
+void PrintTo(Disk disk, std::ostream* os) { *os << (disk == Disk::FailingLayer ? "failing layer" : "small tmpfs"); }
 
 // What a start on a full disk did. Plain data: on the tmpfs it comes back from a child process.
 struct FullStart {
