@@ -32,25 +32,29 @@ namespace fs = std::filesystem;
 
 const platform::TimePoint kStart = std::chrono::system_clock::time_point(std::chrono::seconds(1798016400));
 
-// Every address answered with the same bytes, at the next Deliver.
+// Every address answered with the same bytes at the next Deliver, within the request's
+// bound as the real client answers.
 class OneAnswerHttp : public platform::HttpClient {
 public:
     explicit OneAnswerHttp(std::string body) : _body(std::move(body)) {}
     bool Present() const override { return true; }
-    void Get(const std::string&, size_t, Done done) override { _waiting.push_back(std::move(done)); }
+    void Get(const std::string&, size_t maxBytes, Done done) override {
+        _waiting.push_back({maxBytes, std::move(done)});
+    }
     void Deliver() override {
         auto waiting = std::move(_waiting);
         _waiting.clear();
-        for (auto& done : waiting) done(Response{true, 200, _body, {}});
+        for (auto& [maxBytes, done] : waiting)
+            done(_body.size() <= maxBytes ? Response{true, 200, _body, {}} : Response{false, 200, {}, "too long"});
     }
 
 private:
     std::string _body;
-    std::vector<Done> _waiting;
+    std::vector<std::pair<size_t, Done>> _waiting;
 };
 
-// A PNG of side × side pixels with a photograph's kind of content: smooth gradients under
-// noise, so that it neither compresses nor decodes as a flat picture would.
+// A PNG of side × side pixels that is no flat picture: gradients, squares and a little noise,
+// about 6 MB at 4096 (a download may hold 8 MiB).
 std::string PhotoLikePng(int side) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
     uint32_t noise = 2463534242u;
@@ -58,9 +62,9 @@ std::string PhotoLikePng(int side) {
         auto* row = reinterpret_cast<uint8_t*>(s->pixels) + size_t(y) * size_t(s->pitch);
         for (int x = 0; x < side; ++x) {
             noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
-            row[4 * x + 0] = uint8_t(x * 255 / side + (noise & 15));
-            row[4 * x + 1] = uint8_t(y * 255 / side + ((noise >> 4) & 15));
-            row[4 * x + 2] = uint8_t((x + y) * 127 / side + ((noise >> 8) & 15));
+            row[4 * x + 0] = uint8_t(x * 255 / side);
+            row[4 * x + 1] = uint8_t(y * 255 / side + (noise & 1));
+            row[4 * x + 2] = uint8_t((x / 256 + y / 256) % 2 * 96 + (x + y) * 63 / side);
             row[4 * x + 3] = 255;
         }
     }
@@ -107,7 +111,8 @@ void BM_LongestFrameWhileTheLargestPromotionPictureArrives(benchmark::State& sta
             while (drawnWithBanner < 10 && std::chrono::steady_clock::now() - begun < std::chrono::seconds(20)) {
                 const auto t0 = std::chrono::steady_clock::now();
                 frame();
-                slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                slowest = std::max(slowest, ms);
                 if (host.root()->Find("Banner")) ++drawnWithBanner;
             }
             if (drawnWithBanner == 0) state.SkipWithError("the banner never came");
@@ -118,6 +123,7 @@ void BM_LongestFrameWhileTheLargestPromotionPictureArrives(benchmark::State& sta
         SecurityPlayerPrefs::SetStore(nullptr);
         fs::remove_all(cache, ec);
     }
+    state.counters["picture_MB"] = double(picture.size()) / 1e6;
     state.counters["longest_frame_ms"] = longest;
     state.counters["until_shown_ms"] = arrival;
 }

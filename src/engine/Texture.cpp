@@ -71,26 +71,25 @@ std::atomic<long> g_counter{0};
 }  // namespace
 
 struct Texture::Data {
-    SDL_Surface* surface = nullptr;  // the whole picture: its size and its encodes
-    SDL_Surface* shown = nullptr;    // a smaller copy to draw, for a picture above MAX_SHOWN_SIDE
+    std::shared_ptr<SDL_Surface> whole;  // as decoded: its size and its encodes, never drawn
+    SDL_Surface* shown = nullptr;        // what is drawn: a copy, scaled down above MAX_SHOWN_SIDE
     Vec2 size;
     mutable std::string name;  // given, and the picture made drawable, at the first pictureName()
     ~Data() {
         if (!name.empty()) Resources::RemoveMemoryPicture(name);
         if (shown) SDL_FreeSurface(shown);
-        if (surface) SDL_FreeSurface(surface);
     }
 };
 
 namespace {
 
-// A copy of surface no longer than maxSide on either side, scaled smoothly; null if it
-// could not be made.
-SDL_Surface* ScaledCopy(SDL_Surface* surface, int maxSide) {
+// A copy of surface to draw, in the renderer's own format, no longer than maxSide on
+// either side (scaled smoothly); null if it could not be made.
+SDL_Surface* ShownCopy(SDL_Surface* surface, int maxSide) {
+    SDL_Surface* source = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!source || std::max(surface->w, surface->h) <= maxSide) return source;
     const float q = float(maxSide) / float(std::max(surface->w, surface->h));
     const int w = std::max(1, int(std::lround(surface->w * q))), h = std::max(1, int(std::lround(surface->h * q)));
-    SDL_Surface* source = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (!source) return nullptr;
     SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (copy && SDL_SoftStretchLinear(source, nullptr, copy, nullptr) != 0) {
         SDL_FreeSurface(copy);
@@ -98,6 +97,22 @@ SDL_Surface* ScaledCopy(SDL_Surface* surface, int maxSide) {
     }
     SDL_FreeSurface(source);
     return copy;
+}
+
+std::string EncodedPng(SDL_Surface* surface) {
+    std::string out;
+    if (!surface) return out;
+    SDL_RWops* rw = StringWriter(&out);
+    if (!rw || IMG_SavePNG_RW(surface, rw, 1) != 0) return {};
+    return out;
+}
+
+std::string EncodedJpg(SDL_Surface* surface, int quality) {
+    std::string out;
+    if (!surface) return out;
+    SDL_RWops* rw = StringWriter(&out);
+    if (!rw || IMG_SaveJPG_RW(surface, rw, 1, quality) != 0) return {};
+    return out;
 }
 
 }  // namespace
@@ -115,45 +130,39 @@ std::optional<Texture> Texture::Decode(const std::string& bytes, int maxSide) {
     SDL_Surface* surface = IMG_Load_RW(rw, 1);
     if (!surface) return std::nullopt;
     auto data = std::make_shared<Data>();
-    data->surface = surface;
+    data->whole = std::shared_ptr<SDL_Surface>(surface, SDL_FreeSurface);
     data->size = *size;
     if (surface->w != int(size->x) || surface->h != int(size->y)) return std::nullopt;
-    if (std::max(surface->w, surface->h) > MAX_SHOWN_SIDE) {
-        data->shown = ScaledCopy(surface, MAX_SHOWN_SIDE);
-        if (!data->shown) return std::nullopt;
-    }
+    data->shown = ShownCopy(surface, MAX_SHOWN_SIDE);
+    if (!data->shown) return std::nullopt;
     Texture t;
     t._data = std::move(data);
     return t;
 }
 
-int Texture::width() const { return _data ? _data->surface->w : 0; }
-int Texture::height() const { return _data ? _data->surface->h : 0; }
+int Texture::width() const { return _data ? int(_data->size.x) : 0; }
+int Texture::height() const { return _data ? int(_data->size.y) : 0; }
 
 const std::string& Texture::pictureName() const {
     static const std::string kNone;
     if (!_data) return kNone;
     if (_data->name.empty()) {
         _data->name = "Memory/picture_" + std::to_string(++g_counter);
-        Resources::AddMemoryPicture(_data->name, _data->shown ? _data->shown : _data->surface, _data->size);
+        Resources::AddMemoryPicture(_data->name, _data->shown, _data->size);
     }
     return _data->name;
 }
 
-std::string Texture::EncodeToPNG() const {
-    std::string out;
-    if (!_data) return out;
-    SDL_RWops* rw = StringWriter(&out);
-    if (!rw || IMG_SavePNG_RW(_data->surface, rw, 1) != 0) return {};
-    return out;
+Texture::Whole Texture::whole() const {
+    Whole w;
+    if (_data) w._surface = _data->whole;
+    return w;
 }
 
-std::string Texture::EncodeToJPG(int quality) const {
-    std::string out;
-    if (!_data) return out;
-    SDL_RWops* rw = StringWriter(&out);
-    if (!rw || IMG_SaveJPG_RW(_data->surface, rw, 1, quality) != 0) return {};
-    return out;
-}
+std::string Texture::Whole::EncodeToPNG() const { return EncodedPng(_surface.get()); }
+std::string Texture::Whole::EncodeToJPG(int quality) const { return EncodedJpg(_surface.get(), quality); }
+
+std::string Texture::EncodeToPNG() const { return whole().EncodeToPNG(); }
+std::string Texture::EncodeToJPG(int quality) const { return whole().EncodeToJPG(quality); }
 
 }  // namespace engine

@@ -5,19 +5,22 @@
 
 #include "engine/Math.h"
 
+struct SDL_Surface;
+
 namespace engine {
 
 // A picture decoded at run time (a downloaded PNG or JPEG), drawable by the renderer under
 // pictureName() for as long as a copy of it lives.
 //
-// Decoding and encoding need no main thread: a worker may decode, check and encode a
-// picture and hand the texture over; pictureName(), which makes it drawable, and the last
-// copy's end belong to the main thread.
+// Decoding and encoding need no main thread: a worker may decode and check a picture and
+// hand the texture over, and encode its whole() while it is shown; pictureName(), which
+// makes it drawable, and the last copy's end belong to the main thread.
 class Texture {
 public:
     static constexpr int MAX_SIDE = 4096;
-    // A larger picture is drawn from a copy scaled to this many pixels on its longer side,
-    // made where it is decoded: the main thread never handles the whole of a big picture.
+    // A picture is drawn from a copy of its own, made where it is decoded, scaled down to
+    // this many pixels on its longer side when larger: the main thread never handles the
+    // whole of a big picture, and the whole stays apart for encoding.
     static constexpr int MAX_SHOWN_SIDE = 2048;
 
     Texture() = default;
@@ -35,7 +38,21 @@ public:
     // only: the first call makes the picture drawable.
     const std::string& pictureName() const;
 
-    // The picture encoded; empty when encoding fails. JPEG at the encoder's usual quality.
+    // The whole picture as decoded, apart from what is drawn: a worker may encode it while
+    // the texture is shown, and it may end on any thread.
+    class Whole {
+    public:
+        // The picture encoded; empty when encoding fails. JPEG at the encoder's usual quality.
+        std::string EncodeToPNG() const;
+        std::string EncodeToJPG(int quality = 75) const;
+
+    private:
+        friend class Texture;
+        std::shared_ptr<SDL_Surface> _surface;
+    };
+    Whole whole() const;
+
+    // The same as whole()'s.
     std::string EncodeToPNG() const;
     std::string EncodeToJPG(int quality = 75) const;
 

@@ -65,24 +65,23 @@ PreparedPicture ReadCachedPicture(const std::filesystem::path& path) {
     return result;
 }
 
-// The downloaded picture decoded, checked and stored in the cache in the form its name asks
-// for (worker).
-PreparedPicture PrepareDownloadedPicture(const std::string& bytes, const std::string& imageUrl,
-                                         const std::filesystem::path& folder) {
+// The downloaded picture decoded and checked (worker).
+PreparedPicture DecodeDownloadedPicture(const std::string& bytes, const std::string& imageUrl) {
     PreparedPicture result;
     result.texture = engine::Texture::Decode(bytes);
-    if (!result.texture) {
+    if (!result.texture)
         result.said.push_back(engine::QuotedOutsideText(imageUrl) +
                               " is not a PNG or JPEG picture of at most 4096 x 4096 pixels");
-        return result;
-    }
-    const std::string encoded =
-        promotion::StoredAsPng(imageUrl) ? result.texture->EncodeToPNG() : result.texture->EncodeToJPG();
-    std::string why;
-    if (encoded.empty()) why = "the picture could not be encoded";
-    else if (promotion::WriteWhole(folder, promotion::CacheFileName(imageUrl), encoded, why)) why.clear();
-    if (!why.empty()) result.said.push_back("picture not cached: " + why);
     return result;
+}
+
+// The picture stored in the cache in the form its name asks for (worker); why not, or "".
+std::string CachePicture(const engine::Texture::Whole& picture, const std::string& imageUrl,
+                         const std::filesystem::path& folder) {
+    const std::string encoded = promotion::StoredAsPng(imageUrl) ? picture.EncodeToPNG() : picture.EncodeToJPG();
+    if (encoded.empty()) return "the picture could not be encoded";
+    std::string why;
+    return promotion::WriteWhole(folder, promotion::CacheFileName(imageUrl), encoded, why) ? "" : why;
 }
 
 // The promotion's picture stays alive with its element.
@@ -127,14 +126,20 @@ engine::Sequence Game::WWWBannerInfo() {
 engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     Response answer = co_await Fetch(*_services.http, imageUrl, promotion::MAX_PICTURE_BYTES);
     if (!answer.ok) co_return;
-    // Decoding, the size check and the cache's copy are the worker's.
-    engine::Background<PreparedPicture> preparing(
-        [bytes = std::move(answer.body), imageUrl, folder = temporaryCachePath] {
-            return PrepareDownloadedPicture(bytes, imageUrl, folder);
-        });
-    PreparedPicture picture = co_await preparing;
+    // Decoding and the size check are the worker's; the picture is shown as soon as they are
+    // done, and encoded for the cache on the worker after.
+    engine::Background<PreparedPicture> decoding(
+        [bytes = std::move(answer.body), imageUrl] { return DecodeDownloadedPicture(bytes, imageUrl); });
+    PreparedPicture picture = co_await decoding;
     for (const std::string& line : picture.said) Logger::Log(line, "WWWBannerImage");
-    if (picture.texture) ShowBanner(*picture.texture, bannerLink);
+    if (!picture.texture) co_return;
+    ShowBanner(*picture.texture, bannerLink);
+    engine::Background<std::string> caching([whole = picture.texture->whole(), imageUrl, folder = temporaryCachePath] {
+        return CachePicture(whole, imageUrl, folder);
+    });
+    picture.texture.reset();  // the banner holds the texture; the worker only the whole picture
+    const std::string why = co_await caching;
+    if (!why.empty()) Logger::Log("picture not cached: " + why, "WWWBannerImage");
 }
 
 void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerLink) {

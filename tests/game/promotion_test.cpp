@@ -153,35 +153,42 @@ TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
     EXPECT_EQ(Count("BlackScreen"), 1);
 }
 
-// A picture of the largest size arrives while the reels turn: its decoding, size check and
-// cached copy are the worker's, and the frames go on without it. Held on the worker, the
-// picture is not shown while the reels keep turning; let go, it is shown whole.
+// A picture of the largest size arrives while the reels turn: its decoding and size check
+// are the worker's, and the frames go on without them. Held on the worker, the picture is
+// not shown while the reels keep turning; let go, it is shown whole, and only then encoded
+// for the cache, on the worker again.
 TEST_F(Promotion, TheLargestPictureIsPreparedOffTheFramesWhileTheReelsTurn) {
     server.Put("big.png", PromotionServer::MakePicture(4096, 4096));
     StartGame(0);
     Settle();
     for (auto* reel : game()._reels) reel->SpinReel(0);  // turning until told to stop
-    auto gate = std::make_unique<WorkerGate>();
+    auto decoding = std::make_unique<WorkerGate>();
     game().Run(game().WWWBannerImage(server.Picture("big.png"), "https://store.example.com/game"));
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (server.pictureRequests == 0 || http.Pending() > 0) {  // the picture arrives
-        ASSERT_LT(std::chrono::steady_clock::now(), until);
-        host->Step();
-        std::this_thread::sleep_for(1ms);
-    }
+    auto stepUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until);
+            host->Step();
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    stepUntil([&] { return engine::BackgroundWorker::Pending() == 2; });  // arrived: its decoding waits
+    auto caching = std::make_unique<WorkerGate>();                         // behind the decoding
     for (int i = 0; i < 60; ++i) host->Step();
     EXPECT_EQ(Find("Banner"), nullptr);
-    EXPECT_FALSE(fs::exists(cache / "big.png"));
     for (auto* reel : game()._reels) {
         EXPECT_TRUE(reel->isSpinning);
         EXPECT_FLOAT_EQ(reel->speed, Reel::FULL_SPEED);
     }
 
-    gate.reset();
+    decoding.reset();
+    stepUntil([&] { return Find("Banner") != nullptr; });
+    EXPECT_EQ(Find("Banner")->image->size, engine::Vec2(4096, 4096));
+    for (int i = 0; i < 10; ++i) host->Step();
+    EXPECT_FALSE(fs::exists(cache / "big.png"));  // shown before it is encoded
+
+    caching.reset();
     Settle();
-    auto* banner = Find("Banner");
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->image->size, engine::Vec2(4096, 4096));
     EXPECT_EQ(ReadAll(cache / "big.png").substr(1, 3), "PNG");
     for (auto* reel : game()._reels) EXPECT_TRUE(reel->isSpinning);
 }

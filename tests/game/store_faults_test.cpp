@@ -513,6 +513,8 @@ enum class Left {
     Killed,  // killed while playing: the database with its log beside it
 };
 enum class Disk { FailingLayer, SmallTmpfs };
+void PrintTo(Left left, std::ostream* os) { *os << (left == Left::Closed ? "closed" : "killed"); }
+void PrintTo(Disk disk, std::ostream* os) { *os << (disk == Disk::FailingLayer ? "failing layer" : "small tmpfs"); }
 
 // What a start on a full disk did. Plain data: on the tmpfs it comes back from a child process.
 struct FullStart {
@@ -626,6 +628,11 @@ std::optional<std::string> InSmallTmpfs(const fs::path& at, const char* size,
         char setup[240];  // empty when the tmpfs was mounted
         FullStart result;
     };
+    // A child of a process with other threads could find their locks taken for good; ctest
+    // runs each test in a process of its own.
+    std::error_code ec;
+    const auto tasks = std::distance(fs::directory_iterator("/proc/self/task", ec), fs::directory_iterator());
+    if (ec || tasks != 1) return "other threads run in this test program (run the test alone, as ctest does)";
     int channel[2];
     if (::pipe(channel) != 0) return std::string("no pipe: ") + std::strerror(errno);
     const uid_t uid = ::getuid();
@@ -737,7 +744,7 @@ TEST_P(FullDiskAtStart, TheSavedGameIsPlayedWithTheNoticeAndStoredOnceThereIsRoo
                                             [&] { fs::remove(filler); });
                                     },
                                     s)) {
-            std::printf("no small file system of our own here (%s): skipped\n", why->c_str());
+            std::printf("skipped: no small file system of our own here: %s\n", why->c_str());
             GTEST_SKIP() << why->c_str();
         }
     }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     enum class Fault { DiskFull, IoError };
     enum class Mode { Once, FromThenOn, PowerCut };
     enum class Call { Open, Write, Sync, Truncate, SharedMemory };
+    // Their names in a test's parameters.
+    friend void PrintTo(Fault fault, std::ostream* os) { *os << (fault == Fault::DiskFull ? "disk full" : "I/O error"); }
+    friend void PrintTo(Mode mode, std::ostream* os) {
+        *os << (mode == Mode::Once ? "that call only" : mode == Mode::FromThenOn ? "that call and later" : "power cut");
+    }
 
     static FaultFiles& Installed() {
         static FaultFiles* layer = [] {
