@@ -333,3 +333,26 @@ TEST(SaveBackup, NoSavedGameOrAnUnreadableOneIsOneLineAndNoCopy) {
         EXPECT_EQ(names, hadFolder ? std::vector<std::string>{"data"} : std::vector<std::string>{});
     }
 }
+
+// A copy that does not fit on its disk (a small file system of its own, in a user and mount
+// namespace) leaves FILE as it was and nothing beside it.
+TEST(SaveBackup, ACopyThatDoesNotFitLeavesTheOldFileAndNothingBesideIt) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", small = dir.path() / "small";
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < 200; ++i) entries["entry" + std::to_string(i)] = std::string(1000, char('a' + i % 26));
+    PlayingStore(data, entries).reset();  // some 300 KB
+    fs::create_directories(small);
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs " + Quote(small.string()) + " || exit 99; " +
+                               "printf old > " + Quote((small / "copy.sqlite3").string()) + "; " +
+                               Quote(VORTALUX_BINARY) + " --data-dir " + Quote(data.string()) + " --backup " +
+                               Quote((small / "copy.sqlite3").string()) + "; echo \"status $?\"; " +
+                               "cat " + Quote((small / "copy.sqlite3").string()) + "; echo; ls -a " + Quote(small.string());
+    const auto r = testsupport::Run("unshare -rm sh -c " + Quote(script));
+    if (r.status == 99 || r.out.find("status ") == std::string::npos)
+        GTEST_SKIP() << "no small file system of our own here (unshare -rm and a tmpfs): " << r.err;
+    EXPECT_NE(r.out.find("status 1\nold\n.\n..\ncopy.sqlite3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("vortalux: no backup made: cannot copy the saved game"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("disk is full"), std::string::npos) << r.err;
+}
