@@ -77,7 +77,9 @@ TEST(BrowserSave, EveryFrameStoresWhatTheDesktopStores) {
                 if (frame % 300 == 10) same.Tap("Spin Button");
                 if (frame == 500) same.Tap("Bet Button");
                 same.Frame();
-                if (frame % 50 == 0) EXPECT_EQ(StoredInItem(items), frames[size_t(frame / 50)]) << "frame " << frame;
+                if (frame % 50 == 0) {
+                    EXPECT_EQ(StoredInItem(items), frames[size_t(frame / 50)]) << "frame " << frame;
+                }
             }
             browser = StoredInItem(items);
         }

@@ -16,6 +16,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/Input.h"
 #include "platform/ads/TestAdNetwork.h"
+#include "platform/store/ItemStorage.h"
 #include "platform/log/Log.h"
 
 using platform::AdError;
@@ -40,12 +41,14 @@ protected:
     void TearDown() override { network.reset(); }
 
     // A network on a fresh layer; settings as --ads gives them ("" = the defaults).
-    TestAdNetwork& Open(const std::string& settings = "", platform::TestAdScreen screen = {}) {
+    TestAdNetwork& Open(const std::string& settings = "", platform::TestAdScreen screen = {},
+                        platform::ItemStorage* browserStorage = nullptr) {
         if (layer) layer->Destroy();
         loop.Step(1.0 / 60);
         layer = engine::Element::Create("ServiceView");
         loop.scene().root()->AddChild(layer);
         network = TestAdNetwork::Create(settings.empty() ? TestAdSettings{} : Settings(settings), dir.path());
+        if (browserStorage) network->KeepConsentIn(*browserStorage);
         network->Attach(layer.get(), screen);
         return *network;
     }
@@ -147,6 +150,31 @@ TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopens
     ASSERT_TRUE(dismissed);
     EXPECT_FALSE(*dismissed);
     EXPECT_EQ(ConsentFile(), "consent=refused\nprivacy=required\n");
+}
+
+TEST_F(TestAdNetworkTest, TheBrowserKeepsTheConsentAnswerInItsStorageNotInAFile) {
+    platform::MemoryItemStorage items;
+    auto answer = GatherConsent(Open("", {}, &items));
+    ASSERT_TRUE(Tap("Consent Button"));
+    Frames(2);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(items.Get(TestAdNetwork::CONSENT_ITEM).text, "consent=given\nprivacy=required\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / TestAdNetwork::CONSENT_FILE));
+
+    // The next visit remembers; a storage that refuses the write leaves the answer for this visit only.
+    TestAdNetwork& again = Open("", {}, &items);
+    EXPECT_EQ(again.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::Required);
+    answer = GatherConsent(again);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(Find("ConsentForm"));
+
+    platform::MemoryItemStorage full(1);
+    answer = GatherConsent(Open("", {}, &full));
+    ASSERT_TRUE(Find("ConsentForm"));
+    ASSERT_TRUE(Tap("Do Not Consent Button"));
+    Frames(2);
+    EXPECT_FALSE(full.Get(TestAdNetwork::CONSENT_ITEM).text);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / TestAdNetwork::CONSENT_FILE));
 }
 
 TEST_F(TestAdNetworkTest, ConsentOutcomesFollowTheSetting) {

@@ -14,6 +14,7 @@
 #include "app/web/WebOptions.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "platform/device/WebPageLife.h"
 #include "platform/log/Log.h"
 #include "platform/store/WebSaveLock.h"
 
@@ -68,6 +69,13 @@ void StartWhenLocked() {
     // Under test the frames wait for the test object: a script then starts from the same
     // first frame as a headless run's.
     if (g_testing) g_app->SetPaused(true);
+    // Hidden or shown is the app's background and foreground; a page being left is a
+    // background with everything stored, inside the browser's event.
+    platform::WebPageLife::Watch([](bool hidden) {
+        if (!g_app) return;
+        if (hidden) g_app->ToBackground();
+        else g_app->ToForeground();
+    });
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
 }
 

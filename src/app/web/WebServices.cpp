@@ -36,6 +36,7 @@ std::unique_ptr<WebServices> WebServices::Open(const Options& options, const pla
             adSettings = *parsed;
         }
         s._adNetwork = platform::TestAdNetwork::Create(adSettings, options.dataDir);
+        s._adNetwork->KeepConsentIn(s._storage);  // the answer outlives the page, as the save does
         s._services.ads = &s._adNetwork->ads();
         s._services.videoAds = &s._adNetwork->videoAds();
     }

@@ -1,5 +1,7 @@
 #include "platform/ads/TestAdNetwork.h"
 
+#include "platform/store/ItemStorage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "engine/ReplaceFile.h"
 #include "engine/SmallFileReader.h"
 #include "platform/log/Log.h"
+#include "platform/store/ItemStorage.h"
 
 namespace platform {
 
@@ -608,14 +611,32 @@ void TestAdNetwork::HideBanner() {
     _banner.Reset();
 }
 
+void TestAdNetwork::KeepConsentIn(ItemStorage& storage) {
+    _consentItems = &storage;
+    LoadConsent();
+}
+
 void TestAdNetwork::LoadConsent() {
-    if (_dataDir.empty()) return;
-    // A file that is no regular file or too large is absent: the consent form asks again.
-    const engine::SmallFile file = engine::ReadSmallFile(_dataDir / CONSENT_FILE, engine::SETTINGS_FILE_LIMIT);
-    if (file.refused()) platform::Log("test ads: " + file.why + "; the consent is asked again");
-    if (!file.ok()) return;
-    _savedConsent = file.bytes;
-    std::istringstream in(file.bytes);
+    _savedConsent.clear();  // from the source read now
+    std::string text;
+    const char* source = CONSENT_FILE;
+    if (_consentItems) {
+        source = CONSENT_ITEM;
+        const auto read = _consentItems->Get(CONSENT_ITEM);
+        if (read.result != ItemStorage::Result::Ok)
+            platform::Log("test ads: the browser's storage can't be read (" + read.why + "); the consent is asked again");
+        if (!read.text) return;
+        text = *read.text;
+    } else {
+        if (_dataDir.empty()) return;
+        // A file that is no regular file or too large is absent: the consent form asks again.
+        const engine::SmallFile file = engine::ReadSmallFile(_dataDir / CONSENT_FILE, engine::SETTINGS_FILE_LIMIT);
+        if (file.refused()) platform::Log("test ads: " + file.why + "; the consent is asked again");
+        if (!file.ok()) return;
+        text = file.bytes;
+    }
+    _savedConsent = text;
+    std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (line == "consent=given") consentGiven = true;
@@ -623,22 +644,27 @@ void TestAdNetwork::LoadConsent() {
         else if (line == "privacy=required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::Required;
         else if (line == "privacy=not-required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::NotRequired;
         else if (!line.empty())
-            platform::Log("test ads: line " + std::to_string(number) + " of " + CONSENT_FILE + ", " +
+            platform::Log("test ads: line " + std::to_string(number) + " of " + source + ", " +
                           engine::QuotedOutsideText(line) +
                           ", is none of consent=given, consent=refused, privacy=required, privacy=not-required; ignored");
     }
 }
 
 void TestAdNetwork::SaveConsent() {
+    std::string text;
+    if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
+    text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
+    if (_savedConsent == text) return;  // kept already: each start asks, most change nothing
+    std::string why;
+    if (_consentItems) {
+        if (_consentItems->Set(CONSENT_ITEM, text, why) == ItemStorage::Result::Ok) _savedConsent = text;
+        else platform::Log(std::string("test ads: could not keep the consent answer in ") + CONSENT_ITEM + ": " + why);
+        return;
+    }
     if (_dataDir.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(_dataDir, ec);
     const auto path = _dataDir / CONSENT_FILE;
-    std::string text;
-    if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
-    text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
-    if (_savedConsent == text) return;  // the file holds it already: each start asks, most change nothing
-    std::string why;
     if (engine::ReplaceFile(path, text, why)) _savedConsent = text;
     else platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
 }

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class ItemStorage;
+
 // The screen the test network draws on: its size in pixels and dots per inch, and the same
 // screen in the design units of the layer it draws on (origin at the centre, y up).
 struct TestAdScreen {
@@ -26,11 +28,16 @@ struct TestAdScreen {
 // consent form are drawn with the engine on the layer it is attached to, above the game, and
 // a player presses their buttons. All timing is the game clock's, counted by the frames of
 // that layer. The consent answer and the privacy-options status are kept in a small file in
-// the data folder, so the form comes once.
+// the data folder (in the browser: a storage item, see KeepConsentIn), so the form comes once.
 class TestAdNetwork : public std::enable_shared_from_this<TestAdNetwork> {
 public:
     static std::shared_ptr<TestAdNetwork> Create(TestAdSettings settings, std::filesystem::path dataDir);
     ~TestAdNetwork();
+
+    // The browser keeps the consent answer in the item "vortalux.test-ads" of `storage`
+    // instead of the data folder's file; it is read from there now. Before the game starts
+    // its ads; `storage` must outlive the network.
+    void KeepConsentIn(ItemStorage& storage);
 
     // Where to draw, before the game starts its ads. Events wait until then.
     void Attach(engine::Element* layer, const TestAdScreen& screen);
@@ -43,6 +50,7 @@ public:
     static constexpr const char* PARTNER_ADAPTER = "vortalux.testads.PartnerNetworkMediationAdapter";
     static constexpr const char* VIDEO_ADAPTER = "vortalux.testads.VideoNetworkMediationAdapter";
     static constexpr const char* CONSENT_FILE = "test-ad-network.txt";
+    static constexpr const char* CONSENT_ITEM = "vortalux.test-ads";
 
     // What the game told the network (for whoever wants to look).
     struct Told {
@@ -113,7 +121,8 @@ private:
 
     TestAdSettings _settings;
     std::filesystem::path _dataDir;
-    std::string _savedConsent;  // what the consent file holds, as read or last written
+    ItemStorage* _consentItems = nullptr;  // the browser's storage, instead of the file
+    std::string _savedConsent;  // what the consent file (or item) holds, as read or last written
     TestAdScreen _screen;
     engine::ElementRef _layer;
     std::unique_ptr<AdService> _ads;

@@ -1,0 +1,448 @@
+// The browser tests: the built site in Debian's chromium headless, through the game's test
+// object (the page opened with test=1). One case a run, named on the command line:
+//
+//   node browser_test.mjs --site build-web/site --case NAME [--native build/vortalux]
+//
+// Exit status 0 when the case holds; otherwise every failed expectation is printed.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { serve, servePromotion, launch, openGame, game, findActive, findAll } from "./site.mjs";
+
+const START = "2026-12-23T09:00:00Z";
+const REFUSED = "VORTALUX is already running in another tab";
+const SAVE_ITEM = "vortalux.save";
+const SCHEDULE_ITEM = "vortalux.notifications";
+
+const failures = [];
+function expect(ok, what) {
+  if (!ok) failures.push(what);
+  return ok;
+}
+function expectEqual(actual, expected, what) {
+  return expect(JSON.stringify(actual) === JSON.stringify(expected),
+                `${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+}
+const number = (text) => Number(text);
+// A counter of the main screen as a number ("1,234" → 1234).
+function shown(scene, name) {
+  const e = findActive(scene, name);
+  return e && e.text !== undefined ? Number(String(e.text).replace(/[^0-9-]/g, "")) : NaN;
+}
+// The credit as stored, or as the main screen shows it before anything was stored.
+async function creditNow(page) {
+  const stored = (await game.store(page)).Credit;
+  return stored !== undefined ? number(stored) : shown(await game.scene(page), "CreditNumber");
+}
+// The stake a spin pays: the bet per line times the lines, as the main screen shows them.
+async function stakeNow(page) {
+  const scene = await game.scene(page);
+  return shown(scene, "Bet Number") * shown(scene, "Line Number");
+}
+// Taps the spin button; the stored credit must then be lower by the stake, in that frame.
+async function paidSpin(page, what) {
+  const credit = await creditNow(page), stake = await stakeNow(page);
+  expect(stake > 0 && credit >= stake, `${what}: a stake to pay (${stake}) from the credit (${credit})`);
+  expect(await game.tap(page, "Spin Button"), `${what}: the spin button can be tapped`);
+  await game.step(page, 1);
+  expectEqual(number((await game.store(page)).Credit), credit - stake, `${what}: the stored credit after the tap`);
+}
+const ledger = (store) => ({ Credit: store.Credit, WinAll: store.WinAll, PlayCount: store.PlayCount });
+
+// The consent form answered, the banner shown, and the game's own question about reminders
+// answered where it is asked: play can begin.
+async function consent(page) {
+  await game.step(page, 90);
+  expect(!!findActive(await game.scene(page), "Consent Button"), "the consent form is on screen");
+  expect(await game.tap(page, "Consent Button"), "\"Consent Button\" can be tapped");
+  await game.step(page, 90);
+  if (findActive(await game.scene(page), "Notification Permission")) {
+    expect(await game.tap(page, "Don't Allow Button"), "the reminders' question can be answered");
+    await game.step(page, 30);
+  }
+}
+
+// Frames until the stored play count passes `count`; the frames it took, or -1.
+async function stepUntilSettled(page, count, maxFrames = 1200) {
+  for (let f = 1; f <= maxFrames; ++f) {
+    await game.step(page, 1);
+    if (number((await game.store(page)).PlayCount || 0) > count) return f;
+  }
+  return -1;
+}
+
+// The page loaded again, the game started again and past its first frames.
+async function restart(page) {
+  await page.reload({ waitUntil: "load" });
+  await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
+  await page.evaluate(() => vortalux.ready);
+  await game.step(page, 30);
+}
+
+// Single frames, with the browser's own work (its fetches) between them, until `holds` holds
+// for the scene; false after maxFrames.
+async function stepUntil(page, holds, maxFrames = 600) {
+  for (let f = 0; f < maxFrames; ++f) {
+    if (holds(await game.scene(page))) return true;
+    await game.step(page, 1);
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  return false;
+}
+
+const cases = {
+  // A first visit asks for consent; a tap on its button brings the test banner.
+  async consent({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "3", now: START });
+    await game.step(page, 90);
+    const scene = await game.scene(page);
+    expect(!!findActive(scene, "ConsentForm"), "a first visit shows the consent form");
+    expect(!findActive(scene, "AdBanner"), "no banner before the answer");
+    expect(await game.tap(page, "Consent Button"), "\"Consent Button\" can be tapped");
+    await game.step(page, 90);
+    const after = await game.scene(page);
+    expect(!findActive(after, "ConsentForm"), "the consent form is gone after the tap");
+    expect(!!findActive(after, "AdBanner"), "the test banner is shown after consent");
+  },
+
+  // A paid spin lowers the stored credit by the stake at the tap, in the tap's frame.
+  async "paid-spin"({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "5", now: START });
+    await consent(page);
+    await paidSpin(page, "a first spin");
+    // A second one at a higher bet: the stake is the one at the tap.
+    expect(await stepUntilSettled(page, 0) > 0, "the first spin is settled");
+    await game.step(page, 120);
+    await game.tap(page, "Bet Button");
+    await game.step(page, 2);
+    await paidSpin(page, "a spin at a higher bet");
+    const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+    expect(item && item.startsWith("VORTALUX save 1 "), "the save is one localStorage item");
+  },
+
+  // A reload finds credits, bet, lines and play count as they were.
+  async reload({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "9", now: START });
+    await consent(page);
+    await game.tap(page, "Bet Button");
+    await game.tap(page, "Payline Button");
+    await game.step(page, 2);
+    const count = number((await game.store(page)).PlayCount || 0);
+    await game.tap(page, "Spin Button");
+    expect(await stepUntilSettled(page, count) > 0, "the spin is settled");
+    await game.step(page, 600);
+    const before = await game.store(page);
+    const credit = findActive(await game.scene(page), "CreditNumber");
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => window.vortalux);
+    await page.evaluate(() => vortalux.ready);
+    await game.step(page, 2);
+    const after = await game.store(page);
+    for (const key of ["Credit", "Bet", "Payline", "PlayCount"]) expectEqual(after[key], before[key], `${key} after a reload`);
+    const shown = findActive(await game.scene(page), "CreditNumber");
+    expectEqual(shown && shown.text, credit && credit.text, "the credit shown after a reload");
+    await game.step(page, 90);
+    expect(!findActive(await game.scene(page), "ConsentForm"), "the consent given is not asked again");
+  },
+
+  // The tab closed right after the frame that settles a spin: the next visit has the settled
+  // ledger, and settles nothing again.
+  async "tab-closed"({ browser, site }) {
+    let page = await openGame(browser, site.url, { seed: "21", now: START });
+    await consent(page);
+    const before = await game.store(page);
+    await game.tap(page, "Spin Button");
+    const frames = await stepUntilSettled(page, number(before.PlayCount || 0));
+    expect(frames > 0, "the spin is settled");
+    const settled = ledger(await game.store(page));
+    await page.close();  // within the frame after the settlement's commit
+    page = await openGame(browser, site.url, { seed: "77", now: START });
+    expectEqual(ledger(await game.store(page)), settled, "the ledger at the next visit");
+    await game.step(page, 600);
+    expectEqual(ledger(await game.store(page)), settled, "nothing settled twice");
+  },
+
+  // The renderer crashes while the reels turn: the next visit settles that spin once, exactly
+  // as the same spin uninterrupted.
+  async crash({ browser, site }) {
+    const reference = await openGame(browser, site.url, { seed: "33", now: START });
+    await consent(reference);
+    const start = await game.store(reference);
+    await game.tap(reference, "Spin Button");
+    expect(await stepUntilSettled(reference, number(start.PlayCount || 0)) > 0, "the reference spin is settled");
+    const expected = ledger(await game.store(reference));
+    await reference.close();
+
+    const { browser: other, close } = await launch();
+    try {
+      let page = await openGame(other, site.url, { seed: "33", now: START });
+      await consent(page);
+      expectEqual(ledger(await game.store(page)), ledger(start), "the same start as the reference");
+      await game.tap(page, "Spin Button");
+      await game.step(page, 12);
+      const turning = await game.store(page);
+      expect(!!turning.UnfinishedSpin || number(turning.PlayCount || 0) === number(start.PlayCount || 0),
+             "the reels still turn at the crash");
+      // The crash's own answer never comes (the renderer is gone): wait for the page's crash.
+      const session = await page.createCDPSession();
+      const crashed = new Promise((resolve) => page.once("error", () => resolve(true)));
+      session.send("Page.crash").catch(() => {});
+      expect(await Promise.race([crashed, new Promise((r) => setTimeout(() => r(false), 20000))]),
+             "the renderer crashed");
+      page = await openGame(other, site.url, { seed: "1234", now: START });
+      await game.step(page, 600);
+      expectEqual(ledger(await game.store(page)), expected, "the ledger after the crash");
+    } finally {
+      await close();
+    }
+  },
+
+  // A second tab of the site shows the line of its own and neither plays nor writes; the first
+  // plays on.
+  async "second-tab"({ browser, site }) {
+    const first = await openGame(browser, site.url, { seed: "4", now: START });
+    await consent(first);
+    const item = () => first.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+    const stored = await item();
+    const second = await browser.newPage();
+    await second.goto(`${site.url}?test=1&seed=4&now=${START}`, { waitUntil: "load" });
+    await second.waitForFunction((text) => document.body.innerText.includes(text), { timeout: 60000 }, REFUSED);
+    expect(!(await second.$("canvas")) || !(await second.evaluate(() => {
+      const c = document.querySelector("canvas");
+      return c && c.offsetParent !== null && getComputedStyle(c).visibility !== "hidden";
+    })), "the second tab shows no game");
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expectEqual(await item(), stored, "the second tab wrote nothing");
+    // Back to the first tab (the second one in front had sent it to the background).
+    await first.bringToFront();
+    await first.waitForFunction(() => document.visibilityState === "visible");
+    await game.step(first, 2);
+    await paidSpin(first, "the first tab plays on");
+  },
+
+  // The page hidden is the app's background, shown again its foreground; a page being left
+  // is a background handled inside the browser's event. The game plays paused between test
+  // steps, so only the page's own events can take it there. Going to the background schedules
+  // the return reminders again from that moment (the game started them at its start); coming
+  // back records the return.
+  async "page-life"({ browser, site }) {
+    const schedule = (page) => page.evaluate((name) => localStorage.getItem(name), SCHEDULE_ITEM);
+    const first = await openGame(browser, site.url, { seed: "6", now: START, notifications: "allowed" });
+    await consent(first);
+    await game.step(first, 600);  // ten seconds on from the reminders the start scheduled
+    const atStart = await schedule(first);
+    expect(atStart !== null, "the start scheduled the reminders");
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await first.waitForFunction(() => document.visibilityState === "hidden", { timeout: 10000 });
+    const hidden = await schedule(first);
+    expect(hidden !== null && hidden !== atStart, "hidden: the reminders are scheduled again from now");
+    expectEqual((await game.store(first)).banner, undefined, "no return recorded before the page is shown again");
+    await first.bringToFront();
+    await first.waitForFunction(() => document.visibilityState === "visible", { timeout: 10000 });
+    expect(!!(await game.store(first)).banner, "shown again: the return to the game is recorded");
+    expectEqual(await schedule(first), hidden, "shown again: the reminders stay as the background left them");
+
+    // Left: a fresh profile, the page navigated away with no frame run after the last step.
+    const { browser: fresh, close } = await launch();
+    try {
+      const page = await openGame(fresh, site.url, { seed: "6", now: START, notifications: "allowed" });
+      await consent(page);
+      await game.step(page, 600);
+      const before = await schedule(page);
+      await page.goto("about:blank");
+      const reader = await fresh.newPage();
+      await reader.goto(`${site.url}manifest.webmanifest`);  // the site's origin, without the game
+      const left = await reader.evaluate((name) => localStorage.getItem(name), SCHEDULE_ITEM);
+      expect(left !== null && left !== before, "left: the reminders were scheduled and stored in the page's last event");
+    } finally {
+      await close();
+    }
+  },
+
+  // The cross-promotion through the browser's fetch, asked in the browser's language at the
+  // seventh start; its picture is kept in the browser's cache and not fetched again at the
+  // next start; its link opens in a new tab, and only a web address does.
+  async promotion({ site }) {
+    const picture = fs.readFileSync(path.join(site.root, "icons", "icon-192.png"));
+    const promo = await servePromotion({ "promo.png": picture });
+    const { browser, close } = await launch({ lang: "fr-FR" });
+    try {
+      let link = `${promo.base}/landing`;
+      promo.setAnswer(() => `${promo.base}/img/promo.png|${link}`);
+      const params = { seed: "10", now: START, "cross-url": promo.base };
+      const page = await openGame(browser, site.url, params);
+      await consent(page);
+      // Starts two to six ask for nothing.
+      for (let start = 2; start <= 6; ++start) await restart(page);
+      expectEqual(promo.count("/cross/"), 0, "nothing asked before the seventh start");
+
+      await restart(page);
+      expect(await stepUntil(page, (scene) => !!findActive(scene, "Banner")), "the seventh start shows the promotion");
+      const asked = promo.requests.find((u) => u.pathname === "/cross/");
+      expectEqual(asked && asked.searchParams.get("lang"), "fr", "asked in the browser's language");
+      expectEqual(promo.count("/img/promo.png"), 1, "the picture is fetched once");
+      const kept = await page.evaluate(async (url) => {
+        const cache = await caches.open("vortalux-pictures");
+        return !!(await cache.match(url));
+      }, `${promo.base}/img/promo.png`);
+      expect(kept, "the picture is kept in the browser's cache");
+
+      const opened = new Promise((resolve) => browser.once("targetcreated", (t) => resolve(t.url())));
+      expect(await game.tap(page, "BannerDownload"), "the promotion's button can be tapped");
+      await game.step(page, 1);
+      const url = await Promise.race([opened, new Promise((r) => setTimeout(() => r(null), 5000))]);
+      expectEqual(url, link, "the link opens in a new tab");
+
+      // The next start: shown again, its picture from the browser's cache; a link that is
+      // no web address opens nothing.
+      link = "market://details?id=vortalux";
+      await page.bringToFront();
+      await restart(page);
+      expect(await stepUntil(page, (scene) => !!findActive(scene, "Banner")), "the eighth start shows the promotion");
+      expectEqual(promo.count("/cross/"), 2, "the eighth start asks again");
+      expectEqual(promo.count("/img/promo.png"), 1, "the picture comes from the browser's cache");
+      const pagesBefore = (await browser.pages()).length;
+      expect(await game.tap(page, "BannerDownload"), "the promotion's button can be tapped again");
+      await game.step(page, 1);
+      await new Promise((r) => setTimeout(r, 1000));
+      expectEqual((await browser.pages()).length, pagesBefore, "a store address opens no tab in the browser");
+    } finally {
+      await close();
+      await promo.stop();
+    }
+  },
+
+  // Reminders through the browser's notifications, only after the game's own question: the
+  // browser's permission is asked only once the player allowed them there, and a reminder
+  // falling due while the page is open is shown. Declined in the game, none is shown even
+  // where the browser would allow it.
+  async reminders({ site }) {
+    const HOURLY = "★⏰Time to pick your Hourly Free Credits🎁!";
+    const origin = new URL(site.url).origin;
+    const visit = async (answer) => {
+      const { browser, close } = await launch();
+      try {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+          // Watches the page's use of the browser's notifications, passing every call on.
+          const Real = window.Notification, seen = { asked: 0, shown: [] };
+          window.seenNotifications = seen;
+          if (!Real) return;
+          const Watched = function (title, options) { seen.shown.push(title); return new Real(title, options); };
+          Object.defineProperty(Watched, "permission", { get: () => Real.permission });
+          Watched.requestPermission = (...args) => { ++seen.asked; return Real.requestPermission(...args); };
+          window.Notification = Watched;
+        });
+        await openGame(browser, site.url, { seed: "2", now: START }, page);
+        const seen = () => page.evaluate(() => window.seenNotifications);
+        await game.step(page, 90);
+        await game.tap(page, "Consent Button");
+        await game.step(page, 90);
+        expect(!!findActive(await game.scene(page), "Notification Permission"), `${answer}: the game asks first`);
+        expectEqual((await seen()).asked, 0, `${answer}: the browser is not asked before the game's question`);
+        expect(await game.tap(page, answer), `${answer}: the game's question can be answered`);
+        await game.step(page, 2);
+        expectEqual((await seen()).asked, answer === "Allow Button" ? 1 : 0,
+                    `${answer}: the browser's permission asked once the player allowed reminders`);
+        // The browser's own answer is yes either way; the hourly reminder is due at 09:05.
+        await browser.defaultBrowserContext().overridePermissions(origin, ["notifications"]);
+        for (let minute = 0; minute < 6; ++minute) await game.step(page, 3600);
+        return (await seen()).shown;
+      } finally {
+        await close();
+      }
+    };
+    const allowed = await visit("Allow Button");
+    expect(allowed.includes(HOURLY), `allowed: the hourly reminder is shown while the page is open (shown: ${JSON.stringify(allowed)})`);
+    const declined = await visit("Don't Allow Button");
+    expectEqual(declined, [], "declined in the game: no reminder is shown");
+  },
+
+  // After one visit the site plays with the server stopped (the service worker's copy).
+  async offline({ browser, site }) {
+    let page = await openGame(browser, site.url, { seed: "8", now: START });
+    await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null ||
+                                     (navigator.serviceWorker.ready && false), { timeout: 5000 }).catch(() => {});
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.evaluate(async () => {
+      // The worker has stored every file of the build once it is active.
+      const registration = await navigator.serviceWorker.ready;
+      while (!registration.active || registration.active.state !== "activated") await new Promise((r) => setTimeout(r, 100));
+    });
+    await consent(page);
+    await site.stop();
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
+    await page.evaluate(() => vortalux.ready);
+    await game.step(page, 90);
+    await paidSpin(page, "offline");
+  },
+
+  // For two seeds: the same stored entries and element tree as the native headless run with
+  // the same seed, start time, screen and script.
+  async determinism({ browser, site, native }) {
+    const script = ["frames 90", "tap Consent Button", "frames 90", "tap Allow Button", "frames 30",
+                    "tap Bet Button", "tap Spin Button",
+                    "wait 6", "tap Spin Button", "wait 6", "frames 1"].join("\n") + "\n";
+    for (const seed of ["12", "4711"]) {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-native-"));
+      try {
+        fs.writeFileSync(path.join(dir, "script.txt"), script);
+        execFileSync(native, ["--headless", "--seed", seed, "--now", START, "--screen", "1170x2532", "--data-dir",
+                              path.join(dir, "data"), "--cache-dir", path.join(dir, "cache"), "--script",
+                              path.join(dir, "script.txt"), "--dump-scene", path.join(dir, "scene.json")],
+                     { stdio: ["ignore", "ignore", "pipe"] });
+        const nativeStore = JSON.parse(execFileSync(native, ["--dump-store", "--data-dir", path.join(dir, "data")]));
+        const nativeScene = JSON.parse(fs.readFileSync(path.join(dir, "scene.json"), "utf8"));
+
+        const { browser: fresh, close } = await launch();
+        try {
+          const page = await openGame(fresh, site.url, { seed, now: START, screen: "1170x2532" });
+          const reports = await game.script(page, script);
+          expectEqual(reports, [], `seed ${seed}: the script runs without a report`);
+          expectEqual(await game.store(page), nativeStore, `seed ${seed}: the stored entries`);
+          const tree = (node) => ({ name: node.name, position: node.position, text: node.text,
+                                    active: node.active, children: (node.children || []).map(tree) });
+          expectEqual(tree(await game.scene(page)), tree(nativeScene), `seed ${seed}: the element tree`);
+        } finally {
+          await close();
+        }
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    }
+  },
+};
+
+async function main() {
+  const args = process.argv.slice(2);
+  const option = (name) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : undefined; };
+  const siteDir = option("--site"), name = option("--case"), native = option("--native");
+  if (!siteDir || !cases[name]) {
+    console.error(`usage: browser_test.mjs --site DIR --case {${Object.keys(cases).join("|")}} [--native PROGRAM]`);
+    process.exit(2);
+  }
+  if (!fs.existsSync(path.join(siteDir, "index.html"))) {
+    console.error(`no site in ${siteDir} (scripts/web build makes it)`);
+    process.exit(1);
+  }
+  const site = await serve(siteDir);
+  const { browser, close } = await launch();
+  const timer = setTimeout(() => { console.error(`${name}: timed out`); process.exit(1); }, 240000);
+  try {
+    await cases[name]({ browser, site, native });
+  } catch (e) {
+    failures.push(`${name}: ${e.stack || e}`);
+  } finally {
+    clearTimeout(timer);
+    await close();
+    await site.stop().catch(() => {});
+  }
+  for (const f of failures) console.error(`FAILED: ${f}`);
+  console.log(failures.length ? `${name}: ${failures.length} failed` : `${name}: ok`);
+  process.exit(failures.length ? 1 : 0);
+}
+
+main();

@@ -1,0 +1,139 @@
+// What every browser test stands on: the built site served on the loopback address (a free
+// port), and Debian's chromium headless with a profile of its own, driven by puppeteer-core.
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".mjs": "text/javascript",
+  ".wasm": "application/wasm", ".data": "application/octet-stream", ".json": "application/json",
+  ".webmanifest": "application/manifest+json", ".png": "image/png", ".svg": "image/svg+xml",
+};
+
+// Serves `root` on 127.0.0.1 at a port the system chose; stop() closes it and every connection.
+export async function serve(root) {
+  root = path.resolve(root);
+  const sockets = new Set();
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    let file = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
+    if (file.endsWith("/")) file += "index.html";
+    const full = path.join(root, file);
+    if (!full.startsWith(root + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+      response.writeHead(404).end("not found");
+      return;
+    }
+    const body = fs.readFileSync(full);
+    response.writeHead(200, {
+      "Content-Type": TYPES[path.extname(full)] || "application/octet-stream",
+      "Content-Length": body.length,
+      "Cache-Control": "no-cache",
+    });
+    response.end(body);
+  });
+  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    root,
+    url: `http://127.0.0.1:${server.address().port}/`,
+    stop: () => new Promise((resolve) => { for (const s of sockets) s.destroy(); server.close(resolve); }),
+  };
+}
+
+// Debian's chromium, headless, drawing WebGL through SwiftShader, with a fresh profile (a
+// first visit) that close() removes.
+// lang: the browser's language (navigator.languages), e.g. "fr-FR".
+export async function launch({ lang } = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-browser-"));
+  const language = lang ? [`--lang=${lang}`, `--accept-lang=${lang}`] : [];
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    userDataDir: profile,
+    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...language],
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close().catch(() => {});
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A cross-promotion service on another loopback port (another origin, so it answers with
+// CORS as a real one must): "/cross/" answers with `answer()`, "/img/<name>" with the picture
+// of that name, "/landing" with a page. Every request is kept in `requests` (path and query).
+export async function servePromotion(pictures) {
+  const requests = [];
+  let answer = () => "";
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    requests.push(url);
+    const headers = { "Access-Control-Allow-Origin": "*", "Cache-Control": "no-store" };
+    if (url.pathname === "/cross/") {
+      response.writeHead(200, { ...headers, "Content-Type": "text/plain" }).end(answer());
+    } else if (url.pathname.startsWith("/img/") && pictures[url.pathname.slice(5)]) {
+      response.writeHead(200, { ...headers, "Content-Type": "image/png" }).end(pictures[url.pathname.slice(5)]);
+    } else if (url.pathname === "/landing") {
+      response.writeHead(200, { ...headers, "Content-Type": "text/html" }).end("<title>landing</title>");
+    } else {
+      response.writeHead(404, headers).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  return {
+    base,
+    requests,
+    setAnswer: (make) => { answer = make; },
+    count: (pathname) => requests.filter((u) => u.pathname === pathname).length,
+    stop: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
+}
+
+// Opens the game with its test object and waits until it has started (its frames wait for the
+// test). params: the URL's parameters besides test=1.
+export async function openGame(browser, siteUrl, params = {}, page = null) {
+  page = page || (await browser.newPage());
+  page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
+  page.on("console", (m) => { if (process.env.VORTALUX_BROWSER_LOG) console.log(`page: ${m.text()}`); });
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
+  const query = new URLSearchParams({ test: "1", ...params });
+  await page.goto(`${siteUrl}?${query}`, { waitUntil: "load" });
+  await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
+  await page.evaluate(() => window.vortalux.ready);
+  return page;
+}
+
+// The game's test object, called in the page.
+export const game = {
+  scene: (page) => page.evaluate(() => vortalux.scene()),
+  store: (page) => page.evaluate(() => vortalux.store()),
+  tap: (page, name) => page.evaluate((n) => vortalux.tap(n), name),
+  step: (page, frames) => page.evaluate((n) => vortalux.step(n), frames),
+  script: (page, text) => page.evaluate((t) => vortalux.script(t), text),
+};
+
+// Every element of a scene dump with that name, depth first.
+export function findAll(node, name, out = []) {
+  if (!node) return out;
+  if (node.name === name) out.push(node);
+  for (const child of node.children || []) findAll(child, name, out);
+  return out;
+}
+
+// An element that is active itself and through all its parents.
+export function findActive(node, name, parentsActive = true) {
+  if (!node) return null;
+  const active = parentsActive && node.active !== false;
+  if (node.name === name && active) return node;
+  for (const child of node.children || []) {
+    const found = findActive(child, name, active);
+    if (found) return found;
+  }
+  return null;
+}
