@@ -360,6 +360,59 @@ const cases = {
     expectEqual(declined, [], "declined in the game: no reminder is shown");
   },
 
+  // The site's storage refusing or damaged: a full quota is played through, said once on
+  // screen, and stored once there is room again; a damaged save is copied aside, never
+  // erased, and the game plays on and stores again.
+  async storage({ browser, site }) {
+    const item = (page, name) => page.evaluate((n) => localStorage.getItem(n), name);
+    const page = await openGame(browser, site.url, { seed: "14", now: START, notifications: "denied" });
+    // Fills the origin's quota before the game's first commit.
+    const filled = await page.evaluate(() => {
+      const chunk = "x".repeat(256 * 1024);
+      let n = 0;
+      try {
+        for (; n < 1000; ++n) localStorage.setItem(`filler.${n}`, chunk);
+      } catch (e) {
+        for (let size = 128 * 1024; size >= 16; size /= 2) {
+          try { localStorage.setItem(`filler.rest.${size}`, "x".repeat(size)); } catch (e2) { /* full */ }
+        }
+        return e.name;
+      }
+      return "never full";
+    });
+    expectEqual(filled, "QuotaExceededError", "the site's storage quota is full");
+    await consent(page);
+    expect(!!findActive(await game.scene(page), "SaveNotice"), "a full storage: the game says progress can't be saved");
+    expectEqual(await item(page, SAVE_ITEM), null, "a full storage: nothing stored");
+    await paidSpin(page, "a full storage");
+    await game.step(page, 600);
+    expect(!findActive(await game.scene(page), "SaveNotice"), "the notice goes after a while");
+    await page.evaluate(() => {
+      for (const name of Object.keys(localStorage)) if (name.startsWith("filler.")) localStorage.removeItem(name);
+    });
+    await game.step(page, 1);
+    expectEqual(number((await game.store(page)).Credit), await creditNow(page), "room again: the credit is stored");
+    const stored = await item(page, SAVE_ITEM);
+    expect(stored && stored.startsWith("VORTALUX save 1 "), "room again: the save is written whole");
+    await game.step(page, 60);
+    expect(!findActive(await game.scene(page), "SaveNotice"), "said once: no notice once it is stored");
+
+    // A torn save: half of the item.
+    const torn = stored.slice(0, Math.floor(stored.length / 2));
+    await page.evaluate((name, text) => localStorage.setItem(name, text), SAVE_ITEM, torn);
+    await restart(page);
+    // The consent answer could not be kept while the storage was full: asked again.
+    await game.step(page, 60);
+    if (findActive(await game.scene(page), "ConsentForm")) await consent(page);
+    const names = await page.evaluate(() => Object.keys(localStorage));
+    const aside = names.filter((n) => n.startsWith(`${SAVE_ITEM}.damaged-`));
+    expectEqual(aside.length, 1, `the damaged save is moved aside (items: ${JSON.stringify(names)})`);
+    if (aside.length) expectEqual(await item(page, aside[0]), torn, "the copy aside is the damaged save as it was");
+    await paidSpin(page, "after a damaged save");
+    const again = await item(page, SAVE_ITEM);
+    expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
+  },
+
   // After one visit the site plays with the server stopped (the service worker's copy).
   async offline({ browser, site }) {
     let page = await openGame(browser, site.url, { seed: "8", now: START });
