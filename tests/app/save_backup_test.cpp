@@ -190,9 +190,10 @@ TEST(SaveBackup, ACopyBesideAPlayingGameHoldsItsLastCommitAndIsTheSavedGameElsew
     EXPECT_EQ(Entries(moved).at("Credit"), "1300");
 }
 
-// A game that started on a full disk keeps the saved game to itself (the log's index in its
-// own memory, an exclusive lock): the copy waits a moment, then says so in one line.
-TEST(SaveBackup, AGameThatKeepsTheSavedGameToItselfGetsOneClearLineAndNoCopy) {
+// A program that holds the saved game with SQLite's exclusive locking (a game reads it so,
+// for a moment, when it starts on a full disk; a database tool may hold it longer): the copy
+// waits a moment, then says so in one line.
+TEST(SaveBackup, AProgramThatKeepsTheSavedGameToItselfGetsOneClearLineAndNoCopy) {
     TempDir dir;
     const fs::path data = dir.path() / "data";
     PlayingStore(data, {{"Credit", "500"}}).reset();
@@ -205,7 +206,7 @@ TEST(SaveBackup, AGameThatKeepsTheSavedGameToItselfGetsOneClearLineAndNoCopy) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30));  // it never hangs
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Lines(r.err), 1) << r.err;
-    EXPECT_NE(r.err.find("vortalux: no backup made: the saved game is held by a running game that keeps it to itself"),
+    EXPECT_NE(r.err.find("vortalux: no backup made: the saved game is locked by a program that keeps it to itself"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out, "");
@@ -355,4 +356,41 @@ TEST(SaveBackup, ACopyThatDoesNotFitLeavesTheOldFileAndNothingBesideIt) {
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find("vortalux: no backup made: cannot copy the saved game"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("disk is full"), std::string::npos) << r.err;
+}
+
+// A saved game on a full disk, with a log left by a game that was stopped: no shared-memory
+// file can be made for the log's index, so the copy reads the file alone, as a game starting
+// there does, and holds what the log holds (on a small file system of its own, in a user and
+// mount namespace).
+TEST(SaveBackup, ASavedGameOnAFullDiskIsCopiedWithItsLog) {
+    TempDir dir;
+    const fs::path small = dir.path() / "small", data = small / "data", copy = dir.path() / "copy.sqlite3";
+    fs::create_directories(small);
+    std::ofstream(dir.path() / "play.txt") << "wait 86400\n";
+    const std::string game = Quote(VORTALUX_BINARY) + " --headless --now 2026-12-23T09:00:00Z --data-dir " + Quote(data.string());
+    const std::string script =
+        "mount -t tmpfs -o size=512k tmpfs " + Quote(small.string()) + " || exit 99; " +
+        game + " --frames 3 >/dev/null 2>&1; " +                                    // a saved game
+        game + " --script " + Quote((dir.path() / "play.txt").string()) + " >/dev/null 2>&1 & " +
+        "sleep 1; kill -9 $!; wait; " +                                              // stopped: its log stays
+        "rm -f " + Quote((data / "prefs.sqlite3-shm").string()) + "; " +
+        "test -s " + Quote((data / "prefs.sqlite3-wal").string()) + " || exit 98; " +
+        "dd if=/dev/zero of=" + Quote((small / "fill").string()) + " bs=4k 2>/dev/null; " +  // the disk full
+        Quote(VORTALUX_BINARY) + " --data-dir " + Quote(data.string()) + " --backup " + Quote(copy.string()) +
+        "; echo \"status $?\"; " + Quote(VORTALUX_BINARY) + " --data-dir " + Quote(data.string()) + " --dump-store";
+    const auto r = testsupport::Run("unshare -rm sh -c " + Quote(script));
+    if (r.status == 99 || r.out.find("status ") == std::string::npos)
+        GTEST_SKIP() << "no small file system of our own here (unshare -rm and a tmpfs): " << r.err;
+    ASSERT_NE(r.status, 98) << "the stopped game left no log";
+    ASSERT_EQ(r.out.rfind("saved game copied to", 0), 0u) << r.out << r.err;
+    const size_t status = r.out.find("status 0\n");
+    ASSERT_NE(status, std::string::npos) << r.out << r.err;
+    const std::string dumpOnTheFullDisk = r.out.substr(status + 9);
+    EXPECT_NE(dumpOnTheFullDisk.find("\"OpenCount\": \"2\""), std::string::npos) << dumpOnTheFullDisk;  // from the log
+
+    const fs::path moved = dir.path() / "moved";
+    fs::create_directories(moved);
+    fs::copy_file(copy, moved / "prefs.sqlite3");
+    const auto dump = testsupport::Run(std::string(VORTALUX_BINARY) + " --data-dir " + Quote(moved.string()) + " --dump-store");
+    EXPECT_EQ(dump.out, dumpOnTheFullDisk);
 }

@@ -153,6 +153,57 @@ bool CheckCopy(sqlite3* db, size_t& entries, std::string& why) {
     return true;
 }
 
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// Failures of the log's shared index (its file could not be made, grown, mapped or locked): a
+// reader alone with the file needs none.
+bool IsSharedIndexFailure(int rc) {
+    switch (rc) {
+        case SQLITE_IOERR_SHMOPEN:
+        case SQLITE_IOERR_SHMSIZE:
+        case SQLITE_IOERR_SHMMAP:
+        case SQLITE_IOERR_SHMLOCK:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY_CANTINIT:
+        case SQLITE_READONLY_CANTLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Copies every page of the saved game at save into the database of copy in one step: SQLITE_DONE,
+// or the failing code with why. The saved game is opened for this alone and let go at the
+// end; it is never created and never written (query_only). With alone, the log's index is
+// kept in this process's memory (exclusive locking, nothing new on the disk, no checkpoint at
+// the close), which only works while no game has the file open.
+int CopyPages(const fs::path& save, bool alone, sqlite3* copy, std::string& why) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(save.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    Connection source(raw);
+    if (rc != SQLITE_OK) {
+        why = Message(raw, rc);
+        return rc;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
+    if (alone) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if ((rc = Exec(raw, alone ? "PRAGMA query_only=1; PRAGMA locking_mode=EXCLUSIVE" : "PRAGMA query_only=1", why)) !=
+        SQLITE_OK)
+        return rc;
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", raw, "main");
+    if (!backup) {
+        why = Message(copy, sqlite3_errcode(copy));
+        return sqlite3_errcode(copy);
+    }
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE && finished != SQLITE_OK) rc = finished;
+    if (rc != SQLITE_DONE) why = Message(copy, rc);  // either side: SQLite's words say which
+    return rc;
+}
+
 }  // namespace
 
 SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
@@ -165,19 +216,7 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
     if (type == fs::file_type::not_found) return Fail(Result::NoSave, "no saved game in " + Shown(dataDir));
     if (type != fs::file_type::regular) return Fail(Result::Failed, Shown(save) + " is not a regular file");
 
-    // The saved game as one more reader of it: never created, never written (query_only),
-    // beside a running game.
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(save.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    Connection source(raw);
     std::string why;
-    if (rc != SQLITE_OK) return Fail(Result::Failed, "cannot open the saved game " + Shown(save) + ": " + Message(raw, rc));
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
-    if (Exec(raw, "PRAGMA query_only=1", why) != SQLITE_OK)
-        return Fail(Result::Failed, "cannot read the saved game " + Shown(save) + ": " + why);
-
     // The copy is made under a name of its own, reserved first: SQLite makes a new database
     // in the empty file.
     PartialFile partial{PartialNameFor(target)};
@@ -189,24 +228,23 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
     }
     ::close(fd);
     sqlite3* rawCopy = nullptr;
-    rc = sqlite3_open_v2(partial.path.c_str(), &rawCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+    int opened = sqlite3_open_v2(partial.path.c_str(), &rawCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                          nullptr);
     Connection copy(rawCopy);
-    if (rc != SQLITE_OK) return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + Message(rawCopy, rc));
+    if (opened != SQLITE_OK) return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + Message(rawCopy, opened));
     sqlite3_extended_result_codes(rawCopy, 1);
 
     // Every page in one step: one read of the saved game, so the copy stands at one commit.
-    sqlite3_backup* backup = sqlite3_backup_init(rawCopy, "main", raw, "main");
-    if (!backup) return Fail(Result::Failed, "cannot copy the saved game: " + Message(rawCopy, sqlite3_errcode(rawCopy)));
-    rc = sqlite3_backup_step(backup, -1);
-    const int finished = sqlite3_backup_finish(backup);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-        return Fail(Result::Failed, "the saved game is held by a running game that keeps it to itself (one that "
-                                    "started without room for the log's shared index): close that game, then back up");
-    if (rc != SQLITE_DONE || finished != SQLITE_OK)  // either side: SQLite's words say which
-        return Fail(Result::Failed, "cannot copy the saved game " + Shown(save) + " to " + Shown(target) + ": " +
-                                        Message(rawCopy, rc != SQLITE_DONE ? rc : finished));
-    source.reset();  // the saved game is let go as soon as it is read
+    // First as one more reader beside a running game; when that can't be (a full disk lets no
+    // shared-memory file be made for the log's index), alone with the file, as a game that
+    // starts on a full disk reads it.
+    int rc = CopyPages(save, false, rawCopy, why);
+    if (IsSharedIndexFailure(rc)) rc = CopyPages(save, true, rawCopy, why);
+    if (IsBusy(rc))
+        return Fail(Result::Failed, "the saved game is locked by a program that keeps it to itself (SQLite's "
+                                    "exclusive locking): back up again once it has let it go");
+    if (rc != SQLITE_DONE)
+        return Fail(Result::Failed, "cannot copy the saved game " + Shown(save) + " to " + Shown(target) + ": " + why);
 
     // One file on its own: the copy leaves the write-ahead log's mode (the game takes it up
     // again when it opens the file).
@@ -215,8 +253,8 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
     Result written;
     if (!CheckCopy(rawCopy, written.entries, why))
         return Fail(Result::Failed, "the copy of " + Shown(save) + " is no saved game: " + why);
-    rc = sqlite3_close(copy.release());
-    if (rc != SQLITE_OK) return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + sqlite3_errstr(rc));
+    if (const int closed = sqlite3_close(copy.release()); closed != SQLITE_OK)
+        return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + sqlite3_errstr(closed));
 
     if (!SyncFile(partial.path, why)) return Fail(Result::Failed, why);
     if (::rename(partial.path.c_str(), target.c_str()) != 0)

@@ -24,8 +24,9 @@ struct SaveBackupResult {
 // Copies dataDir's saved game into target, a regular file (new or replaced) in a folder that
 // exists: written under a name of its own beside it, checked, synced and then moved over it,
 // so that target holds either what it held or the whole copy. Never creates or changes the
-// saved game's content. Waits up to about two seconds for a game that holds the saved game
-// to itself (a game that started without room for the log's shared index).
+// saved game's content. On a full disk, where no shared-memory file can be made for the
+// log's index, the saved game is read alone, as a game starting there reads it. Waits up to
+// about two seconds for a program that holds the saved game with exclusive locking.
 SaveBackupResult BackupSave(const std::filesystem::path& dataDir, const std::filesystem::path& target);
 
 }  // namespace platform
