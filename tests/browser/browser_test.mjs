@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { serve, servePromotion, launch, openGame, game, findActive, findAll } from "./site.mjs";
+import { serve, servePromotion, launch, openGame, game, findActive } from "./site.mjs";
 
 const START = "2026-12-23T09:00:00Z";
 const REFUSED = "VORTALUX is already running in another tab";
@@ -416,10 +416,7 @@ const cases = {
 
   // After one visit the site plays with the server stopped (the service worker's copy).
   async offline({ browser, site }) {
-    let page = await openGame(browser, site.url, { seed: "8", now: START });
-    await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null ||
-                                     (navigator.serviceWorker.ready && false), { timeout: 5000 }).catch(() => {});
-    await page.evaluate(() => navigator.serviceWorker.ready);
+    const page = await openGame(browser, site.url, { seed: "8", now: START });
     await page.evaluate(async () => {
       // The worker has stored every file of the build once it is active.
       const registration = await navigator.serviceWorker.ready;
@@ -430,6 +427,7 @@ const cases = {
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction(() => window.vortalux, { timeout: 60000 });
     await page.evaluate(() => vortalux.ready);
+    expect(await page.evaluate(() => navigator.serviceWorker.controller !== null), "the page comes from the offline copy");
     await game.step(page, 90);
     await paidSpin(page, "offline");
   },

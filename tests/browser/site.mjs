@@ -118,14 +118,6 @@ export const game = {
   script: (page, text) => page.evaluate((t) => vortalux.script(t), text),
 };
 
-// Every element of a scene dump with that name, depth first.
-export function findAll(node, name, out = []) {
-  if (!node) return out;
-  if (node.name === name) out.push(node);
-  for (const child of node.children || []) findAll(child, name, out);
-  return out;
-}
-
 // An element that is active itself and through all its parents.
 export function findActive(node, name, parentsActive = true) {
   if (!node) return null;
