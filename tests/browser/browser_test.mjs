@@ -14,6 +14,7 @@ const START = "2026-12-23T09:00:00Z";
 const REFUSED = "VORTALUX is already running in another tab";
 const SAVE_ITEM = "vortalux.save";
 const SCHEDULE_ITEM = "vortalux.notifications";
+const CONSENT_ITEM = "vortalux.test-ads";
 
 const failures = [];
 function expect(ok, what) {
@@ -394,16 +395,16 @@ const cases = {
     expectEqual(number((await game.store(page)).Credit), await creditNow(page), "room again: the credit is stored");
     const stored = await item(page, SAVE_ITEM);
     expect(stored && stored.startsWith("VORTALUX save 1 "), "room again: the save is written whole");
-    await game.step(page, 60);
+    await game.step(page, 90);
     expect(!findActive(await game.scene(page), "SaveNotice"), "said once: no notice once it is stored");
+    expect(!!(await item(page, CONSENT_ITEM)), "room again: the consent answer is kept too");
 
     // A torn save: half of the item.
     const torn = stored.slice(0, Math.floor(stored.length / 2));
     await page.evaluate((name, text) => localStorage.setItem(name, text), SAVE_ITEM, torn);
     await restart(page);
-    // The consent answer could not be kept while the storage was full: asked again.
-    await game.step(page, 60);
-    if (findActive(await game.scene(page), "ConsentForm")) await consent(page);
+    await game.step(page, 90);
+    expect(!findActive(await game.scene(page), "ConsentForm"), "the consent kept late is not asked again");
     const names = await page.evaluate(() => Object.keys(localStorage));
     const aside = names.filter((n) => n.startsWith(`${SAVE_ITEM}.damaged-`));
     expectEqual(aside.length, 1, `the damaged save is moved aside (items: ${JSON.stringify(names)})`);

@@ -175,6 +175,13 @@ TEST_F(TestAdNetworkTest, TheBrowserKeepsTheConsentAnswerInItsStorageNotInAFile)
     Frames(2);
     EXPECT_FALSE(full.Get(TestAdNetwork::CONSENT_ITEM).text);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / TestAdNetwork::CONSENT_FILE));
+    // Kept trying, as the saved game is: stored once the storage has room again.
+    full.SetQuota(0);
+    Seconds(2);
+    EXPECT_EQ(full.Get(TestAdNetwork::CONSENT_ITEM).text, "consent=refused\nprivacy=required\n");
+    const int writes = full.WriteCount();
+    Seconds(3);
+    EXPECT_EQ(full.WriteCount(), writes) << "written again once stored";
 }
 
 TEST_F(TestAdNetworkTest, ConsentOutcomesFollowTheSetting) {

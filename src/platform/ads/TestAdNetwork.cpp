@@ -450,6 +450,7 @@ void TestAdNetwork::AfterLoad(std::function<void(bool)> fn) {
 
 void TestAdNetwork::Tick(double dt) {
     _now += dt;
+    if (_consentUnsaved && _now >= _consentRetryAt - 1e-9) SaveConsent();
     if (_fullScreen && !_fullScreen->finished && !_fullScreen->question) {
         _fullScreen->left -= dt;
         if (_fullScreen->left <= 1e-9) {
@@ -654,19 +655,34 @@ void TestAdNetwork::SaveConsent() {
     std::string text;
     if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
     text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
-    if (_savedConsent == text) return;  // kept already: each start asks, most change nothing
-    std::string why;
-    if (_consentItems) {
-        if (_consentItems->Set(CONSENT_ITEM, text, why) == ItemStorage::Result::Ok) _savedConsent = text;
-        else platform::Log(std::string("test ads: could not keep the consent answer in ") + CONSENT_ITEM + ": " + why);
+    if (_savedConsent == text) {  // kept already: each start asks, most change nothing
+        _consentUnsaved = false;
         return;
     }
-    if (_dataDir.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(_dataDir, ec);
-    const auto path = _dataDir / CONSENT_FILE;
-    if (engine::ReplaceFile(path, text, why)) _savedConsent = text;
-    else platform::Log("test ads: could not keep the consent answer in " + path.string() + ": " + why);
+    std::string why, where;
+    bool kept = false;
+    if (_consentItems) {
+        where = CONSENT_ITEM;
+        kept = _consentItems->Set(CONSENT_ITEM, text, why) == ItemStorage::Result::Ok;
+    } else {
+        if (_dataDir.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(_dataDir, ec);
+        const auto path = _dataDir / CONSENT_FILE;
+        where = path.string();
+        kept = engine::ReplaceFile(path, text, why);
+    }
+    if (kept) {
+        _savedConsent = text;
+        if (_consentUnsaved) platform::Log("test ads: the consent answer is kept in " + where + " now");
+        _consentUnsaved = false;
+        return;
+    }
+    // Tried again every second, as the saved game is, and said once.
+    if (!_consentUnsaved)
+        platform::Log("test ads: could not keep the consent answer in " + where + ": " + why + "; trying again");
+    _consentUnsaved = true;
+    _consentRetryAt = _now + CONSENT_RETRY_SECONDS;
 }
 
 }  // namespace platform

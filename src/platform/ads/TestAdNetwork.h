@@ -123,6 +123,9 @@ private:
     std::filesystem::path _dataDir;
     ItemStorage* _consentItems = nullptr;  // the browser's storage, instead of the file
     std::string _savedConsent;  // what the consent file (or item) holds, as read or last written
+    bool _consentUnsaved = false;  // the last answer could not be kept: tried again
+    double _consentRetryAt = 0;
+    static constexpr double CONSENT_RETRY_SECONDS = 1.0;
     TestAdScreen _screen;
     engine::ElementRef _layer;
     std::unique_ptr<AdService> _ads;
