@@ -134,13 +134,18 @@ TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
     server.Put("Promo.PNG", PromotionServer::MakePicture(400, 600));
     Answer(server.Picture("Promo.PNG"));
     StartGame(0);
+    const std::string fetched = platform::FormatDateTime(host->clock().UtcNow());
     Fetch();
     EXPECT_EQ(server.pictureRequests, 1);
     ASSERT_TRUE(fs::exists(cache / "Promo.PNG"));
     EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
     ASSERT_NE(Find("Banner"), nullptr);
     EXPECT_TRUE(game().isBanner);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), platform::FormatDateTime(host->clock().UtcNow()));
+    // Stamped when it was shown: the frames go on while the worker writes the cache, so on a
+    // busy machine the clock may have passed a second since.
+    const std::string shown = SecurityPlayerPrefs::GetString("banner", "");
+    EXPECT_GE(shown, fetched);
+    EXPECT_LE(shown, platform::FormatDateTime(host->clock().UtcNow()));
 
     ASSERT_TRUE(engine::Input::Tap(*host->root(), "Close"));
     host->Step();
