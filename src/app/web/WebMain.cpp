@@ -117,15 +117,8 @@ int main(int argc, char** argv) {
     return 0;
 }
 
-// ---- entry points of the page ---------------------------------------------------------
+// ---- entry points of the page (its visibility comes through WebPageLife) -------------
 extern "C" {
-
-// The page was hidden, left or shown again: the app's background and foreground.
-EMSCRIPTEN_KEEPALIVE void vortalux_page_hidden(int hidden) {
-    if (!g_app) return;
-    if (hidden) g_app->ToBackground();
-    else g_app->ToForeground();
-}
 
 // ---- the test object's (each does nothing unless the page was opened with test=1) ------
 EMSCRIPTEN_KEEPALIVE const char* vortalux_test_scene() {
