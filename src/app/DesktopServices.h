@@ -4,17 +4,13 @@
 
 #include "app/DesktopDevice.h"
 #include "app/Options.h"
+#include "app/SharedServices.h"
 #include "game/services/GameServices.h"
 #include "platform/clock/Clock.h"
 #include "platform/http/CurlHttpClient.h"
 
 class GameHost;
 struct ScreenInfo;
-namespace platform {
-class DesktopNotificationService;
-class LocalGamesProfile;
-class TestAdNetwork;
-}  // namespace platform
 
 // The outside services of a desktop run, built from its options: the test ad network for
 // both ad kinds (unless --ads off), the local games profile (unless --games off), the
@@ -37,9 +33,7 @@ public:
 private:
     DesktopServices() = default;
 
-    std::shared_ptr<platform::TestAdNetwork> _adNetwork;
-    std::unique_ptr<platform::LocalGamesProfile> _games;
-    std::unique_ptr<platform::DesktopNotificationService> _notifications;
+    SharedServices _shared;  // the ad network, games profile and reminders
     DesktopDevice _device;
     platform::CurlHttpClient _http;
     GameServices _services;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Options.h"
+#include "app/SharedServices.h"
 #include "game/services/GameServices.h"
 #include "platform/clock/Clock.h"
 #include "platform/device/WebDevice.h"
@@ -13,10 +14,7 @@
 class GameHost;
 struct ScreenInfo;
 namespace platform {
-class DesktopNotificationService;
 class ItemSettingsStore;
-class LocalGamesProfile;
-class TestAdNetwork;
 }  // namespace platform
 
 // The outside services of a browser run, in this one place, built from its options as the
@@ -47,9 +45,7 @@ private:
 
     platform::WebItemStorage _storage;
     std::unique_ptr<platform::ItemSettingsStore> _store;
-    std::shared_ptr<platform::TestAdNetwork> _adNetwork;
-    std::unique_ptr<platform::LocalGamesProfile> _games;
-    std::unique_ptr<platform::DesktopNotificationService> _notifications;
+    SharedServices _shared;  // the ad network, games profile and reminders
     platform::WebDevice _device;
     platform::WebHttpClient _http;
     GameServices _services;
