@@ -68,18 +68,15 @@ using Loaded = GamesProfileFile::Record;
 OpenStatus TryOpen(const fs::path& path, std::unique_ptr<Database>& out, Loaded& loaded,
                    std::string& why) {
     auto db = std::make_unique<Database>();
-    sqlite3* raw = nullptr;
     const std::string name = path.empty() ? ":memory:" : path.string();
-    int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    db->connection.reset(raw);
+    int rc = sqlitefile::Open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, BUSY_TIMEOUT_MS,
+                              db->connection, why);
+    sqlite3* raw = db->connection.get();
     auto fail = [&](int code) {
         why = Message(raw, code);
         return IsUnreadable(code) ? OpenStatus::Unreadable : OpenStatus::Failed;
     };
-    if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
+    if (rc != SQLITE_OK) return IsUnreadable(rc) ? OpenStatus::Unreadable : OpenStatus::Failed;
 
     auto prepare = [&](const char* sql, Statement& statement) {
         sqlite3_stmt* s = nullptr;

@@ -178,20 +178,12 @@ bool IsSharedIndexFailure(int rc) {
 // kept in this process's memory (exclusive locking, nothing new on the disk, no checkpoint at
 // the close), which only works while no game has the file open.
 int CopyPages(const fs::path& save, bool alone, sqlite3* copy, std::string& why) {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(save.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    Connection source(raw);
-    if (rc != SQLITE_OK) {
-        why = Message(raw, rc);
-        return rc;
-    }
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, BUSY_TIMEOUT_MS);
-    if (alone) sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if ((rc = Exec(raw, alone ? "PRAGMA query_only=1; PRAGMA locking_mode=EXCLUSIVE" : "PRAGMA query_only=1", why)) !=
-        SQLITE_OK)
-        return rc;
+    Connection source;
+    int rc = sqlitefile::Open(save.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                              BUSY_TIMEOUT_MS, source, why);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3* raw = source.get();
+    if ((rc = sqlitefile::ReadOnly(raw, alone, why)) != SQLITE_OK) return rc;
     sqlite3_backup* backup = sqlite3_backup_init(copy, "main", raw, "main");
     if (!backup) {
         why = Message(copy, sqlite3_errcode(copy));

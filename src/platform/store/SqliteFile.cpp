@@ -31,6 +31,27 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column))};
 }
 
+int Open(const std::string& name, int flags, int busyTimeoutMs, Connection& connection, std::string& why) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    connection.reset(raw);
+    if (rc != SQLITE_OK) {
+        why = Message(raw, rc);
+        return rc;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
+    return SQLITE_OK;
+}
+
+int ReadOnly(sqlite3* db, bool alone, std::string& why) {
+    if (alone) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const int rc = sqlite3_exec(db, alone ? "PRAGMA query_only=1; PRAGMA locking_mode=EXCLUSIVE" : "PRAGMA query_only=1",
+                                nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) why = Message(db, rc);
+    return rc;
+}
+
 bool FoldLog(sqlite3* db, std::string& why) {
     const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY) return true;  // busy: a reader's turn, not a fault

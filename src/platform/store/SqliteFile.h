@@ -31,6 +31,17 @@ bool IsUnreadable(int rc);
 std::string Message(sqlite3* db, int rc);
 std::string ColumnText(sqlite3_stmt* statement, int column);
 
+// Opens the database named `name` (a path, ":memory:" or with SQLITE_OPEN_URI a file: URI)
+// with these flags, extended result codes on and a lock waited for up to busyTimeoutMs (0:
+// not waited for): SQLITE_OK, or the failing code with SQLite's words in why. connection
+// holds what SQLite gave back either way, so that it is closed.
+int Open(const std::string& name, int flags, int busyTimeoutMs, Connection& connection, std::string& why);
+// Makes db a reader that writes nothing (query_only). With alone, the log's index is kept in
+// this process's memory (exclusive locking, no shared-memory file, no checkpoint at the
+// close), which works only while nothing else has the file open and needs db opened for
+// writing. SQLITE_OK or the failing code with why.
+int ReadOnly(sqlite3* db, bool alone, std::string& why);
+
 // Folds the write-ahead log into the database before a close, without waiting for readers.
 // A close does this by itself but says nothing when it fails; here the failure comes back
 // for the caller to log. Nothing is lost by it: the log stays beside the file and the next

@@ -127,27 +127,16 @@ bool IsEmptyDatabase(sqlite3* db) {
 // SQLITE_OK, SQLITE_EMPTY for a database that holds nothing yet, or the failing code.
 int ReadTable(const fs::path& path, const char* query, bool alone, std::map<std::string, std::string>& entries,
               std::string& why) {
-    sqlite3* raw = nullptr;
     // The exclusive lock needs a file opened for writing; nothing is written through it (no
     // checkpoint at its close, queries only), and nothing is created.
     const int access = alone ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    int rc = sqlite3_open_v2(FileUri(path, alone ? "mode=rw" : query).c_str(), &raw,
-                             access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-    Connection connection(raw);
-    if (rc != SQLITE_OK) {
-        why = Message(raw, rc);
-        return rc;
-    }
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
-    if (alone) {
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        rc = sqlite3_exec(raw, "PRAGMA query_only=1; PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            why = Message(raw, rc);
-            return rc;
-        }
-    }
+    Connection connection;
+    int rc = sqlitefile::Open(FileUri(path, alone ? "mode=rw" : query),
+                              access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                              OPEN_BUSY_TIMEOUT_MS, connection, why);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3* raw = connection.get();
+    if (alone && (rc = sqlitefile::ReadOnly(raw, true, why)) != SQLITE_OK) return rc;
     sqlite3_stmt* s = nullptr;
     rc = sqlite3_prepare_v2(raw, SQL_SELECT, -1, &s, nullptr);
     Statement statement(s);
@@ -256,14 +245,12 @@ OpenAttempt TryOpen(const fs::path& path, std::unique_ptr<SqliteSettingsStore::D
     };
 
     auto db = std::make_unique<SqliteSettingsStore::Database>();
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.string().c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
-    db->connection.reset(raw);
-    if (rc != SQLITE_OK) return fail(OpenStatus::Failed, Message(raw, rc));
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, OPEN_BUSY_TIMEOUT_MS);
+    std::string openFailure;
+    int rc = sqlitefile::Open(path.string(),
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                              OPEN_BUSY_TIMEOUT_MS, db->connection, openFailure);
+    if (rc != SQLITE_OK) return fail(OpenStatus::Failed, openFailure);
+    sqlite3* raw = db->connection.get();
 
     auto prepare = [&](const char* sql, Statement& statement) {
         sqlite3_stmt* s = nullptr;
