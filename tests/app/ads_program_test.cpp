@@ -9,17 +9,11 @@
 
 #include "TestSupport.h"
 
+using testsupport::ReadFile;
 using testsupport::Quote;
 using testsupport::TempDir;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool Shows(const std::string& dump, const std::string& name) {
     return dump.find("\"name\": \"" + name + "\"") != std::string::npos;

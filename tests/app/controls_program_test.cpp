@@ -9,14 +9,9 @@
 #include "StoreFiles.h"
 #include "TestSupport.h"
 
-namespace {
+using testsupport::ReadFile;
 
-std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+namespace {
 
 bool Shows(const std::string& dump, const std::string& name) {
     return dump.find("\"name\": \"" + name + "\"") != std::string::npos;
@@ -47,10 +42,10 @@ TEST(KeysThroughTheProgram, EscapeClosesWhatIsOnTopAndOnTheBareMachineEndsTheRun
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("script line"), std::string::npos) << r.err;  // every key and tap found its place
     EXPECT_NE(r.err.find("notifications: the player did not allow notifications"), std::string::npos) << r.err;
-    EXPECT_EQ(Read(dir.path() / "test-ad-network.txt").rfind("consent=refused\n", 0), 0u);
+    EXPECT_EQ(ReadFile(dir.path() / "test-ad-network.txt").rfind("consent=refused\n", 0), 0u);
 
-    EXPECT_TRUE(Shows(Read(open), "SettingBG"));
-    const std::string after = Read(closed);
+    EXPECT_TRUE(Shows(ReadFile(open), "SettingBG"));
+    const std::string after = ReadFile(closed);
     EXPECT_FALSE(Shows(after, "SettingBG"));
     EXPECT_FALSE(Shows(after, "ConsentForm"));
     EXPECT_FALSE(Shows(after, "Notification Permission"));

@@ -12,29 +12,13 @@
 
 #include "TestSupport.h"
 
+using testsupport::PngSize;
+using testsupport::ReadFile;
 using testsupport::Quote;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::pair<uint32_t, uint32_t> PngSize(const fs::path& p) {
-    const std::string bytes = ReadAll(p);
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto be32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < 4; ++i) v = (v << 8) | uint8_t(bytes[at + i]);
-        return v;
-    };
-    return {be32(16), be32(20)};
-}
 
 // One user's desktop: its config and state folders, a saved game.
 struct Desktop {
@@ -56,7 +40,7 @@ struct Desktop {
                                 Quote((home.path() / "shot.png").string()));
     }
     testsupport::RunResult PlayInWindow() const { return Play("--frames 3"); }
-    std::pair<uint32_t, uint32_t> ShotSize() const { return PngSize(home.path() / "shot.png"); }
+    std::pair<uint32_t, uint32_t> ShotSize() const { return PngSize(ReadFile(home.path() / "shot.png")); }
 };
 
 }  // namespace
@@ -67,20 +51,20 @@ TEST(DesktopWindowRun, OpensAtItsRememberedSizeAndRemembersIt) {
     auto first = desktop.PlayInWindow();
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{450, 799}));  // the 640 × 1136 phone scaled to fit 450 × 800
-    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=0\nwindow=450x799\n");
+    EXPECT_EQ(ReadFile(desktop.settingsFile()), "fullscreen=0\nwindow=450x799\n");
 
     desktop.WriteSettings("fullscreen=0\nwindow=300x500\n");
     auto second = desktop.PlayInWindow();
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{300, 500}));
-    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=0\nwindow=300x500\n");
+    EXPECT_EQ(ReadFile(desktop.settingsFile()), "fullscreen=0\nwindow=300x500\n");
 
     // Full screen at the next start, the window's size kept for when it leaves full screen.
     desktop.WriteSettings("fullscreen=1\nwindow=300x500\n");
     auto third = desktop.PlayInWindow();
     ASSERT_EQ(third.status, 0) << third.err;
     EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{1024, 768}));  // the dummy screen
-    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=1\nwindow=300x500\n");
+    EXPECT_EQ(ReadFile(desktop.settingsFile()), "fullscreen=1\nwindow=300x500\n");
     unsetenv("SDL_VIDEODRIVER");
 }
 
@@ -93,7 +77,7 @@ TEST(DesktopWindowRun, ASettingsFileThatIsNoSmallRegularFileIsPassedOver) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(desktop.ShotSize(), (std::pair<uint32_t, uint32_t>{450, 799}));
     ASSERT_TRUE(fs::is_regular_file(desktop.settingsFile()));  // replaced by a good one
-    EXPECT_EQ(ReadAll(desktop.settingsFile()), "fullscreen=0\nwindow=450x799\n");
+    EXPECT_EQ(ReadFile(desktop.settingsFile()), "fullscreen=0\nwindow=450x799\n");
     unsetenv("SDL_VIDEODRIVER");
 }
 
@@ -103,11 +87,11 @@ TEST(DesktopWindowRun, TheWindowLogsToTheStateFolderBesideStandardError) {
     auto r = desktop.PlayInWindow();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("[vortalux] first frame after"), std::string::npos) << r.err;
-    const std::string log = ReadAll(desktop.logFile());
+    const std::string log = ReadFile(desktop.logFile());
     EXPECT_NE(log.find("Z first frame after"), std::string::npos) << log;
     auto again = desktop.PlayInWindow();
     ASSERT_EQ(again.status, 0) << again.err;
-    const std::string both = ReadAll(desktop.logFile());
+    const std::string both = ReadFile(desktop.logFile());
     EXPECT_GT(both.size(), log.size());  // appended
     EXPECT_EQ(both.compare(0, log.size(), log), 0);
     unsetenv("SDL_VIDEODRIVER");
@@ -143,7 +127,7 @@ TEST(DesktopWindowRun, TheFullScreenKeysSwitchAndAreRemembered) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("does nothing"), std::string::npos) << r.err;
         EXPECT_EQ(desktop.ShotSize(), row.shot) << row.keys;
-        EXPECT_EQ(ReadAll(desktop.settingsFile()), row.kept) << row.keys;
+        EXPECT_EQ(ReadFile(desktop.settingsFile()), row.kept) << row.keys;
     }
     unsetenv("SDL_VIDEODRIVER");
 }

@@ -16,17 +16,11 @@
 #include "platform/games/LocalGamesProfile.h"
 #include "platform/store/SettingsStore.h"
 
+using testsupport::ReadFile;
 using testsupport::Quote;
 using testsupport::TempDir;
 
 namespace {
-
-std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Runs the program headless on dir with a script; returns its standard error.
 std::string Play(const TempDir& dir, const std::string& script, const std::string& more = "") {
@@ -62,9 +56,9 @@ TEST(GamesProfileProgram, SignInFromTheLeaderboardButtonThenSilentlyAtTheNextSta
     for (int i = 0; i < 40; ++i) script += "tap Spin Button\ntap Start Button\ntap Close Button\nwait 6\n";
     script += "wait 600\ntap Close Button\nquit\n";
     Play(dir, script);
-    EXPECT_FALSE(Shows(Read(d("start.json")), "GamesSignIn"));  // the silent sign-in draws nothing
-    EXPECT_TRUE(Shows(Read(d("signin.json")), "GamesSignIn"));
-    const std::string board = Read(d("board.json"));
+    EXPECT_FALSE(Shows(ReadFile(d("start.json")), "GamesSignIn"));  // the silent sign-in draws nothing
+    EXPECT_TRUE(Shows(ReadFile(d("signin.json")), "GamesSignIn"));
+    const std::string board = ReadFile(d("board.json"));
     EXPECT_TRUE(Shows(board, "Leaderboard"));
     EXPECT_FALSE(Shows(board, "GamesSignIn"));
 
@@ -82,7 +76,7 @@ TEST(GamesProfileProgram, SignInFromTheLeaderboardButtonThenSilentlyAtTheNextSta
     const int64_t older = winAll + 1234567;
     testsupport::PrepareStore(dir.str(), {{"WinAll", std::to_string(older)}});
     const std::string err = Play(dir, "frames 2\ntap Leaderboard Button\nframes 1\ndump " + d("board2.json") + "\nquit\n");
-    const std::string board2 = Read(d("board2.json"));
+    const std::string board2 = ReadFile(d("board2.json"));
     EXPECT_TRUE(Shows(board2, "Leaderboard"));
     EXPECT_FALSE(Shows(board2, "GamesSignIn"));  // signed in silently
     EXPECT_NE(board2.find("\"text\": \"" + Utilities::GroupDigits(older) + "\""), std::string::npos) << board2;
@@ -133,7 +127,7 @@ TEST(GamesProfileProgram, WithGamesOffTheButtonOnlyPlaysItsSound) {
     TempDir dir;
     const auto dump = (dir.path() / "scene.json").string();
     Play(dir, "frames 2\ntap Leaderboard Button\nframes 2\ndump " + dump + "\nquit\n", "--games off");
-    const std::string scene = Read(dump);
+    const std::string scene = ReadFile(dump);
     EXPECT_FALSE(Shows(scene, "GamesSignIn"));
     EXPECT_FALSE(Shows(scene, "Leaderboard"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / platform::GamesProfileFile::FILE_NAME));

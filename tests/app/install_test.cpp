@@ -14,6 +14,8 @@
 
 #include "TestSupport.h"
 
+using testsupport::PngSize;
+using testsupport::ReadFile;
 using testsupport::Quote;
 
 using testsupport::TempDir;
@@ -21,29 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<int> IconSizes() {
     std::vector<int> sizes;
     std::istringstream words(VORTALUX_ICON_SIZES);
     for (int n; words >> n;) sizes.push_back(n);
     return sizes;
-}
-
-// Width and height from a PNG's header; zeros when it is none.
-std::pair<uint32_t, uint32_t> PngSize(const std::string& bytes) {
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
-    auto be32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < 4; ++i) v = (v << 8) | uint8_t(bytes[at + i]);
-        return v;
-    };
-    return {be32(16), be32(20)};
 }
 
 // The build folder's install rules, staged under /usr in a temporary DESTDIR.
@@ -72,7 +56,7 @@ protected:
                            " --headless --frames 2 --seed 7 --now 2026-12-23T09:00:00Z --data-dir " +
                            Quote(data.str()) + " --cache-dir " + Quote(cache.str()) + " --screenshot shot.png");
         EXPECT_EQ(r.status, 0) << r.err;
-        return ReadAll(cwd / "shot.png");
+        return ReadFile(cwd / "shot.png");
     }
 
     static TempDir* stage;
@@ -100,12 +84,12 @@ TEST_F(Installed, EveryFileLandsInItsPlace) {
     EXPECT_TRUE(fs::is_regular_file(share / "applications" / (appId + ".desktop")));
     EXPECT_TRUE(fs::is_regular_file(share / "metainfo" / (appId + ".metainfo.xml")));
     EXPECT_TRUE(fs::is_regular_file(share / "man" / "man6" / "vortalux.6.gz"));
-    EXPECT_EQ(ReadAll(share / "icons" / "hicolor" / "scalable" / "apps" / "vortalux.svg"),
-              ReadAll(fs::path(VORTALUX_SOURCE_DIR) / "resources" / "Icons" / "vortalux.svg"));
+    EXPECT_EQ(ReadFile(share / "icons" / "hicolor" / "scalable" / "apps" / "vortalux.svg"),
+              ReadFile(fs::path(VORTALUX_SOURCE_DIR) / "resources" / "Icons" / "vortalux.svg"));
     ASSERT_FALSE(IconSizes().empty());
     for (int size : IconSizes()) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-        const auto [w, h] = PngSize(ReadAll(share / "icons" / "hicolor" / folder / "apps" / "vortalux.png"));
+        const auto [w, h] = PngSize(ReadFile(share / "icons" / "hicolor" / folder / "apps" / "vortalux.png"));
         EXPECT_EQ(w, uint32_t(size)) << folder;
         EXPECT_EQ(h, uint32_t(size)) << folder;
     }
@@ -121,7 +105,7 @@ TEST_F(Installed, TheInstalledProgramDrawsWhatTheBuildFolderDrawsFromAnyFolder) 
     // background the picture changes.
     TempDir otherFolder;
     const fs::path background = Usr() / "share" / "vortalux" / "Images" / "bg.svg";
-    const std::string kept = ReadAll(background);
+    const std::string kept = ReadFile(background);
     fs::remove(background);
     EXPECT_NE(Screenshot(Usr() / "bin" / "vortalux", otherFolder.path()), fromBuild);
     std::ofstream(background, std::ios::binary) << kept;
@@ -148,13 +132,13 @@ TEST_F(Installed, TheDesktopsValidatorsAcceptTheEntryAndTheMetadata) {
 
     // The entry starts an installed program and shows an installed icon; the metadata names
     // the entry, the version and captioned screenshots.
-    const std::string text = ReadAll(desktop);
+    const std::string text = ReadFile(desktop);
     EXPECT_NE(text.find("\nExec=vortalux\n"), std::string::npos) << text;
     EXPECT_TRUE(fs::is_regular_file(Usr() / "bin" / "vortalux"));
     std::smatch icon;
     ASSERT_TRUE(std::regex_search(text, icon, std::regex("\nIcon=([^\n]+)\n"))) << text;
     EXPECT_TRUE(fs::is_regular_file(Usr() / "share" / "icons" / "hicolor" / "scalable" / "apps" / (icon[1].str() + ".svg")));
-    const std::string xml = ReadAll(metainfo);
+    const std::string xml = ReadFile(metainfo);
     EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + appId + ".desktop</launchable>"), std::string::npos);
     const std::string version = testsupport::Run(std::string(VORTALUX_BINARY) + " --version").out;
     ASSERT_EQ(version.rfind("VORTALUX ", 0), 0u) << version;
@@ -207,7 +191,7 @@ TEST(ManPage, SaysWhatHelpSaysAndNoMore) {
     EXPECT_GE(inHelp.size(), 20u);
     EXPECT_EQ(inPage, inHelp);
     const std::string version = testsupport::Run(std::string(VORTALUX_BINARY) + " --version").out;
-    EXPECT_NE(ReadAll(file).find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos) << version;
+    EXPECT_NE(ReadFile(file).find("\"" + version.substr(0, version.size() - 1) + "\""), std::string::npos) << version;
 }
 
 // The package: its files, and a dependency for every library the programs link.

@@ -19,6 +19,8 @@
 #include "TestSupport.h"
 #include "platform/store/SqliteSettingsStore.h"
 
+using testsupport::Listing;
+using testsupport::ReadFile;
 using testsupport::Quote;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -28,21 +30,6 @@ namespace {
 testsupport::RunResult Backup(const fs::path& dataDir, const std::string& target) {
     return testsupport::Run(std::string(VORTALUX_BINARY) + " --data-dir " + Quote(dataDir.string()) + " --backup " +
                             Quote(target));
-}
-
-std::string FileBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Names in a folder, sorted.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
@@ -163,7 +150,7 @@ TEST(SaveBackup, ACopyBesideAPlayingGameHoldsItsLastCommitAndIsTheSavedGameElsew
     EXPECT_EQ(r.out, "saved game copied to \"" + copy.string() + "\" (3 entries)\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"alone", "copy.sqlite3", "data"}));
-    const std::string bytes = FileBytes(copy);
+    const std::string bytes = ReadFile(copy);
     ASSERT_GE(bytes.size(), 100u);
     EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
     EXPECT_EQ(int(bytes[18]), 1);  // the rollback journal's mode: a file that needs no log beside it
@@ -274,7 +261,7 @@ TEST(SaveBackup, AFileThatIsNoPlaceForTheCopyIsOneLineAndNothingWritten) {
         PlayingStore(data, {{"Credit", "700"}}).reset();
         fs::create_directories(dir.path() / "out");
         const std::string target = c.target(dir.path(), save);
-        const std::string saveBytes = FileBytes(save);
+        const std::string saveBytes = ReadFile(save);
         const auto dataBefore = Listing(data), outBefore = Listing(dir.path() / "out");
 
         const auto r = Backup(data, target);
@@ -283,7 +270,7 @@ TEST(SaveBackup, AFileThatIsNoPlaceForTheCopyIsOneLineAndNothingWritten) {
         EXPECT_EQ(r.err.rfind("vortalux: --backup: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(FileBytes(save), saveBytes);
+        EXPECT_EQ(ReadFile(save), saveBytes);
         EXPECT_EQ(Listing(data), dataBefore);
         EXPECT_EQ(Listing(dir.path() / "out"), outBefore);
     }

@@ -17,6 +17,8 @@
 #include "StoreFiles.h"
 #include "TestSupport.h"
 
+using testsupport::Listing;
+using testsupport::ReadFile;
 using testsupport::Quote;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
@@ -26,21 +28,6 @@ namespace {
 std::string Game(const std::string& args) { return std::string(VORTALUX_BINARY) + " " + args; }
 
 std::string DumpCommand(const fs::path& dir) { return Game("--data-dir " + Quote(dir.string()) + " --dump-store"); }
-
-std::string FileBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Names in a folder, sorted.
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // True while some process holds the folder's game lock.
 bool LockHeld(const fs::path& dir) {
@@ -89,7 +76,7 @@ TEST(SavedGame, ASecondGameOnTheSameFolderIsRefusedWhileReadersStillWork) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_LT(took, 2.0);
-    EXPECT_EQ(FileBytes(errFile).find("could not store"), std::string::npos) << FileBytes(errFile);
+    EXPECT_EQ(ReadFile(errFile).find("could not store"), std::string::npos) << ReadFile(errFile);
     EXPECT_FALSE(LockHeld(data));
     const auto stored = testsupport::ReadStore(data.string(), {"PlayCount", "UnfinishedSpin"});
     EXPECT_EQ(stored.count("PlayCount"), 1u);
@@ -120,12 +107,12 @@ TEST(DumpStore, AMissingFolderOrADamagedFileIsReportedAndLeftAsItWas) {
     const fs::path damaged = work.path() / "damaged";
     fs::create_directories(damaged);
     std::ofstream(damaged / "prefs.sqlite3", std::ios::binary) << "SQLite format 3" << '\0' << std::string(4000, 'x');
-    const std::string before = FileBytes(damaged / "prefs.sqlite3");
+    const std::string before = ReadFile(damaged / "prefs.sqlite3");
     r = testsupport::Run(DumpCommand(damaged));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(Listing(damaged), std::vector<std::string>{"prefs.sqlite3"});
-    EXPECT_EQ(FileBytes(damaged / "prefs.sqlite3"), before);
+    EXPECT_EQ(ReadFile(damaged / "prefs.sqlite3"), before);
 }
 
 TEST(DumpStore, KeepsTheJournalModeAndShowsForeignEntriesApartAndEscaped) {
@@ -145,7 +132,7 @@ TEST(DumpStore, KeepsTheJournalModeAndShowsForeignEntriesApartAndEscaped) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    const std::string before = FileBytes(data / "prefs.sqlite3");
+    const std::string before = ReadFile(data / "prefs.sqlite3");
     ASSERT_EQ(before[18], 1);  // rollback journal (2 = write-ahead log)
 
     auto r = testsupport::Run(DumpCommand(data));
@@ -158,7 +145,7 @@ TEST(DumpStore, KeepsTheJournalModeAndShowsForeignEntriesApartAndEscaped) {
               "    {\"name\": \"\\ufffd\\\"\", \"nameHex\": \"ff22\", \"value\": null}\n"
               "  ]\n"
               "}\n");
-    EXPECT_EQ(FileBytes(data / "prefs.sqlite3"), before);
+    EXPECT_EQ(ReadFile(data / "prefs.sqlite3"), before);
     EXPECT_EQ(Listing(data), std::vector<std::string>{"prefs.sqlite3"});
 }
 
@@ -175,7 +162,7 @@ TEST(SavedGame, ThePlayerIsToldOnScreenWhenProgressCantBeSaved) {
         auto r = testsupport::Run(Game("--headless --frames 3 --now 2026-12-23T09:00:00Z --data-dir " +
                                        Quote(c.data.string()) + " --dump-scene " + Quote(scene.string())));
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string tree = FileBytes(scene);
+        const std::string tree = ReadFile(scene);
         EXPECT_EQ(tree.find("\"text\": \"PROGRESS CAN'T BE SAVED RIGHT NOW\"") != std::string::npos, c.told);
     }
 }

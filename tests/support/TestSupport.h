@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -16,6 +21,31 @@ namespace testsupport {
 // machine can be reached: the notifications question, then the ad consent form that the
 // test ad network brings over it in the second frame. A script taps these first.
 inline constexpr const char* FIRST_START_ANSWERS = "tap Allow Button\nframes 2\ntap Consent Button\n";
+
+// A file's bytes as they are on the disk; "" when it can't be read.
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (auto& f : std::filesystem::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Width and height from a PNG's header; zeros when it is none.
+inline std::pair<uint32_t, uint32_t> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | uint8_t(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempDir {
