@@ -92,6 +92,31 @@ async function stepUntil(page, holds, maxFrames = 600) {
   return false;
 }
 
+// The entries of a storage item ("VORTALUX <kind> 1 <count> <checksum>", then one
+// "name<TAB>content" line each, '\\' and "\\xHH" escaped), as name → content.
+function itemEntries(text) {
+  const unescape = (t) => t.replace(/\\(\\|x[0-9a-fA-F]{2})/g,
+                                    (_, e) => (e === "\\" ? "\\" : String.fromCharCode(parseInt(e.slice(1), 16))));
+  const entries = {};
+  for (const line of (text || "").split("\n").slice(1)) {
+    if (!line) continue;
+    const tab = line.indexOf("\t");
+    entries[unescape(line.slice(0, tab))] = unescape(line.slice(tab + 1));
+  }
+  return sorted(entries);
+}
+
+// The desktop's saved game as its database holds it, name → content (read with Python's
+// sqlite3: the file is the desktop program's own).
+function sqliteEntries(file) {
+  const read = "import json, sqlite3, sys; print(json.dumps(dict(sqlite3.connect(sys.argv[1]).execute(" +
+               "'SELECT key, value FROM prefs'))))";
+  return sorted(JSON.parse(execFileSync("python3", ["-c", read, file], { encoding: "utf8" })));
+}
+
+// The same entries with their names in order, so that two maps compare as texts.
+const sorted = (entries) => Object.fromEntries(Object.entries(entries).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+
 const cases = {
   // A first visit asks for consent; a tap on its button brings the test banner.
   async consent({ browser, site }) {
@@ -455,6 +480,10 @@ const cases = {
           const reports = await game.script(page, script);
           expectEqual(reports, [], `seed ${seed}: the script runs without a report`);
           expectEqual(await game.store(page), nativeStore, `seed ${seed}: the stored entries`);
+          // Byte for byte the desktop's entries: the same encrypted names and contents.
+          const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+          expectEqual(itemEntries(item), sqliteEntries(path.join(dir, "data", "prefs.sqlite3")),
+                      `seed ${seed}: the saved item's entries as the desktop's database holds them`);
           const tree = (node) => ({ name: node.name, position: node.position, text: node.text,
                                     active: node.active, children: (node.children || []).map(tree) });
           expectEqual(tree(await game.scene(page)), tree(nativeScene), `seed ${seed}: the element tree`);
