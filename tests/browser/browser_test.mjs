@@ -229,18 +229,24 @@ const cases = {
   async "second-tab"({ browser, site }) {
     const first = await openGame(browser, site.url, { seed: "4", now: START });
     await consent(first);
-    const item = () => first.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
-    const stored = await item();
+    const everything = () => first.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
     const second = await browser.newPage();
+    await second.bringToFront();
+    // The first tab in the background has stored what it keeps there; from here on only the
+    // second one could write.
+    await first.waitForFunction(() => document.visibilityState === "hidden", { timeout: 10000 });
+    const stored = await everything();
     await second.goto(`${site.url}?test=1&seed=4&now=${START}`, { waitUntil: "load" });
     await second.waitForFunction((text) => document.body.innerText.includes(text), { timeout: 60000 }, REFUSED);
-    expect(!(await second.$("canvas")) || !(await second.evaluate(() => {
+    expect(!(await second.evaluate(() => {
       const c = document.querySelector("canvas");
       return c && c.offsetParent !== null && getComputedStyle(c).visibility !== "hidden";
     })), "the second tab shows no game");
+    expectEqual(await second.evaluate(() => vortalux.ready.then(() => "started", () => "refused")), "refused",
+                "the second tab's game does not start");
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    expectEqual(await item(), stored, "the second tab wrote nothing");
-    // Back to the first tab (the second one in front had sent it to the background).
+    expectEqual(await everything(), stored, "the second tab wrote nothing");
+    // Back to the first tab: it plays on.
     await first.bringToFront();
     await first.waitForFunction(() => document.visibilityState === "visible");
     await game.step(first, 2);
