@@ -445,6 +445,25 @@ const cases = {
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
   },
 
+  // A URL parameter the command line would refuse shows its one line as the page, and no
+  // game starts or writes anything.
+  async "bad-parameter"({ browser, site }) {
+    for (const query of ["test=1&seed=many", "test=1&data-dir=%2Ftmp", "test=1&screen=0x0", "test=2"]) {
+      const page = await browser.newPage();
+      await page.goto(`${site.url}?${query}`, { waitUntil: "load" });
+      const line = await page.waitForFunction(() => {
+        const m = document.getElementById("message");
+        return m && !m.hidden && document.getElementById("message-text").textContent;
+      }, { timeout: 60000 }).then((h) => h.jsonValue(), () => null);
+      if (process.env.VORTALUX_BROWSER_LOG) console.log(`${query}: ${line}`);
+      expect(!!line && !line.includes("\n"), `${query}: one line on the page (${JSON.stringify(line)})`);
+      expectEqual(await page.evaluate(() => localStorage.length), 0, `${query}: nothing stored`);
+      const started = await page.evaluate(() => (window.vortalux ? vortalux.ready.then(() => true, () => false) : false));
+      expectEqual(started, false, `${query}: no game started`);
+      await page.close();
+    }
+  },
+
   // After one visit the site plays with the server stopped (the service worker's copy).
   async offline({ browser, site }) {
     const page = await openGame(browser, site.url, { seed: "8", now: START });
