@@ -92,6 +92,31 @@ async function stepUntil(page, holds, maxFrames = 600) {
   return false;
 }
 
+// The entries of a storage item ("VORTALUX <kind> 1 <count> <checksum>", then one
+// "name<TAB>content" line each, '\\' and "\\xHH" escaped), as name → content.
+function itemEntries(text) {
+  const unescape = (t) => t.replace(/\\(\\|x[0-9a-fA-F]{2})/g,
+                                    (_, e) => (e === "\\" ? "\\" : String.fromCharCode(parseInt(e.slice(1), 16))));
+  const entries = {};
+  for (const line of (text || "").split("\n").slice(1)) {
+    if (!line) continue;
+    const tab = line.indexOf("\t");
+    entries[unescape(line.slice(0, tab))] = unescape(line.slice(tab + 1));
+  }
+  return sorted(entries);
+}
+
+// The desktop's saved game as its database holds it, name → content (read with Python's
+// sqlite3: the file is the desktop program's own).
+function sqliteEntries(file) {
+  const read = "import json, sqlite3, sys; print(json.dumps(dict(sqlite3.connect(sys.argv[1]).execute(" +
+               "'SELECT key, value FROM prefs'))))";
+  return sorted(JSON.parse(execFileSync("python3", ["-c", read, file], { encoding: "utf8" })));
+}
+
+// The same entries with their names in order, so that two maps compare as texts.
+const sorted = (entries) => Object.fromEntries(Object.entries(entries).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+
 const cases = {
   // A first visit asks for consent; a tap on its button brings the test banner.
   async consent({ browser, site }) {
@@ -204,18 +229,24 @@ const cases = {
   async "second-tab"({ browser, site }) {
     const first = await openGame(browser, site.url, { seed: "4", now: START });
     await consent(first);
-    const item = () => first.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
-    const stored = await item();
+    const everything = () => first.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
     const second = await browser.newPage();
+    await second.bringToFront();
+    // The first tab in the background has stored what it keeps there; from here on only the
+    // second one could write.
+    await first.waitForFunction(() => document.visibilityState === "hidden", { timeout: 10000 });
+    const stored = await everything();
     await second.goto(`${site.url}?test=1&seed=4&now=${START}`, { waitUntil: "load" });
     await second.waitForFunction((text) => document.body.innerText.includes(text), { timeout: 60000 }, REFUSED);
-    expect(!(await second.$("canvas")) || !(await second.evaluate(() => {
+    expect(!(await second.evaluate(() => {
       const c = document.querySelector("canvas");
       return c && c.offsetParent !== null && getComputedStyle(c).visibility !== "hidden";
     })), "the second tab shows no game");
+    expectEqual(await second.evaluate(() => vortalux.ready.then(() => "started", () => "refused")), "refused",
+                "the second tab's game does not start");
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    expectEqual(await item(), stored, "the second tab wrote nothing");
-    // Back to the first tab (the second one in front had sent it to the background).
+    expectEqual(await everything(), stored, "the second tab wrote nothing");
+    // Back to the first tab: it plays on.
     await first.bringToFront();
     await first.waitForFunction(() => document.visibilityState === "visible");
     await game.step(first, 2);
@@ -414,6 +445,25 @@ const cases = {
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
   },
 
+  // A URL parameter the command line would refuse shows its one line as the page, and no
+  // game starts or writes anything.
+  async "bad-parameter"({ browser, site }) {
+    for (const query of ["test=1&seed=many", "test=1&data-dir=%2Ftmp", "test=1&screen=0x0", "test=2"]) {
+      const page = await browser.newPage();
+      await page.goto(`${site.url}?${query}`, { waitUntil: "load" });
+      const line = await page.waitForFunction(() => {
+        const m = document.getElementById("message");
+        return m && !m.hidden && document.getElementById("message-text").textContent;
+      }, { timeout: 60000 }).then((h) => h.jsonValue(), () => null);
+      if (process.env.VORTALUX_BROWSER_LOG) console.log(`${query}: ${line}`);
+      expect(!!line && !line.includes("\n"), `${query}: one line on the page (${JSON.stringify(line)})`);
+      expectEqual(await page.evaluate(() => localStorage.length), 0, `${query}: nothing stored`);
+      const started = await page.evaluate(() => (window.vortalux ? vortalux.ready.then(() => true, () => false) : false));
+      expectEqual(started, false, `${query}: no game started`);
+      await page.close();
+    }
+  },
+
   // After one visit the site plays with the server stopped (the service worker's copy).
   async offline({ browser, site }) {
     const page = await openGame(browser, site.url, { seed: "8", now: START });
@@ -455,6 +505,10 @@ const cases = {
           const reports = await game.script(page, script);
           expectEqual(reports, [], `seed ${seed}: the script runs without a report`);
           expectEqual(await game.store(page), nativeStore, `seed ${seed}: the stored entries`);
+          // Byte for byte the desktop's entries: the same encrypted names and contents.
+          const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+          expectEqual(itemEntries(item), sqliteEntries(path.join(dir, "data", "prefs.sqlite3")),
+                      `seed ${seed}: the saved item's entries as the desktop's database holds them`);
           const tree = (node) => ({ name: node.name, position: node.position, text: node.text,
                                     active: node.active, children: (node.children || []).map(tree) });
           expectEqual(tree(await game.scene(page)), tree(nativeScene), `seed ${seed}: the element tree`);
