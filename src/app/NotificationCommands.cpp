@@ -2,22 +2,11 @@
 
 #include <cstdio>
 
+#include "app/SharedServices.h"
 #include "engine/Log.h"
 #include "platform/log/Log.h"
 
 namespace notificationcommands {
-
-namespace {
-
-using Mode = platform::DesktopNotificationService::PermissionMode;
-
-Mode ModeOf(const Options& options) {
-    if (options.notifications == "allowed") return Mode::Allowed;
-    if (options.notifications == "denied") return Mode::Denied;
-    return Mode::Ask;
-}
-
-}  // namespace
 
 std::unique_ptr<platform::DesktopNotificationService> OpenService(const Options& options, const platform::Clock& clock) {
     if (options.notifications == "off") return nullptr;
@@ -26,7 +15,8 @@ std::unique_ptr<platform::DesktopNotificationService> OpenService(const Options&
         engine::LogLine("notifications: no schedule in " + options.dataDir.string() + "; playing without reminders");
         return nullptr;
     }
-    return std::make_unique<platform::DesktopNotificationService>(std::move(schedule), clock, ModeOf(options));
+    return std::make_unique<platform::DesktopNotificationService>(std::move(schedule), clock,
+                                                                  NotificationPermissionMode(options));
 }
 
 namespace {
@@ -63,7 +53,7 @@ int Deliver(const Options& options) {
         fixed = std::make_unique<platform::FakeClock>(at, platform::LocalOffsetAt(at));
     }
     const platform::Clock& clock = fixed ? static_cast<const platform::Clock&>(*fixed) : system;
-    platform::DesktopNotificationService service(std::move(schedule), clock, ModeOf(options));
+    platform::DesktopNotificationService service(std::move(schedule), clock, NotificationPermissionMode(options));
     for (const auto& entry : service.DeliverDue())
         std::printf("delivered %d %s %s\n", entry.id, platform::FormatLocalIso(entry.notification.fireTime).c_str(),
                     entry.notification.title.c_str());

@@ -3,7 +3,13 @@
 #include "game/GameHost.h"
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/games/LocalGamesProfile.h"
-#include "platform/notifications/DesktopNotificationService.h"
+
+platform::DesktopNotificationService::PermissionMode NotificationPermissionMode(const Options& options) {
+    using Mode = platform::DesktopNotificationService::PermissionMode;
+    if (options.notifications == "allowed") return Mode::Allowed;
+    if (options.notifications == "denied") return Mode::Denied;
+    return Mode::Ask;
+}
 
 SharedServices::SharedServices() = default;
 SharedServices::~SharedServices() = default;

@@ -4,14 +4,18 @@
 
 #include "app/Options.h"
 #include "game/services/GameServices.h"
+#include "platform/notifications/DesktopNotificationService.h"
 
 class GameHost;
 struct ScreenInfo;
 namespace platform {
-class DesktopNotificationService;
 class LocalGamesProfile;
 class TestAdNetwork;
 }  // namespace platform
+
+// How the reminders ask for the player's permission under --notifications: as answered
+// before (allowed / denied) or by asking (ask).
+platform::DesktopNotificationService::PermissionMode NotificationPermissionMode(const Options& options);
 
 // The services the window's and the browser's front ends make and attach in the same way:
 // the built-in test ad network (standing in for both ad SDKs), the local games profile and

@@ -10,14 +10,6 @@
 
 namespace {
 
-using PermissionMode = platform::DesktopNotificationService::PermissionMode;
-
-PermissionMode PermissionModeOf(const Options& options) {
-    if (options.notifications == "allowed") return PermissionMode::Allowed;
-    if (options.notifications == "denied") return PermissionMode::Denied;
-    return PermissionMode::Ask;
-}
-
 // A browser page has no user name of its own to show on the games screens.
 constexpr const char* kPlayerName = "Player";
 
@@ -39,7 +31,7 @@ std::unique_ptr<WebServices> WebServices::Open(const Options& options, const pla
     }
     if (options.notifications != "off") {
         s._shared.notifications = std::make_unique<platform::DesktopNotificationService>(
-            platform::NotificationSchedule::InItem(s._storage), clock, PermissionModeOf(options));
+            platform::NotificationSchedule::InItem(s._storage), clock, NotificationPermissionMode(options));
         s._services.notifications = s._shared.notifications.get();
         s._device.SetNotifications(s._shared.notifications.get());
     }

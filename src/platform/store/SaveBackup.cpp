@@ -219,12 +219,13 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
         return Fail(Result::Failed, "cannot create " + Shown(target) + ": " + Errno(errnum));
     }
     ::close(fd);
-    sqlite3* rawCopy = nullptr;
-    int opened = sqlite3_open_v2(partial.path.c_str(), &rawCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
-    Connection copy(rawCopy);
-    if (opened != SQLITE_OK) return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + Message(rawCopy, opened));
-    sqlite3_extended_result_codes(rawCopy, 1);
+    Connection copy;
+    std::string openFailure;
+    // Nothing else knows of the new file: no lock to wait for.
+    if (sqlitefile::Open(partial.path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, 0,
+                         copy, openFailure) != SQLITE_OK)
+        return Fail(Result::Failed, "cannot write " + Shown(target) + ": " + openFailure);
+    sqlite3* rawCopy = copy.get();
 
     // Every page in one step: one read of the saved game, so the copy stands at one commit.
     // First as one more reader beside a running game; when that can't be (a full disk lets no
