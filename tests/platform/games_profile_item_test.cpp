@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DamagedItems.h"
 #include "platform/games/GamesProfileFile.h"
 #include "platform/store/EntriesItem.h"
 #include "platform/store/ItemStorage.h"
@@ -15,10 +16,7 @@ using platform::MemoryItemStorage;
 namespace {
 
 std::vector<std::string> Copies(const MemoryItemStorage& items) {
-    std::vector<std::string> out;
-    for (const auto& name : items.Names())
-        if (name.rfind(std::string(GamesProfileFile::ITEM) + ".damaged-", 0) == 0) out.push_back(name);
-    return out;
+    return testsupport::DamagedCopies(items, GamesProfileFile::ITEM);
 }
 
 }  // namespace

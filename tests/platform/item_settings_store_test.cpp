@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DamagedItems.h"
 #include "platform/store/EntriesItem.h"
 #include "platform/store/ItemSettingsStore.h"
 #include "platform/store/ItemStorage.h"
@@ -51,10 +52,7 @@ std::string Item(const MemoryItemStorage& items, const std::string& name) {
 }
 
 std::vector<std::string> DamagedCopies(const MemoryItemStorage& items) {
-    std::vector<std::string> out;
-    for (const auto& name : items.Names())
-        if (name.rfind(std::string(ItemSettingsStore::ITEM) + ".damaged-", 0) == 0) out.push_back(name);
-    return out;
+    return testsupport::DamagedCopies(items, ItemSettingsStore::ITEM);
 }
 
 }  // namespace

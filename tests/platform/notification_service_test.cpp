@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "DamagedItems.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 #include "engine/Input.h"
@@ -372,9 +373,7 @@ TEST_F(DesktopNotifications, TheBrowsersScheduleMovesADamagedItemAsideAndLivesIn
     const std::string damaged = "VORTALUX notifications 1 1 0123456789abcdef\nn 5 title\tx\n";
     items.Set(NotificationSchedule::ITEM, damaged, why);
     auto schedule = NotificationSchedule::InItem(items);
-    std::vector<std::string> copies;
-    for (const auto& name : items.Names())
-        if (name.rfind(std::string(NotificationSchedule::ITEM) + ".damaged-", 0) == 0) copies.push_back(name);
+    const auto copies = testsupport::DamagedCopies(items, NotificationSchedule::ITEM);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(*items.Get(copies[0]).text, damaged);
     EXPECT_TRUE(schedule->All().empty());  // the entry was not whole
