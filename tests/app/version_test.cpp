@@ -13,18 +13,12 @@
 
 namespace {
 
+using testsupport::ReadFile;
 using testsupport::Quote;
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // "1.2.1" from project(vortalux VERSION 1.2.1 ...).
 std::string ProjectVersion() {
-    const std::string cmake = ReadAll(std::filesystem::path(VORTALUX_SOURCE_DIR) / "CMakeLists.txt");
+    const std::string cmake = ReadFile(std::filesystem::path(VORTALUX_SOURCE_DIR) / "CMakeLists.txt");
     std::smatch m;
     if (!std::regex_search(cmake, m, std::regex(R"(project\(vortalux\s+VERSION\s+([0-9][0-9.]*))"))) return "";
     return m[1];
@@ -53,7 +47,7 @@ TEST(OneVersion, TheProgramsThePopupAndTheReviewKeyAllShowTheProjectVersion) {
                                       Quote(dir.str()) + " --script " + Quote(script.string()));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("line"), std::string::npos) << run.err;
-    const std::string tree = ReadAll(scene);
+    const std::string tree = ReadFile(scene);
     EXPECT_NE(tree.find("\"name\": \"Version\""), std::string::npos) << "no version line in the settings popup";
     EXPECT_NE(tree.find("\"text\": \"Ver " + version + "\""), std::string::npos);
 

@@ -16,35 +16,26 @@
 #include "TestSupport.h"
 #include "engine/ReplaceFile.h"
 
+using testsupport::Listing;
+using testsupport::ReadFile;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(ReplaceFileTest, TheNewContentTakesTheNameWholeWithNothingLeftBeside) {
     testsupport::TempDir dir;
     const fs::path file = dir.path() / "consent.txt";
     std::string error;
     ASSERT_TRUE(engine::ReplaceFile(file, "first\n", error)) << error;
-    EXPECT_EQ(Contents(file), "first\n");
+    EXPECT_EQ(ReadFile(file), "first\n");
     // Pieces are joined in order; a shorter content leaves nothing of the longer one.
     const std::vector<std::string_view> pieces = {"a", "", "bc", std::string_view("\0d", 2)};
     ASSERT_TRUE(engine::ReplaceFile(file, pieces, error)) << error;
-    EXPECT_EQ(Contents(file), std::string("abc\0d", 5));
+    EXPECT_EQ(ReadFile(file), std::string("abc\0d", 5));
     ASSERT_TRUE(engine::ReplaceFile(file, "", error)) << error;
     EXPECT_EQ(fs::file_size(file), 0u);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"consent.txt"});
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"consent.txt"});
     // Made as a plain file would be: readable and writable by its owner.
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -63,8 +54,8 @@ TEST(ReplaceFileTest, AFailedReplacementKeepsTheOldFileAndLeavesNothing) {
     error.clear();
     EXPECT_FALSE(engine::ReplaceFile(dir.path() / "taken", "x", error));
     EXPECT_NE(error.find("taken"), std::string::npos) << error;
-    EXPECT_EQ(Contents(dir.path() / "taken" / "inside"), "kept");
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(ReadFile(dir.path() / "taken" / "inside"), "kept");
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"taken"});
     // A folder that can't be written to (unless the tests run as root, who writes anyway).
     const fs::path locked = dir.path() / "locked";
     fs::create_directories(locked);
@@ -72,8 +63,8 @@ TEST(ReplaceFileTest, AFailedReplacementKeepsTheOldFileAndLeavesNothing) {
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     const bool failed = !engine::ReplaceFile(locked / "file", "new", error);
     fs::permissions(locked, fs::perms::owner_all);
-    EXPECT_EQ(Contents(locked / "file"), failed ? "old" : "new");
-    EXPECT_EQ(Names(locked), std::vector<std::string>{"file"});
+    EXPECT_EQ(ReadFile(locked / "file"), failed ? "old" : "new");
+    EXPECT_EQ(Listing(locked), std::vector<std::string>{"file"});
 }
 
 TEST(ReplaceFileTest, TwoWritersOfOneNameNeverMixTheirBytesAndAReaderSeesOneWhole) {
@@ -93,7 +84,7 @@ TEST(ReplaceFileTest, TwoWritersOfOneNameNeverMixTheirBytesAndAReaderSeesOneWhol
     int reads = 0, torn = 0;
     std::thread reader([&] {
         while (!stop) {
-            const std::string seen = Contents(file);
+            const std::string seen = ReadFile(file);
             ++reads;
             if (seen != a && seen != b) ++torn;
         }
@@ -106,7 +97,7 @@ TEST(ReplaceFileTest, TwoWritersOfOneNameNeverMixTheirBytesAndAReaderSeesOneWhol
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     EXPECT_GT(reads, 0);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"picture"});
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"picture"});
 }
 
 }  // namespace

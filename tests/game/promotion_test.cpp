@@ -26,16 +26,11 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testsupport::ReadFile;
+
 namespace {
 
 const platform::TimePoint kStart = *platform::ParseIsoUtc("2026-12-23T09:00:00Z");
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class Promotion : public ::testing::Test {
 protected:
@@ -138,7 +133,7 @@ TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
     Fetch();
     EXPECT_EQ(server.pictureRequests, 1);
     ASSERT_TRUE(fs::exists(cache / "Promo.PNG"));
-    EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(cache / "Promo.PNG").substr(1, 3), "PNG");
     ASSERT_NE(Find("Banner"), nullptr);
     EXPECT_TRUE(game().isBanner);
     // Stamped when it was shown: the frames go on while the worker writes the cache, so on a
@@ -194,7 +189,7 @@ TEST_F(Promotion, TheLargestPictureIsPreparedOffTheFramesWhileTheReelsTurn) {
 
     caching.reset();
     Settle();
-    EXPECT_EQ(ReadAll(cache / "big.png").substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(cache / "big.png").substr(1, 3), "PNG");
     for (auto* reel : game()._reels) EXPECT_TRUE(reel->isSpinning);
 }
 
@@ -204,7 +199,7 @@ TEST_F(Promotion, AQueryInTheNameIsKeptAndTheNameDecidesJpeg) {
     StartGame(0);
     Fetch();
     ASSERT_TRUE(fs::exists(cache / "promo.jpg?v=2"));
-    const std::string bytes = ReadAll(cache / "promo.jpg?v=2");
+    const std::string bytes = ReadFile(cache / "promo.jpg?v=2");
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
     EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
@@ -219,7 +214,7 @@ TEST_F(Promotion, ACachedFileThatDoesNotDecodeIsDownloadedAgain) {
     StartGame(0);
     Fetch();
     EXPECT_EQ(server.pictureRequests, 1);
-    EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(cache / "Promo.PNG").substr(1, 3), "PNG");
     EXPECT_EQ(Count("BlackScreen"), 1);
 }
 
@@ -255,7 +250,7 @@ TEST_F(Promotion, ACachedPictureThatIsNoRegularFileOrTooLargeIsSaidAndDownloaded
         engine::SetLogSink([](const std::string&) {});
         EXPECT_EQ(server.pictureRequests, before + 1);
         EXPECT_TRUE(fs::is_regular_file(cache / "Promo.PNG"));
-        EXPECT_EQ(ReadAll(cache / "Promo.PNG").substr(1, 3), "PNG");
+        EXPECT_EQ(ReadFile(cache / "Promo.PNG").substr(1, 3), "PNG");
         EXPECT_EQ(Count("BlackScreen"), 1);
         int said = 0;
         for (const auto& line : log) said += line.find(c.said) != std::string::npos;

@@ -14,19 +14,13 @@
 
 using platform::DesktopSettings;
 using platform::LogFile;
+using testsupport::ReadFile;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
 void WriteText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 }  // namespace
 
@@ -142,7 +136,7 @@ TEST(DesktopLogFile, LinesAreStampedAndTheFileStaysSmall) {
         std::string why;
         ASSERT_TRUE(log.Open(folder, why, kMax)) << why;
         log.Write("first frame after 40 ms");
-        const std::string text = ReadText(folder / "vortalux.log");
+        const std::string text = ReadFile(folder / "vortalux.log");
         EXPECT_NE(text.find("Z first frame after 40 ms\n"), std::string::npos) << text;
         EXPECT_EQ(text.size(), std::string("2026-12-23T09:00:00Z first frame after 40 ms\n").size());
         for (int i = 0; i < 500; ++i) log.Write("line " + std::to_string(i));
@@ -153,7 +147,7 @@ TEST(DesktopLogFile, LinesAreStampedAndTheFileStaysSmall) {
     EXPECT_GE(older, uintmax_t(kMax));
     EXPECT_LT(older, uintmax_t(kMax + 100));  // one line over at most
     EXPECT_FALSE(fs::exists(folder / "vortalux.log.2"));
-    EXPECT_NE(ReadText(folder / "vortalux.log").find(" line 499\n"), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "vortalux.log").find(" line 499\n"), std::string::npos);
 }
 
 TEST(DesktopLogFile, AFullLogIsRotatedAtTheNextStart) {
@@ -164,7 +158,7 @@ TEST(DesktopLogFile, AFullLogIsRotatedAtTheNextStart) {
     ASSERT_TRUE(log.Open(dir.path(), why, 1000)) << why;
     log.Write("started");
     EXPECT_EQ(fs::file_size(dir.path() / "vortalux.log.1"), 2001u);
-    EXPECT_EQ(ReadText(dir.path() / "vortalux.log").find("started"), 21u);
+    EXPECT_EQ(ReadFile(dir.path() / "vortalux.log").find("started"), 21u);
 }
 
 TEST(DesktopLogFile, OnlyARegularFileIsWrittenTo) {

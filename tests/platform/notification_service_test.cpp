@@ -25,6 +25,8 @@ using platform::NotificationSchedule;
 using Service = platform::NotificationService;
 using Mode = DesktopNotificationService::PermissionMode;
 
+using testsupport::ReadFile;
+
 namespace {
 
 Service::LocalTime Local(const char* iso) {
@@ -217,11 +219,6 @@ TEST_P(EitherSchedule, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
 
 namespace {
 
-std::string Bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The files moved aside beside the schedule.
 std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> found;
@@ -269,7 +266,7 @@ TEST_F(DesktopNotifications, AFileThatIsNoReadableScheduleIsMovedAsideAndANewOne
         fs::create_directories(dir.path());
         c.make();
         const bool folder = fs::is_directory(file);
-        const std::string before = folder ? "" : Bytes(file);
+        const std::string before = folder ? "" : ReadFile(file);
         log.clear();
 
         // A tool that only reads says why and leaves the file as it was.
@@ -288,7 +285,7 @@ TEST_F(DesktopNotifications, AFileThatIsNoReadableScheduleIsMovedAsideAndANewOne
         const auto aside = MovedAside(dir.path());
         ASSERT_EQ(aside.size(), 1u);
         if (folder) EXPECT_TRUE(fs::is_directory(aside[0]));
-        else EXPECT_EQ(Bytes(aside[0]), before);
+        else EXPECT_EQ(ReadFile(aside[0]), before);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find("moved aside to " + aside[0].string()), std::string::npos) << log[0];
     }

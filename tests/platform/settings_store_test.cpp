@@ -33,12 +33,8 @@ using Map = std::map<std::string, std::string>;
 
 namespace {
 
+using testsupport::ReadFile;
 using testsupport::TempDir;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
