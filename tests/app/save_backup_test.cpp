@@ -316,7 +316,9 @@ TEST(SaveBackup, NoSavedGameOrAnUnreadableOneIsOneLineAndNoCopy) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir.path() / "copy.sqlite3"));
         EXPECT_EQ(fs::exists(data), hadFolder);
-        if (hadFolder) EXPECT_FALSE(fs::exists(data / "prefs.sqlite3") && fs::file_size(data / "prefs.sqlite3") == 0);
+        if (hadFolder) {
+            EXPECT_FALSE(fs::exists(data / "prefs.sqlite3") && fs::file_size(data / "prefs.sqlite3") == 0);
+        }
         const auto names = Listing(dir.path());
         EXPECT_EQ(names, hadFolder ? std::vector<std::string>{"data"} : std::vector<std::string>{});
     }
