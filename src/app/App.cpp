@@ -200,21 +200,6 @@ bool App::OpenDisplay() {
     return true;
 }
 
-std::unique_ptr<GameHost> App::MakeHost(const ScreenInfo& screen) {
-    platform::TimePoint startTime = std::chrono::system_clock::now();
-    if (_options.now) startTime = *platform::ParseIsoUtc(*_options.now);
-    const uint64_t seed = _options.seed.value_or(
-        uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
-    // The window plays on the wall clock (gift countdowns and reminders follow real time);
-    // headless runs and scripts on a clock that advances exactly with the frames.
-    const GameServices& services = _services->services();
-    const GameSettings settings = SettingsFor(_options);
-    if (_options.headless || _options.now || _options.script)
-        return std::make_unique<GameHost>(seed, startTime, screen, platform::LocalOffsetAt(startTime), services,
-                                          settings);
-    return std::make_unique<GameHost>(seed, _systemClock, screen, services, settings);
-}
-
 int App::Play() {
     const auto started = std::chrono::steady_clock::now();
     std::string error;
@@ -228,7 +213,7 @@ int App::Play() {
     if (!OpenDisplay()) return 1;
 
     const ScreenInfo screen = ScreenFor(_options);
-    std::unique_ptr<GameHost> host = MakeHost(screen);
+    std::unique_ptr<GameHost> host = HostFor(_options, _systemClock, screen, _services->services());
     _services->Attach(*host, screen);
     AppLoop loop(*host, _display.get(), screen, _options.headless, started);
     loop.onFullscreenToggled = [this] { SaveDesktopSettings(); };

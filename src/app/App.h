@@ -9,8 +9,6 @@
 #include "platform/desktop/DesktopSettings.h"
 #include "platform/desktop/LogFile.h"
 
-class GameHost;
-struct ScreenInfo;
 namespace engine { class Display; }
 namespace platform { class SettingsStore; }
 
@@ -38,8 +36,6 @@ private:
     void OpenLogFile();
     // The window's full-screen choice and size, for the next start.
     void SaveDesktopSettings();
-    // The game on the options' clock, seed, services and settings.
-    std::unique_ptr<GameHost> MakeHost(const ScreenInfo& screen);
 
     DataFolderLock _lock;
     bool _storeInMemory = false;  // no database could be opened: nothing is saved

@@ -1,5 +1,9 @@
 #include "app/RunSettings.h"
 
+#include <chrono>
+
+#include "game/GameHost.h"
+
 ScreenInfo ScreenFor(const Options& options) {
     ScreenInfo screen;
     screen.width = float(options.screenWidth);
@@ -24,4 +28,16 @@ GameSettings SettingsFor(const Options& options) {
     settings.crossService = options.crossUrl;
     settings.cachePath = options.cacheDir;
     return settings;
+}
+
+std::unique_ptr<GameHost> HostFor(const Options& options, const platform::Clock& wallClock, const ScreenInfo& screen,
+                                  const GameServices& services) {
+    const uint64_t seed = options.seed.value_or(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const GameSettings settings = SettingsFor(options);
+    if (options.headless || options.now || options.script) {
+        const platform::TimePoint start =
+            options.now ? *platform::ParseIsoUtc(*options.now) : std::chrono::system_clock::now();
+        return std::make_unique<GameHost>(seed, start, screen, platform::LocalOffsetAt(start), services, settings);
+    }
+    return std::make_unique<GameHost>(seed, wallClock, screen, services, settings);
 }

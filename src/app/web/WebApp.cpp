@@ -4,7 +4,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "app/RunSettings.h"
@@ -62,18 +61,9 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     }
     engine::Audio::Open();  // the page resumes the sound at the first tap
 
-    const uint64_t seed = a._options.seed.value_or(
-        uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const GameServices& services = a._services->services();
     // A given start time plays on a clock that advances exactly with the frames, as the
     // headless run's does; otherwise the wall clock.
-    const GameSettings settings = SettingsFor(a._options);
-    if (a._options.now) {
-        const platform::TimePoint start = *platform::ParseIsoUtc(*a._options.now);
-        a._host = std::make_unique<GameHost>(seed, start, screen, platform::LocalOffsetAt(start), services, settings);
-    } else {
-        a._host = std::make_unique<GameHost>(seed, a._systemClock, screen, services, settings);
-    }
+    a._host = HostFor(a._options, a._systemClock, screen, a._services->services());
     GameHost& host = *a._host;
     a._services->Attach(host, screen);
     a._loop = std::make_unique<AppLoop>(host, a._display.get(), screen, false);
