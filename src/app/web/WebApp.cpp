@@ -94,8 +94,7 @@ bool WebApp::StepTimed(double dt) {
     if (!more && !_ended) {
         // The game was closed (its quit key): everything is stored, as at a desktop exit.
         _ended = true;
-        _loop->ToBackground();
-        _services->store().Commit();
+        ToBackground();
     }
     return more;
 }
