@@ -159,11 +159,7 @@ cli::OptionTable Table(Options& o) {
                o.now = platform::FormatIsoUtc(*at);
                return "";
            }});
-    t.Add({"--headless", "", "run without a window, drawing off screen",
-           [&o](const std::string&) -> std::string {
-               o.headless = true;
-               return "";
-           }});
+    t.Add({"--headless", "", "run without a window, drawing off screen", cli::SetFlag(o.headless)});
     t.Add({"--screen", "WxH[@DPI]",
            "the phone to play on, in pixels (default 640x1136, 0 dpi;\n"
            "at most 4096x4096 pixels in all); the window shows it scaled",
@@ -217,10 +213,7 @@ cli::OptionTable Table(Options& o) {
     t.Add({"--dump-store", "",
            "print every stored entry with its decoded value as JSON, then exit;\n"
            "reads only, also beside a running game (status 1: no saved game)",
-           [&o](const std::string&) -> std::string {
-               o.dumpStore = true;
-               return "";
-           }});
+           cli::SetFlag(o.dumpStore)});
     t.Add({"--backup", "FILE",
            "write a copy of the saved game as it stands at one commit into\n"
            "FILE (a new or replaced regular file, never the saved game),\n"
@@ -276,28 +269,13 @@ cli::OptionTable Table(Options& o) {
     t.Add({"--list-notifications", "",
            "print the scheduled reminders of the data folder as JSON\n"
            "(id, channel, title, text, local fireTime, number, status), then exit",
-           [&o](const std::string&) -> std::string {
-               o.listNotifications = true;
-               return "";
-           }});
+           cli::SetFlag(o.listNotifications)});
     t.Add({"--deliver-notifications", "",
            "show the reminders that are due by now (or --now), mark them\n"
            "delivered, then exit: for a timer while the game is closed",
-           [&o](const std::string&) -> std::string {
-               o.deliverNotifications = true;
-               return "";
-           }});
-    t.Add({"--version", "", "print the version and exit",
-           [&o](const std::string&) -> std::string {
-               o.version = true;
-               return "";
-           }});
-    t.Add({"--help", "", "print this text and exit",
-           [&o](const std::string&) -> std::string {
-               o.help = true;
-               return "";
-           },
-           "-h"});
+           cli::SetFlag(o.deliverNotifications)});
+    t.Add({"--version", "", "print the version and exit", cli::SetFlag(o.version)});
+    t.Add({"--help", "", "print this text and exit", cli::SetFlag(o.help), "-h"});
     t.Text("");
     t.Text("In the window: Space or Enter (a controller's A) spins, B (X) steps the bet per line,");
     t.Text("L (Y) the lines. P (or a tap on the board above the reels) opens the pay table. A (Start,");

@@ -36,12 +36,6 @@ std::optional<uint64_t> ParseSeed(const std::string& text) {
 // The tool's options, each with its help and what it sets in o; creditGiven tells whether
 // --credit was given.
 cli::OptionTable Table(Options& o, bool& creditGiven) {
-    auto flag = [](bool& target) {
-        return [&target](const std::string&) -> std::string {
-            target = true;
-            return "";
-        };
-    };
     cli::OptionTable t;
     t.Text("usage: vortalux-sim [--exact] [--spins N] [--seed N] [--threads T] [--bet B] [--lines L]");
     t.Text("                    [--threshold 35|65|auto] [--credit C] [--new-player] [--json] [--version]");
@@ -56,7 +50,7 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            "exact figures from every stop triple and its probability, the win cap's\n"
            "second draw and the free-game series (solved, not sampled); needs a fixed\n"
            "threshold and ignores --spins, --seed and --threads",
-           flag(o.exact)});
+           cli::SetFlag(o.exact)});
     t.Text("");
     t.Text("options");
     t.Add({"--spins", "N", "paid spins to simulate, 1 to 2^40 (default 1000000)",
@@ -121,10 +115,10 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            "the first-scatter rule of a new player, counting settled spins and awards\n"
            "from zero (one new player per chunk of 65536 spins); simulation only.\n"
            "Without it the rule is off, as for a player who has had free games.",
-           flag(o.settings.newPlayer)});
-    t.Add({"--json", "", "one JSON object instead of the table", flag(o.json)});
-    t.Add({"--version", "", "the game's version, then exit", flag(o.version)});
-    t.Add({"--help", "", "this text", flag(o.help), "-h"});
+           cli::SetFlag(o.settings.newPlayer)});
+    t.Add({"--json", "", "one JSON object instead of the table", cli::SetFlag(o.json)});
+    t.Add({"--version", "", "the game's version, then exit", cli::SetFlag(o.version)});
+    t.Add({"--help", "", "this text", cli::SetFlag(o.help), "-h"});
     t.Text("");
     t.Text("figures");
     t.Row("rtp", "credits won per credit staked on paid spins, free games' wins included");

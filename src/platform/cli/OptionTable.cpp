@@ -6,6 +6,13 @@
 
 namespace cli {
 
+std::function<std::string(const std::string& value)> SetFlag(bool& target) {
+    return [&target](const std::string&) -> std::string {
+        target = true;
+        return "";
+    };
+}
+
 OptionTable& OptionTable::Add(Option option) {
     if (option.name.rfind("--", 0) != 0 || Find(option.name) || (!option.alias.empty() && Find(option.alias)))
         throw std::logic_error("option table: bad or repeated name " + option.name);

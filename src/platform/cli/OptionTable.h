@@ -16,6 +16,9 @@ struct Option {
     std::string alias = {};  // a second name that is not shown ("-h")
 };
 
+// What a flag does when given: sets target (which outlives the table's parsing).
+std::function<std::string(const std::string& value)> SetFlag(bool& target);
+
 // A program's options, parsed from one table that also makes their help: "--name value" and
 // "--name=value" alike, a flag as "--name" alone. An option given twice keeps its last value.
 class OptionTable {
