@@ -38,8 +38,6 @@ public:
     // spaces when the name is longer).
     std::string Help() const;
 
-    const std::vector<Option>& options() const { return _options; }
-
     static constexpr size_t HELP_COLUMN = 21;
 
 private:
