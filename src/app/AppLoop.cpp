@@ -110,7 +110,7 @@ bool AppLoop::StepFrame(double dt) {
         _script = nullptr;  // a window stays open once its script has run
     }
     _host.Step(dt);
-    if (_frames++ == 0) {
+    if (_host.loop().frameCount() == 1) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _started).count();
         engine::LogLine("first frame after " + std::to_string(ms) + " ms");
     }

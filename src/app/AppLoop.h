@@ -85,5 +85,4 @@ private:
     bool _inBackground = false;
     bool _quitAsked = false;
     bool _over = false;
-    long _frames = 0;
 };
