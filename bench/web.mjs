@@ -5,20 +5,13 @@
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import puppeteer from "puppeteer-core";
+// The browser tests' chromium, driver and fresh profile (tests/browser, installed by scripts/setup).
+import { launch } from "../tests/browser/site.mjs";
 
 const [mode, base, dir] = process.argv.slice(2);
-const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const LOADS = 5;
 
-function launch() {
-  return puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--mute-audio"],
-  });
-}
 
 const median = (values) => {
   const v = [...values].sort((a, b) => a - b);
@@ -65,22 +58,22 @@ async function bench() {
   // Cold: a new browser profile each time, nothing cached, no service worker.
   const cold = [];
   for (let i = 0; i < LOADS; ++i) {
-    const browser = await launch();
+    const { browser, close } = await launch();
     const page = await browser.newPage();
     await page.setViewport(PHONE);
     cold.push(await firstFrameMs(page, url));
-    await browser.close();
+    await close();
   }
   // Warm: the same profile again, after a first visit has cached the site.
   const warm = [];
   {
-    const browser = await launch();
+    const { browser, close } = await launch();
     const page = await browser.newPage();
     await page.setViewport(PHONE);
     await firstFrameMs(page, url);
     await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
     for (let i = 0; i < LOADS; ++i) warm.push(await firstFrameMs(page, url));
-    await browser.close();
+    await close();
   }
   const list = (v) => v.map((x) => x.toFixed(0)).join(", ");
   const at = (loads, i) => loads.map((marks) => marks[i]);
@@ -93,7 +86,7 @@ async function bench() {
                 `${median(at(loads, 1)).toFixed(0)} ms, first frame ${median(frame(loads)).toFixed(0)} ms (medians)`);
 
   // The game's own work per frame while the reels spin, at 1170 x 2532 device pixels.
-  const browser = await launch();
+  const { browser, close } = await launch();
   const page = await browser.newPage();
   await page.setViewport(PHONE);
   await page.goto(`${url}&seed=3&test=1`);
@@ -118,7 +111,7 @@ async function bench() {
              size: [canvas.width, canvas.height],
              heap: vortalux.heapBytes(), credit: vortalux.store().Credit };
   });
-  await browser.close();
+  await close();
   if (spin.error) throw new Error(spin.error);
   const sorted = [...spin.work].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
@@ -130,7 +123,7 @@ async function bench() {
 }
 
 async function shots() {
-  const browser = await launch();
+  const { browser, close } = await launch();
   // Each picture in a fresh profile of its own (no saved game of the one before); reminders
   // answered for the run, so that their permission dialog covers nothing.
   const shoot = async (file, viewport, query, commands) => {
@@ -152,7 +145,7 @@ async function shots() {
               "frames 30\ntap FreeCredit Button\nwait 1");
   await shoot("web-desktop-1600x900.png", { width: 1600, height: 900, deviceScaleFactor: 1 }, "seed=5",
               "frames 30\ntap Consent Button\nwait 1.5");
-  await browser.close();
+  await close();
 }
 
 if (mode === "bench") await bench();

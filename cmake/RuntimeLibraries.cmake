@@ -1,5 +1,5 @@
 # Libraries the game loads when it first needs them rather than at its start
-# (platform/runtime/RuntimeLibrary.h): their headers are compiled against, their ABI names
+# (src/engine/RuntimeLibrary.h): their headers are compiled against, their ABI names
 # (sonames) handed to the loader, and the packages that hold them are dependencies of the
 # .deb, as dpkg-shlibdeps finds them for the libraries linked at start.
 #
