@@ -137,8 +137,25 @@
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline copy: " + e.message));
   }
 
+  // Browsers let sound start only inside a tap's end, a click or a key press. Emscripten's own
+  // listeners try once each, a touch at its start, which gives a phone no sound for the whole
+  // visit; so at every such moment the page resumes the game's sound whenever it is not playing
+  // (a phone may also stop it while the page is away).
+  function resumeSoundOnInput() {
+    const resume = () => {
+      const sound = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+      if (sound && sound.state !== "running" && sound.state !== "closed") {
+        sound.resume().catch((e) => console.warn("sound: " + e.message));
+      }
+    };
+    for (const name of ["touchend", "pointerup", "mousedown", "keydown"]) {
+      document.addEventListener(name, resume, { capture: true, passive: true });
+    }
+  }
+
   async function main() {
     keepForOffline();
+    resumeSoundOnInput();
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
       showMessage("VORTALUX needs a browser that runs WebAssembly. Please open it in a current browser.");
       return;

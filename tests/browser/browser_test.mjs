@@ -445,6 +445,46 @@ const cases = {
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
   },
 
+  // The sound starts at the player's first tap on a phone, click or key press on a desktop, in
+  // a browser that lets sound start only after the player's input. The page is watched without
+  // the test object: each of its calls would count as the player's input.
+  async sound({ site }) {
+    const inputs = {
+      tap: { viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+             press: (page) => page.touchscreen.tap(195, 422) },
+      click: { viewport: { width: 1280, height: 800, deviceScaleFactor: 1 }, press: (page) => page.mouse.click(640, 400) },
+      key: { viewport: { width: 1280, height: 800, deviceScaleFactor: 1 }, press: (page) => page.keyboard.press("KeyB") },
+    };
+    const { browser, close } = await launch({ soundAfterInput: true });
+    try {
+      for (const [name, input] of Object.entries(inputs)) {
+        const page = await browser.newPage();
+        await page.setViewport(input.viewport);
+        const session = await page.createCDPSession();
+        const ask = async (expression) =>
+          (await session.send("Runtime.evaluate", { expression, userGesture: false, returnByValue: true })).result.value;
+        const sound = () => ask("window.Module && Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : null");
+        const until = async (holds) => {
+          for (let i = 0; i < 300; ++i) {
+            if (await holds()) return true;
+            await new Promise((r) => setTimeout(r, 100));
+          }
+          return false;
+        };
+        await page.goto(`${site.url}?seed=3&now=${START}`, { waitUntil: "load" });
+        expect(await until(async () => await ask("performance.getEntriesByName('vortalux-first-frame').length > 0")),
+               `${name}: the game draws its first frame`);
+        expectEqual(await sound(), "suspended", `${name}: no sound before the player's input`);
+        await input.press(page);
+        expect(await until(async () => (await sound()) === "running"),
+               `${name}: the sound plays after the first input (it is ${JSON.stringify(await sound())})`);
+        await page.close();
+      }
+    } finally {
+      await close();
+    }
+  },
+
   // A URL parameter the command line would refuse shows its one line as the page, and no
   // game starts or writes anything.
   async "bad-parameter"({ browser, site }) {

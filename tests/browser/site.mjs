@@ -44,16 +44,18 @@ export async function serve(root) {
 
 // Debian's chromium, headless, drawing WebGL through SwiftShader, with a fresh profile (a
 // first visit) that close() removes.
-// lang: the browser's language (navigator.languages), e.g. "fr-FR".
-export async function launch({ lang } = {}) {
+// lang: the browser's language (navigator.languages), e.g. "fr-FR". soundAfterInput: sound may
+// start only after the player's input, as in a browser with a screen (headless lets it start).
+export async function launch({ lang, soundAfterInput } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-browser-"));
-  const language = lang ? [`--lang=${lang}`, `--accept-lang=${lang}`] : [];
+  const extra = lang ? [`--lang=${lang}`, `--accept-lang=${lang}`] : [];
+  if (soundAfterInput) extra.push("--autoplay-policy=document-user-activation-required");
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
     userDataDir: profile,
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
-           "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...language],
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...extra],
   });
   return {
     browser,
