@@ -39,6 +39,16 @@ TEST(WebOptions, ParametersAreCheckedAsTheCommandLineAndFilesFoldersAndToolsAreR
     }
 }
 
+// The page's line points to no --help: the browser has none.
+TEST(WebOptions, PageLinesPointToNoHelp) {
+    const std::vector<Case> cases = {
+        {{"--lang", "fr"}, "unknown option \"--lang\""},
+        {{"--ads", ""}, "--ads needs off or KEY=VALUE,..."},
+        {{"--seed", "abc"}, "--seed needs a non-negative integer, got \"abc\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PageLine(ParseWebOptions(c.args).error), c.error) << c.args[0];
+}
+
 TEST(WebOptions, GoodParametersReachTheGame) {
     const WebOptionsResult r = ParseWebOptions({"--seed", "7", "--screen", "1170x2532@480", "--notifications", "denied"});
     ASSERT_EQ(r.error, "");

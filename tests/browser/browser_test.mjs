@@ -488,7 +488,8 @@ const cases = {
   // A URL parameter the command line would refuse shows its one line as the page, and no
   // game starts or writes anything.
   async "bad-parameter"({ browser, site }) {
-    for (const query of ["test=1&seed=many", "test=1&data-dir=%2Ftmp", "test=1&screen=0x0", "test=2"]) {
+    for (const query of ["test=1&seed=many", "test=1&data-dir=%2Ftmp", "test=1&screen=0x0", "test=2", "test=1&lang=fr",
+                         "test=1&ads=maybe"]) {
       const page = await browser.newPage();
       await page.goto(`${site.url}?${query}`, { waitUntil: "load" });
       const line = await page.waitForFunction(() => {
@@ -497,6 +498,7 @@ const cases = {
       }, { timeout: 60000 }).then((h) => h.jsonValue(), () => null);
       if (process.env.VORTALUX_BROWSER_LOG) console.log(`${query}: ${line}`);
       expect(!!line && !line.includes("\n"), `${query}: one line on the page (${JSON.stringify(line)})`);
+      expect(!!line && !line.includes("--help"), `${query}: the line points to no --help, which a browser has not`);
       expectEqual(await page.evaluate(() => localStorage.length), 0, `${query}: nothing stored`);
       const started = await page.evaluate(() => (window.vortalux ? vortalux.ready.then(() => true, () => false) : false));
       expectEqual(started, false, `${query}: no game started`);

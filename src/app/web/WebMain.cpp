@@ -26,7 +26,8 @@ std::string g_answer;  // the last text handed to the page; valid until the next
 bool g_firstFrameTold = false;
 Options g_options;  // the checked parameters, until the game starts with them
 
-void Fail(const std::string& line) {
+void Fail(const std::string& text) {
+    const std::string line = PageLine(text);
     std::fprintf(stderr, "vortalux: %s\n", line.c_str());
     EM_ASM({ if (Module.onGameError) Module.onGameError(UTF8ToString($0)); }, line.c_str());
 }

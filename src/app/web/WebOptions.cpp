@@ -1,5 +1,7 @@
 #include "app/web/WebOptions.h"
 
+#include <string_view>
+
 WebOptionsResult ParseWebOptions(const std::vector<std::string>& args) {
     WebOptionsResult r;
     ParseResult parsed = ParseOptions(args);
@@ -31,4 +33,11 @@ WebOptionsResult ParseWebOptions(const std::vector<std::string>& args) {
     }
     r.options = parsed.options;
     return r;
+}
+
+std::string PageLine(std::string line) {
+    constexpr std::string_view kSeeHelp = " (see --help)";
+    for (size_t at = line.find(kSeeHelp); at != std::string::npos; at = line.find(kSeeHelp, at))
+        line.erase(at, kSeeHelp.size());
+    return line;
 }

@@ -13,3 +13,7 @@ struct WebOptionsResult {
     std::string error;  // empty when the parameters are good
 };
 WebOptionsResult ParseWebOptions(const std::vector<std::string>& args);
+
+// A line of the game's that cannot start, as the page shows it: the command line's pointer
+// to its --help leads nowhere in a browser, which has none, and is left out.
+std::string PageLine(std::string line);
