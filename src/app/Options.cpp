@@ -9,6 +9,7 @@
 
 #include "app/Script.h"
 #include "engine/OutsideText.h"
+#include "platform/ads/TestAdSettings.h"
 #include "platform/cli/OptionTable.h"
 #include "platform/clock/Clock.h"
 
@@ -238,6 +239,8 @@ cli::OptionTable Table(Options& o) {
            "  video=ok|init-error  the video ads' start (ok)",
            [&o](const std::string& v) -> std::string {
                if (v.empty()) return "--ads needs off or KEY=VALUE,... (see --help)";
+               // Checked here, so a bad setting is refused before any run, also one without ads.
+               if (std::string why; v != "off" && !platform::TestAdSettings::Parse(v, why)) return why;
                o.ads = v;
                return "";
            }});
