@@ -131,8 +131,9 @@ cli::OptionTable Table(Options& o) {
            }});
     t.Add({"--cache-dir", "DIR",
            "the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
-           "else ~/.cache/vortalux); pictures rasterised once are kept\n"
-           "in its folder pictures/ for the next start",
+           "else ~/.cache/vortalux): the promotion's downloaded pictures,\n"
+           "and in its folder pictures/ the pictures rasterised once, for\n"
+           "the next start",
            [&o](const std::string& v) -> std::string {
                if (v.empty()) return "--cache-dir needs a folder";
                o.cacheDir = v;
