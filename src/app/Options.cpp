@@ -9,6 +9,7 @@
 
 #include "app/Script.h"
 #include "engine/OutsideText.h"
+#include "platform/ads/TestAdSettings.h"
 #include "platform/cli/OptionTable.h"
 #include "platform/clock/Clock.h"
 
@@ -130,8 +131,9 @@ cli::OptionTable Table(Options& o) {
            }});
     t.Add({"--cache-dir", "DIR",
            "the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
-           "else ~/.cache/vortalux); pictures rasterised once are kept\n"
-           "in its folder pictures/ for the next start",
+           "else ~/.cache/vortalux): the promotion's downloaded pictures,\n"
+           "and in its folder pictures/ the pictures rasterised once, for\n"
+           "the next start",
            [&o](const std::string& v) -> std::string {
                if (v.empty()) return "--cache-dir needs a folder";
                o.cacheDir = v;
@@ -238,6 +240,8 @@ cli::OptionTable Table(Options& o) {
            "  video=ok|init-error  the video ads' start (ok)",
            [&o](const std::string& v) -> std::string {
                if (v.empty()) return "--ads needs off or KEY=VALUE,... (see --help)";
+               // Checked here, so a bad setting is refused before any run, also one without ads.
+               if (std::string why; v != "off" && !platform::TestAdSettings::Parse(v, why)) return why;
                o.ads = v;
                return "";
            }});

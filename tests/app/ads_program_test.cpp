@@ -107,6 +107,21 @@ TEST(AdsThroughTheProgram, BadAdsSettingsFailWithOneLineAndStatusTwo) {
     }
 }
 
+// A bad --ads is a bad command line whatever the run does: the tools that never open an ad
+// refuse it too, before they read or make anything in the data folder.
+TEST(AdsThroughTheProgram, BadAdsSettingsAreRefusedBeforeAnyOtherWork) {
+    for (const std::string run : {"--headless --frames 1", "--dump-store", "--backup copy.sqlite3", "--list-notifications",
+                                  "--deliver-notifications"}) {
+        TempDir work;
+        const std::string data = Quote((work.path() / "data").string());
+        auto r = testsupport::Run("cd " + Quote(work.str()) + " && " + VORTALUX_BINARY + " --data-dir " + data +
+                                  " --ads colour=red " + run);
+        EXPECT_EQ(r.status, 2) << run << ": " << r.err;
+        EXPECT_EQ(r.err, "vortalux: --ads: unknown key \"colour\" (see --help)\n") << run;
+        EXPECT_FALSE(std::filesystem::exists(work.path() / "data")) << run << ": the data folder was made";
+    }
+}
+
 TEST(AdsThroughTheProgram, HelpListsTheAdsSettings) {
     auto r = testsupport::Run(std::string(VORTALUX_BINARY) + " --help");
     ASSERT_EQ(r.status, 0);

@@ -19,6 +19,8 @@ TEST(WebOptions, ParametersAreCheckedAsTheCommandLineAndFilesFoldersAndToolsAreR
         {{"--seed", "7", "--now", "2026-12-23T09:00:00Z", "--ads", "off", "--notifications", "denied"}, ""},
         {{"--screen", "1170x2532@480", "--safe-area", "0,102,1170,2322", "--games", "off"}, ""},
         {{"--seed", "abc"}, "--seed needs a non-negative integer, got \"abc\""},
+        {{"--ads", "colour=red"}, "--ads: unknown key \"colour\" (see --help)"},
+        {{"--ads", "fill=50,delay=soon"}, "--ads delay needs seconds 0-600 or never, got \"soon\""},
         {{"--data-dir", "/tmp/x"}, "--data-dir is not an option of the browser game"},
         {{"--cache-dir", "/tmp/x"}, "--cache-dir is not an option of the browser game"},
         {{"--headless"}, "--headless is not an option of the browser game"},
