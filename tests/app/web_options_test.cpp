@@ -46,6 +46,7 @@ TEST(WebOptions, PageLinesPointToNoHelp) {
     const std::vector<Case> cases = {
         {{"--lang", "fr"}, "unknown option \"--lang\""},
         {{"--ads", ""}, "--ads needs off or KEY=VALUE,..."},
+        {{"--ads", "colour=red"}, "--ads: unknown key \"colour\""},
         {{"--seed", "abc"}, "--seed needs a non-negative integer, got \"abc\""},
     };
     for (const Case& c : cases) EXPECT_EQ(PageLine(ParseWebOptions(c.args).error), c.error) << c.args[0];
