@@ -96,6 +96,8 @@ bool AppLoop::PressPad(const std::string& button) {
     return known;
 }
 
+void AppLoop::SetBackEndsTheGame(bool ends) { _controls->SetBackEndsTheGame(ends); }
+
 void AppLoop::Draw() {
     if (_renderer) _renderer->Draw(*_host.root(), WorldSize());
 }

@@ -51,6 +51,8 @@ public:
     // bring them (scripts replay them here); false for one that stands for nothing.
     bool PressKey(const std::string& key);
     bool PressPad(const std::string& button);
+    // Whether the back key on the bare machine ends the run (true, the default) or does nothing.
+    void SetBackEndsTheGame(bool ends);
 
     // F11 and Alt+Enter switch the window between full screen and its size; then this is
     // called (the app remembers the choice).

@@ -39,6 +39,7 @@ void Controls::Back() {
     const engine::Input::TapResult back = engine::Input::TapBack(_root);
     // Something without a back button (a free-games award) stays until it is answered.
     if (back.kind != engine::Input::TapResult::Kind::NoButton || !_game.OpenCovers().empty()) return;
+    if (!_backEndsTheGame) return;
     Logger::Log("back on the main screen: the game ends", "Controls");
     _quitAsked = true;
 }

@@ -17,6 +17,7 @@ class Game;
 //                                back: the top-most popup, dialog, pay table, ad or service
 //                                screen is closed as a tap on its close button would close
 //                                it; on the main screen with nothing open, the game ends
+//                                (in a browser page, which cannot close its tab, nothing)
 class Controls {
 public:
     Controls(Game& game, engine::Element& root) : _game(game), _root(root) {}
@@ -33,6 +34,9 @@ public:
 
     // Back was pressed on the main screen with nothing open: the run is to end.
     bool quitAsked() const { return _quitAsked; }
+    // Whether back on the main screen ends the game (a program's window) or does nothing (a
+    // browser page: it cannot close its tab, and a game ended there would leave a dead page).
+    void SetBackEndsTheGame(bool ends) { _backEndsTheGame = ends; }
 
 private:
     void Spin(bool startFreeGames);
@@ -41,4 +45,5 @@ private:
     Game& _game;
     engine::Element& _root;
     bool _quitAsked = false;
+    bool _backEndsTheGame = true;
 };

@@ -485,6 +485,36 @@ const cases = {
     }
   },
 
+  // Escape is back in the page as in the window: it closes the settings popup; on the bare
+  // machine it does nothing (a page cannot close its tab, and an ended game would leave a dead
+  // page), and the game plays on.
+  async "back-key"({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "5", now: START });
+    await consent(page);
+    const covered = (scene) => !!findActive(scene, "Sound Button");  // the settings popup's
+    expect(await game.tap(page, "SettingButton"), "the settings button can be tapped");
+    await game.step(page, 30);
+    expect(covered(await game.scene(page)), "the settings popup is open");
+    await page.keyboard.press("Escape");
+    expect(await stepUntil(page, (scene) => !covered(scene), 120), "Escape closes the settings popup");
+    // Closing the settings may bring a full-screen ad; its time runs out before the bare machine.
+    await game.step(page, 60 * 12);
+    // An ad brought by the closing is closed by the first presses; the later ones find the
+    // bare machine.
+    for (let i = 0; i < 4; ++i) {
+      await page.keyboard.press("Escape");
+      await game.step(page, 30);
+    }
+    const message = await page.evaluate(() => !document.getElementById("message").hidden &&
+                                              document.getElementById("message-text").textContent);
+    expectEqual(message, false, "no page of its own instead of the game");
+    const frames = await page.evaluate(() => vortalux.frames().frames);
+    await game.step(page, 10);
+    expectEqual(await page.evaluate(() => vortalux.frames().frames), frames + 10, "the game's frames go on");
+    await paidSpin(page, "a spin after Escape on the bare machine");
+    await page.close();
+  },
+
   // A URL parameter the command line would refuse shows its one line as the page, and no
   // game starts or writes anything.
   async "bad-parameter"({ browser, site }) {

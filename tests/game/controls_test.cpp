@@ -288,6 +288,20 @@ TEST_F(ControlsTest, BackOnAPopupWithoutACloseDoesNothingAndOnTheBareMachineEnds
         EXPECT_TRUE(controls->quitAsked());
         host.reset();
     }
+
+    // In a browser page the same back does nothing there: the game plays on.
+    for (const char* back : {"Escape", "AC Back", "b"}) {
+        SCOPED_TRACE(back);
+        Start();
+        controls->SetBackEndsTheGame(false);
+        if (std::string(back) == "b") PressPad(back);
+        else Press(back);
+        EXPECT_FALSE(controls->quitAsked());
+        EXPECT_TRUE(Covers().empty());
+        Press("Space");
+        EXPECT_TRUE(game->isSpinning);
+        host.reset();
+    }
 }
 
 TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {

@@ -67,6 +67,7 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     GameHost& host = *a._host;
     a._services->Attach(host, screen);
     a._loop = std::make_unique<AppLoop>(host, a._display.get(), screen, false);
+    a._loop->SetBackEndsTheGame(false);  // the tab is the player's to close
     WebApp* self = &a;
     a._saveNotice = std::make_unique<SaveNotice>(host, a._services->store(), false);
     host.loop().onEndFrame.push_back([self] {
