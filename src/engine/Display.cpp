@@ -158,9 +158,10 @@ bool Display::MakeTarget() {
     _target = nullptr;
 #ifdef __EMSCRIPTEN__
     // In the browser the frame is drawn straight onto the canvas, which holds it until the
-    // page's task ends (long enough for a screenshot of it). Drawing into a texture would make
-    // WebGL check that framebuffer every frame: a round trip that waits for the GPU to finish
-    // the frame before, so the whole drawing time of a frame would be spent blocked.
+    // browser's current event has run (long enough for a screenshot of it). Drawing into a
+    // texture would make WebGL check that framebuffer every frame: a round trip that waits for
+    // the GPU to finish the frame before, so the whole drawing time of a frame would be spent
+    // blocked.
     return true;
 #endif
     _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _size.w, _size.h);
