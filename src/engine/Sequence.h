@@ -105,8 +105,22 @@ struct NextFrameAwaiter {
     void await_resume() const noexcept {}
 };
 
+// Until a condition holds: not at all when it already does, else resumed in the first frame
+// whose tick finds it true.
+struct UntilAwaiter {
+    std::function<bool()> holds;
+    bool await_ready() const { return holds(); }
+    void await_suspend(Sequence::Handle h) const {
+        h.promise().waitFrame = false;
+        h.promise().wakeTime = 0.0;
+        h.promise().ready = holds;
+    }
+    void await_resume() const noexcept {}
+};
+
 inline WaitAwaiter Wait(double seconds) { return {seconds}; }
 inline NextFrameAwaiter NextFrame() { return {}; }
+inline UntilAwaiter WaitUntil(std::function<bool()> holds) { return {std::move(holds)}; }
 
 // An outside answer (a web request, an ad): resolved once, awaited by a sequence.
 template <class T>

@@ -240,6 +240,12 @@ public:
     // The spin just paid for and drawn, stored with the balance after its cost in the frame
     // of the tap; the settlement removes it in its own transaction.
     void StoreUnfinishedSpin(int64_t cost);
+    // The commit that holds the spin under way (SecurityPlayerPrefs::PendingCommit at its tap).
+    uint64_t _spinCommit = 0;
+    // Runs show now if every value set so far is stored, else once it is (the browser's store
+    // completes its writes after the frame): what the player sees earned is never ahead of
+    // what a restart would find. With an owner, nothing runs once the owner is gone.
+    void WhenStored(std::function<void()> show, engine::Element* owner = nullptr);
     // The stored "PlayCount" plus one, held below the 32-bit limit.
     static int NextCount(int stored);
     // The stored total of all wins (64-bit, else 32-bit, else 0), in 0…CREDIT_LIMIT.

@@ -22,6 +22,18 @@ void Game::Run(engine::Sequence sequence, engine::Element* owner) {
     }
 }
 
+void Game::WhenStored(std::function<void()> show, engine::Element* owner) {
+    const uint64_t commit = SecurityPlayerPrefs::PendingCommit();
+    if (SecurityPlayerPrefs::IsCommitted(commit)) {
+        show();
+        return;
+    }
+    Run([](uint64_t commit, std::function<void()> show) -> engine::Sequence {
+        co_await engine::WaitUntil([commit] { return SecurityPlayerPrefs::IsCommitted(commit); });
+        show();
+    }(commit, std::move(show)), owner);
+}
+
 bool Game::MayStartSpin() const {
     if (isSpinning || isFreeGamesPending) return false;
     if (_freeTotal > 0 && _freeLeft <= 0) return false;  // the series is over: its summary comes
@@ -55,6 +67,7 @@ void Game::StartSpin() {
     if (winNumber) winNumber->SetNumber(_freeWin);
     RunOutcomeStep();
     StoreUnfinishedSpin(cost);
+    _spinCommit = SecurityPlayerPrefs::PendingCommit();
     SpinReels();
 }
 
@@ -100,7 +113,10 @@ void Game::SpinReels() {
         StopSpin();
         return;
     }
-    _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _reelIndex[0]);
+    // The reels land on the outcome only once the spin paid for is stored: a game stopped
+    // before that has shown nothing it must keep.
+    _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _reelIndex[0],
+                        [commit = _spinCommit] { return SecurityPlayerPrefs::IsCommitted(commit); });
 }
 
 void Game::OnReelBroken(int gap, int tag) {

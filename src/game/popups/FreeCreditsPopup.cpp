@@ -225,15 +225,18 @@ void Collect(Game& g, const GiftRule& gift) {
     g.*gift.time = WholeSeconds(g.clock().UtcNow() + gift.period);
     SecurityPlayerPrefs::SetString(gift.key, platform::FormatDateTime(g.*gift.time));
     g._credit += gift.reward;
-    if (g.creditNumber_main) g.creditNumber_main->SetNumber(g._credit);
-    if (auto* number = g.FreeCreditNumber())
-        number->SetNumberWithAnimation(g._credit, [&g] { g.isRunningEffect = false; });
     SecurityPlayerPrefs::SetLong(keys::CREDIT, g._credit);
     g.*gift.due = false;
     SetInteractable(g.*gift.button, false);
     if (auto* timer = TimerOf(g.*gift.button)) timer->Reset(g.*gift.time);
     g.isRunningEffect = true;
-    g.Run(g.ShowCoins(g.freeView, gift.coins, 0));
+    // Counted up once stored, so that a game stopped meanwhile has shown no gift it lost.
+    g.WhenStored([&g, coins = gift.coins] {
+        if (g.creditNumber_main) g.creditNumber_main->SetNumber(g._credit);
+        if (auto* number = g.FreeCreditNumber())
+            number->SetNumberWithAnimation(g._credit, [&g] { g.isRunningEffect = false; });
+        g.Run(g.ShowCoins(g.freeView, coins, 0));
+    });
     const int64_t dueIn = SecondsUntil(g.*gift.time, g.clock().UtcNow());
     Logger::Log(std::string(gift.what) + " gift collected: " + std::to_string(gift.reward) + " credits; reminder " +
                     std::to_string(gift.notification) + " in " + std::to_string(dueIn) + " s",
@@ -297,13 +300,16 @@ void Game::OnWatchVideo() {
 
 void Game::OnVideoFinished(bool complete) {
     if (!complete || !rewardedAdsButton) return;
-    PlaySound(creditSound, 0.1f);
     _credit += AD_REWARD;
     SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
     isGetReward = true;
     Logger::Log("video reward earned: " + std::to_string(AD_REWARD) + " credits", "OnVideoFinished");
-    ShowAlert("EARNED COINS", "You've earned " + std::to_string(AD_REWARD) + " coins.", "COLLECT",
-              [this] { OnRewardCollected(); });
+    // Shown once stored, so that a game stopped meanwhile has shown no reward it lost.
+    WhenStored([this] {
+        PlaySound(creditSound, 0.1f);
+        ShowAlert("EARNED COINS", "You've earned " + std::to_string(AD_REWARD) + " coins.", "COLLECT",
+                  [this] { OnRewardCollected(); });
+    });
 }
 
 void Game::OnRewardCollected() {

@@ -400,3 +400,7 @@ void SecurityPlayerPrefs::DeleteAll() {
 void SecurityPlayerPrefs::Save() {
     Guarded("Save", [] { Store().Save(); });
 }
+
+uint64_t SecurityPlayerPrefs::PendingCommit() { return Store().PendingCommit(); }
+
+bool SecurityPlayerPrefs::IsCommitted(uint64_t commit) { return Store().IsCommitted(commit); }

@@ -53,6 +53,10 @@ public:
     static void DeleteAll();
     // Asks the stored settings to write to storage now.
     static void Save();
+    // The commit that will hold every value set so far, and whether it has reached storage (at
+    // once where the store writes as it commits; see SettingsStore::PendingCommit).
+    static uint64_t PendingCommit();
+    static bool IsCommitted(uint64_t commit);
 
     static void SetSecurityValue(const std::string& key, const std::string& value);
     // The value, or "" when there is no entry or it can't be read back.

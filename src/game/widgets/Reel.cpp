@@ -42,12 +42,14 @@ engine::Sequence Reel::StartReel(float delay) {
     speed = START_SPEED;
 }
 
-void Reel::StopReel(float delay, int index) {
-    if (auto* s = engine::Scheduler::Current()) s->Start(BreakReel(delay, index), element()->Self());
+void Reel::StopReel(float delay, int index, std::function<bool()> mayStop) {
+    if (auto* s = engine::Scheduler::Current())
+        s->Start(BreakReel(delay, index, std::move(mayStop)), element()->Self());
 }
 
-engine::Sequence Reel::BreakReel(float delay, int index) {
+engine::Sequence Reel::BreakReel(float delay, int index, std::function<bool()> mayStop) {
     co_await engine::Wait(delay);
+    if (mayStop) co_await engine::WaitUntil(mayStop);  // spinning on at full speed meanwhile
     stop_at = index;
     const int n = int(items.size());
     if (_reelBroken) _reelBroken((index - CentreIndex() + n) % n, _index);

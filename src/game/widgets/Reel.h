@@ -30,7 +30,8 @@ public:
     void InitReel(int i, const std::vector<int>& reel, int shift, Game* game);
     void SetCallback(BrokenCallback reelBroken, StoppedCallback reelStopped);
     void SpinReel(float delay);
-    void StopReel(float delay, int index);
+    // The reel lands on index once delay has passed and then mayStop (if given) holds.
+    void StopReel(float delay, int index, std::function<bool()> mayStop = nullptr);
     void RunEffect(int adjust, int times);
     void StopEffect(int adjust);
     void Update(float dt) override;
@@ -50,6 +51,6 @@ public:
 
 private:
     engine::Sequence StartReel(float delay);
-    engine::Sequence BreakReel(float delay, int index);
+    engine::Sequence BreakReel(float delay, int index, std::function<bool()> mayStop);
     void Land();
 };

@@ -1,5 +1,7 @@
 #include "platform/store/EntriesItem.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -77,27 +79,61 @@ std::string Header(const std::string& kind, size_t count, const std::string& bod
            Hex16(Fnv1a(body)) + "\n";
 }
 
-// The entries of every complete line of body that reads as one; false when a line does not.
-bool ReadLines(const std::string& body, Entries& entries, size_t& lines) {
-    bool allGood = true;
-    lines = 0;
+// What the lines of a body give.
+struct Lines {
+    size_t count = 0;     // complete lines
+    size_t unread = 0;    // complete lines that gave no entry
+    bool exact = true;    // every line is one Encode writes
+    bool cut = false;     // the body ends inside a line
+};
+
+// The entries of every complete line of body that reads as one. Where the item is damaged
+// anyway a line's "\r" before its end is dropped, and a name that no longer reads is kept as
+// its text stands: its content is what matters.
+Lines ReadLines(const std::string& body, Entries& entries) {
+    Lines lines;
     size_t start = 0;
     while (start < body.size()) {
         const size_t end = body.find('\n', start);
-        if (end == std::string::npos) return false;  // cut short: the rest is no line
-        ++lines;
-        const std::string line = body.substr(start, end - start);
+        if (end == std::string::npos) {  // cut short: the rest is no line
+            lines.cut = true;
+            lines.exact = false;
+            break;
+        }
+        ++lines.count;
+        std::string line = body.substr(start, end - start);
         start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            lines.exact = false;
+        }
         const size_t tab = line.find('\t');
-        auto name = tab == std::string::npos ? std::nullopt : Unescape(line.substr(0, tab));
         auto content = tab == std::string::npos ? std::nullopt : Unescape(line.substr(tab + 1));
+        auto name = tab == std::string::npos ? std::nullopt : Unescape(line.substr(0, tab));
+        if (content && !name) {
+            lines.exact = false;
+            name = line.substr(0, tab);
+        }
         if (!name || !content || entries.count(*name)) {
-            allGood = false;
+            lines.exact = false;
+            ++lines.unread;
             continue;
         }
         entries[*name] = *content;
     }
-    return allGood;
+    return lines;
+}
+
+// The count a header gives, when it reads as one of kind's.
+std::optional<size_t> HeaderCount(const std::string& header, const std::string& magic) {
+    if (header.rfind(magic, 0) != 0) return std::nullopt;
+    const size_t at = header.find(' ', magic.size());
+    if (at == std::string::npos) return std::nullopt;
+    const std::string field = header.substr(at + 1, header.find(' ', at + 1) - at - 1);
+    size_t count = 0;
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), count);
+    if (ec != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return count;
 }
 
 }  // namespace
@@ -119,24 +155,28 @@ Decoded Decode(const std::string& kind, const std::string& text) {
     const std::string header = headerEnd == std::string::npos ? text : text.substr(0, headerEnd + 1);
     const std::string body = headerEnd == std::string::npos ? std::string() : text.substr(headerEnd + 1);
     const std::string magic = "VORTALUX " + kind + " ";
-    if (header.rfind(magic, 0) != 0) {
+    const Lines lines = ReadLines(body, decoded.entries);
+    if (header == Header(kind, lines.count, body) && lines.exact) {
+        decoded.whole = true;
+        return decoded;
+    }
+    // A whole item of another kind: none of its lines are ours.
+    const size_t kindEnd = header.find(' ', 9);
+    if (header.rfind(magic, 0) != 0 && header.rfind("VORTALUX ", 0) == 0 && kindEnd != std::string::npos &&
+        header == Header(header.substr(9, kindEnd - 9), lines.count, body)) {
+        decoded.entries.clear();
         decoded.why = "not a " + kind + " item of this game";
         return decoded;
     }
-    size_t lines = 0;
-    const bool linesGood = ReadLines(body, decoded.entries, lines);
-    if (header != Header(kind, lines, body)) {
-        decoded.why = headerEnd == std::string::npos ? "no header line"
-                      : header.rfind(magic + std::to_string(kVersion) + " ", 0) != 0
-                          ? "an unknown version"
-                          : "its count or checksum does not match its content";
-        return decoded;
-    }
-    if (!linesGood) {
-        decoded.why = "a line that is not an entry";
-        return decoded;
-    }
-    decoded.whole = true;
+    const auto counted = HeaderCount(header, magic + std::to_string(kVersion));
+    decoded.lost = std::max(lines.unread + (lines.cut ? 1 : 0),
+                            counted && *counted > decoded.entries.size() ? *counted - decoded.entries.size() : 0);
+    if (headerEnd == std::string::npos) decoded.why = "no header line";
+    else if (header.rfind(magic, 0) != 0) decoded.why = "a damaged header";
+    else if (header.rfind(magic + std::to_string(kVersion) + " ", 0) != 0) decoded.why = "an unknown version";
+    else if (!lines.exact && header == Header(kind, lines.count, body)) decoded.why = "a line that is not an entry";
+    else if (lines.cut) decoded.why = "it is cut short";
+    else decoded.why = "its count or checksum does not match its content";
     return decoded;
 }
 

@@ -30,8 +30,10 @@ void ItemSettingsStore::Load() {
         return;
     }
     _state = State::DamagedToMove;
+    _damage = {true, decoded.why, decoded.entries.size(), decoded.lost, ""};
     Log("settings: the saved game in " + std::string(ITEM) + " is damaged (" + decoded.why + "); " +
-        std::to_string(decoded.entries.size()) + " entries could still be read");
+        std::to_string(decoded.entries.size()) + " entries could still be read, " + std::to_string(decoded.lost) +
+        " could not");
     // What could be read goes into the new item, at the first commit after the move.
     for (const auto& [key, value] : decoded.entries) SetString(key, value);
     std::string why;
@@ -78,7 +80,38 @@ bool ItemSettingsStore::WriteChanges(const Changes& changes, std::string& why) {
             break;
     }
     // The map in memory is the whole table: it replaces the item in one write.
-    return _storage.Set(ITEM, entriesitem::Encode(KIND, changes.entries), why) == ItemStorage::Result::Ok;
+    if (_storage.Set(ITEM, entriesitem::Encode(KIND, changes.entries), why) != ItemStorage::Result::Ok) return false;
+    if (_storage.WritesLater()) _inFlight.push_back({CommitsTried(), _storage.WritesAsked()});
+    return true;
+}
+
+void ItemSettingsStore::BeforeCommit() {
+    while (!_inFlight.empty() && _inFlight.front().write <= _storage.WritesCompleted()) {
+        if (const auto failed = _storage.LateFailure(_inFlight.front().write)) {
+            if (!_lateFailing)
+                Log("settings: the saved game could not be stored (" + *failed +
+                    "); keeping it in memory and writing it again");
+            _lateFailing = true;
+            MarkAllPending();
+        } else if (_lateFailing) {
+            Log("settings: storage writable again; the saved game is stored");
+            _lateFailing = false;
+        }
+        _inFlight.pop_front();
+    }
+}
+
+SettingsStore::CommitTicket ItemSettingsStore::CommitsDone() const {
+    if (!_storage.WritesLater()) return CachedSettingsStore::CommitsDone();
+    for (const InFlight& f : _inFlight)
+        if (f.write > _storage.WritesCompleted()) return f.commit - 1;
+    return CommitsTried();
+}
+
+SettingsStore::Damage ItemSettingsStore::FoundDamage() const {
+    Damage damage = _damage;
+    damage.movedTo = _movedAsideTo;
+    return damage;
 }
 
 }  // namespace platform

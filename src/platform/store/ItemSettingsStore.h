@@ -16,6 +16,13 @@
 //   it can be read, an empty storage gets this run's progress, but a saved game found there is
 //   never written over by a run that did not start from it (this run then keeps its progress
 //   in memory only, and says so).
+// - Where the storage's writes complete after they return (IndexedDB), a commit is done once
+//   its write has completed: IsCommitted() says so, for the game to show nothing that is not
+//   stored yet. One write of the item is on its way at a time; changes made meanwhile go with
+//   the next one. A write that fails on storage (a full quota) counts as a failed commit: its
+//   changes are written again and the game says that progress can't be saved.
+#include <cstdint>
+#include <deque>
 #include <string>
 
 #include "platform/store/EntriesItem.h"
@@ -38,12 +45,17 @@ public:
 
     // The name of the item a damaged save went to ("" when none was moved this run).
     const std::string& MovedAsideTo() const { return _movedAsideTo; }
+    Damage FoundDamage() const override;
+    bool IsFailing() const override { return CachedSettingsStore::IsFailing() || _lateFailing; }
 
     // The stored entries without a store: for tools and tests (nothing is written).
     static entriesitem::Decoded ReadOnly(const ItemStorage& storage);
 
 protected:
     bool WriteChanges(const Changes& changes, std::string& why) override;
+    void BeforeCommit() override;
+    bool ReadyToWrite() const override { return _inFlight.empty(); }
+    CommitTicket CommitsDone() const override;
 
 private:
     enum class State { Ready, Unread, DamagedToMove, NotOurs };
@@ -54,6 +66,14 @@ private:
     ItemStorage& _storage;
     State _state = State::Ready;
     std::string _movedAsideTo;
+    Damage _damage;
+    // The commits whose write of the item has not completed yet, oldest first.
+    struct InFlight {
+        CommitTicket commit;
+        uint64_t write;
+    };
+    std::deque<InFlight> _inFlight;
+    bool _lateFailing = false;  // the last completed write of the item failed on storage
 };
 
 }  // namespace platform

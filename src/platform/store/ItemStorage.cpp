@@ -72,7 +72,36 @@ ItemStorage::Result MemoryItemStorage::Set(const std::string& name, const std::s
     }
     _items[name] = text;
     ++_writes;
+    ++_asked;
+    if (_later) _unwritten.push_back({_asked, name, text});
+    else _stored[name] = text;
     return Result::Ok;
+}
+
+void MemoryItemStorage::CompleteWrites(size_t count, Result result) {
+    if (count == 0 || count > _unwritten.size()) count = _unwritten.size();
+    for (size_t i = 0; i < count; ++i) {
+        Unwritten& w = _unwritten[i];
+        if (result == Result::Ok) {
+            _stored[w.name] = std::move(w.text);
+        } else {
+            _lateFailures[w.write] = result == Result::Full ? "quota exceeded" : kBlocked;
+        }
+    }
+    _unwritten.erase(_unwritten.begin(), _unwritten.begin() + long(count));
+}
+
+std::optional<std::string> MemoryItemStorage::LateFailure(uint64_t write) const {
+    auto it = _lateFailures.find(write);
+    if (it == _lateFailures.end()) return std::nullopt;
+    return it->second;
+}
+
+MemoryItemStorage MemoryItemStorage::Restarted() const {
+    MemoryItemStorage restarted(_quota);
+    restarted._items = _stored;
+    restarted._stored = _stored;
+    return restarted;
 }
 
 ItemStorage::Result MemoryItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {

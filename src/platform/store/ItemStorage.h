@@ -7,6 +7,7 @@
 // Texts are passed as UTF-8; the game's own items hold printable ASCII only, so that what is
 // read back is byte for byte what was written.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,18 @@ public:
     virtual Result Copy(const std::string& from, const std::string& to, std::string& why) = 0;
     // Every item's name, sorted.
     virtual std::vector<std::string> Names() const = 0;
+
+    // Storage whose writes complete after they return (the browser's IndexedDB): every Set or
+    // Copy that returns Ok is one write, numbered from 1 in the order asked, and Get already
+    // reads what it wrote. A write is complete once it is on storage or has failed there;
+    // writes complete in the order asked. Storage that writes as it is asked (the default)
+    // has completed every write when the call returns.
+    virtual bool WritesLater() const { return false; }
+    virtual uint64_t WritesAsked() const { return 0; }
+    virtual uint64_t WritesCompleted() const { return WritesAsked(); }
+    // Why a completed write failed on storage after it returned Ok (storage kept what it
+    // held); nullopt when it was stored or is not complete yet. The latest failures are kept.
+    virtual std::optional<std::string> LateFailure(uint64_t /*write*/) const { return std::nullopt; }
 };
 
 // Copies a damaged item to "<item>.damaged-<UTC yyyymmddThhmmssZ>[-n]", a name that holds
@@ -50,17 +63,42 @@ public:
     // How many writes (Set and Copy) were stored.
     int WriteCount() const { return _writes; }
 
+    // From here on writes complete only when told to, as the browser's IndexedDB completes
+    // them after they return.
+    void SetWritesLater(bool later) { _later = later; }
+    // Completes the oldest `count` writes not completed yet (all of them when count is 0):
+    // stored, or with a result other than Ok failed on storage as a full quota fails there.
+    void CompleteWrites(size_t count = 0, Result result = Result::Ok);
+    // What a browser killed now would find on restart: the completed writes only.
+    std::map<std::string, std::string> Stored() const { return _stored; }
+    // Storage as a restart finds it: the completed writes, every write completing as it returns.
+    MemoryItemStorage Restarted() const;
+
     Read Get(const std::string& name) const override;
     Result Set(const std::string& name, const std::string& text, std::string& why) override;
     Result Copy(const std::string& from, const std::string& to, std::string& why) override;
     std::vector<std::string> Names() const override;
 
+    bool WritesLater() const override { return _later; }
+    uint64_t WritesAsked() const override { return _asked; }
+    uint64_t WritesCompleted() const override { return _asked - _unwritten.size(); }
+    std::optional<std::string> LateFailure(uint64_t write) const override;
+
 private:
     size_t Used() const;
-    std::map<std::string, std::string> _items;
+    struct Unwritten {
+        uint64_t write;
+        std::string name, text;
+    };
+    std::map<std::string, std::string> _items;   // what the game reads
+    std::map<std::string, std::string> _stored;  // what storage holds (= _items unless writes complete later)
+    std::vector<Unwritten> _unwritten;            // oldest first
+    std::map<uint64_t, std::string> _lateFailures;
     size_t _quota;
     bool _blocked = false;
+    bool _later = false;
     int _writes = 0;
+    uint64_t _asked = 0;
 };
 
 }  // namespace platform

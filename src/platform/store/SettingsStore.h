@@ -7,6 +7,7 @@
 // that fails keeps every change pending in memory and is tried again by the next Commit();
 // nothing is lost once storage can be written again. Main thread only; nothing here throws.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,13 +28,34 @@ public:
     virtual void DeleteKey(const std::string& key) = 0;
     // Removes every entry, including those this program never wrote.
     virtual void DeleteAll() = 0;
-    // Writes the pending changes to storage now (= Commit()).
+    // Writes the pending changes to storage now (Commit(), without waiting for a write still on
+    // its way where writes complete later).
     virtual void Save() = 0;
     // Writes all changes since the last successful commit in one transaction. True when they
     // are stored (and at once when nothing is pending); false keeps them pending.
     virtual bool Commit() = 0;
     // Every entry, raw name and raw content, sorted by name.
     virtual std::vector<std::pair<std::string, std::string>> Entries() const = 0;
+
+    // A store whose commits reach storage after Commit() returns (the browser's) says here when
+    // they have: PendingCommit() is the commit that holds every change made so far, and
+    // IsCommitted() tells whether it is done: on storage, or failed (the store then keeps the
+    // changes, tries again and says so). A store that writes as it commits has done every
+    // commit before the next frame: it answers true at once.
+    using CommitTicket = uint64_t;
+    virtual CommitTicket PendingCommit() const { return 0; }
+    virtual bool IsCommitted(CommitTicket) const { return true; }
+
+    // A damaged saved game found when the store opened its storage: copied aside whole, and
+    // the entries that could still be read played on.
+    struct Damage {
+        bool found = false;
+        std::string why;      // what was wrong with it
+        size_t kept = 0;      // entries read from it
+        size_t lost = 0;      // entries its header counts, or lines, that could not be read
+        std::string movedTo;  // where the damaged copy is kept ("" while it could not be moved yet)
+    };
+    virtual Damage FoundDamage() const { return {}; }
 };
 
 // The part common to stores that keep their whole content in memory: the current map, loaded
@@ -68,9 +90,17 @@ public:
         _dirty.clear();
         _clearAll = true;
     }
-    void Save() override { Commit(); }
+    // At once, also while an earlier write is still on its way (the app leaving the screen).
+    void Save() override {
+        _now = true;
+        Commit();
+        _now = false;
+    }
     bool Commit() override {
+        BeforeCommit();
         if (!HasPendingChanges()) return true;
+        if (!_now && !ReadyToWrite()) return false;  // a write still on its way: these go with a later one
+        ++_attempts;
         bool written = false;
         std::string why;
         Guard([&] { written = WriteChanges(Changes{_clearAll, _dirty, _entries}, why); });
@@ -97,11 +127,15 @@ public:
         return out;
     }
 
+    // Commits are counted as they are tried with something to write, stored or not.
+    CommitTicket PendingCommit() const override { return _attempts + (HasPendingChanges() ? 1 : 0); }
+    bool IsCommitted(CommitTicket ticket) const override { return ticket <= CommitsDone(); }
+
     bool HasPendingChanges() const { return _clearAll || !_dirty.empty(); }
     // Keys written or deleted since the last successful commit (a pending DeleteAll counts 1).
     size_t PendingChangeCount() const { return _dirty.size() + (_clearAll ? 1 : 0); }
     // True from a failed commit until the next successful one.
-    bool IsFailing() const { return _failing; }
+    virtual bool IsFailing() const { return _failing; }
     // False while the store can't write its storage at all (read-only, full, refused): the
     // game plays from what was read and the store keeps trying.
     virtual bool IsWritable() const { return true; }
@@ -117,6 +151,22 @@ protected:
     // Writes `changes` in one transaction; on failure writes nothing, returns false and may
     // say why.
     virtual bool WriteChanges(const Changes& changes, std::string& why) = 0;
+
+    // For stores whose writes complete later. BeforeCommit runs first in every Commit();
+    // while ReadyToWrite() is false, pending changes wait (quietly) for a later commit;
+    // CommitsDone() is how many of the tried commits are done (every one, for a store that
+    // writes as it commits).
+    virtual void BeforeCommit() {}
+    virtual bool ReadyToWrite() const { return true; }
+    virtual CommitTicket CommitsDone() const { return ~CommitTicket(0); }
+    CommitTicket CommitsTried() const { return _attempts; }
+    // Everything in memory is to be written again (a write that failed after it returned).
+    void MarkAllPending() {
+        Guard([&] {
+            _clearAll = true;
+            for (const auto& [key, value] : _entries) _dirty.insert(key);
+        });
+    }
 
     // The stored content, read when the store is opened.
     void LoadEntries(std::map<std::string, std::string> entries) {
@@ -148,6 +198,8 @@ private:
     std::set<std::string> _dirty;
     bool _clearAll = false;
     bool _failing = false;
+    bool _now = false;
+    CommitTicket _attempts = 0;
 };
 
 // A store that lives in memory: for tests and headless tools. It keeps a "stored" copy that
