@@ -10,9 +10,13 @@
 //   vortalux.store()        the stored entries, as --dump-store prints them (parsed JSON)
 //   vortalux.script(text)   runs play-script commands ("tap NAME", "wait S", "frames N",
 //                           "background", "foreground", ...) to their end in frames of exactly
-//                           1/60 s, as a headless run does; returns the lines it reported
+//                           1/60 s, as a headless run does; a promise of the lines it reported
 //   vortalux.tap(name)      presses and releases that button; false when there is none
-//   vortalux.step(n)        runs n frames of 1/60 s
+//   vortalux.step(n)        runs n frames of 1/60 s (a promise: the frames wait for the
+//                           browser's storage, so that a test plays as a headless run does)
+//   vortalux.holdStorage(b) while true the storage's writes do not complete (a slow disk)
+//   vortalux.storageTimes() how long each completed write of the storage took, in ms
+//   vortalux.storageKind()  "IndexedDB", or "localStorage" where the browser has no IndexedDB
 //   vortalux.play()         lets the game run on the animation frames (real time), pause() stops it
 //   vortalux.frames()       {frames, workMs: [...]}: frames run and each recent frame's own work
 //   vortalux.heapBytes()    the size of the WebAssembly heap
@@ -116,13 +120,37 @@
   function testObject(started) {
     const text = (ptr) => JSON.parse(Module.UTF8ToString(ptr));
     const call = (name, types, args) => Module.ccall(name, "number", types, args);
+    const items = () => Module.vortaluxItems;
+    // The test's frames wait for the browser's storage between them (see WebApp::Step).
+    const storageIdle = () => (items() ? items().idle() : Promise.resolve());
     return {
       ready: started,
       scene: () => text(call("vortalux_test_scene", [], [])),
       store: () => text(call("vortalux_test_store", [], [])),
-      script: (commands) => text(call("vortalux_test_script", ["string"], [commands])),
+      script: async (commands) => {
+        call("vortalux_test_script_start", ["string"], [commands]);
+        for (;;) {
+          const reports = text(call("vortalux_test_script_continue", [], []));
+          if (reports !== null) return reports;
+          await storageIdle();
+        }
+      },
       tap: (name) => call("vortalux_test_tap", ["string"], [name]) === 1,
-      step: (n) => { call("vortalux_test_step", ["number"], [n | 0]); },
+      step: async (n) => {
+        for (let left = n | 0; left > 0;) {
+          left -= call("vortalux_test_step", ["number"], [left]);
+          if (left > 0) await storageIdle();
+        }
+      },
+      // The storage's writes complete only once released (a slow disk), and the time each
+      // completed write took, in ms.
+      holdStorage: (hold) => {
+        const s = items();
+        s.hold = !!hold;
+        if (!hold) { const held = s.held; s.held = []; held.forEach((finish) => finish()); }
+      },
+      storageTimes: () => (items() ? items().times.slice() : []),
+      storageKind: () => (!items() ? null : items().state === 1 ? "IndexedDB" : "localStorage"),
       play: () => { call("vortalux_test_pause", ["number"], [0]); },
       pause: () => { call("vortalux_test_pause", ["number"], [1]); },
       frames: () => text(call("vortalux_test_frames", [], [])),
@@ -151,6 +179,22 @@
     for (const name of ["touchend", "pointerup", "mousedown", "keydown"]) {
       document.addEventListener(name, resume, { capture: true, passive: true });
     }
+  }
+
+  // Where the browser has no IndexedDB the game keeps its progress in localStorage, which a
+  // browser killed within seconds of a move can lose: the page says so for a while.
+  function noteStorage(kind, why) {
+    if (kind !== "localStorage") return;
+    const note = document.createElement("div");
+    note.id = "storage-note";
+    note.setAttribute("role", "status");
+    note.textContent = `This browser keeps VORTALUX's progress in its local storage (${why}): ` +
+                       "a browser closed by force can lose the last moves.";
+    note.style.cssText = "position: fixed; left: 0; right: 0; top: 0; padding: 8px 12px; font-size: 13px;" +
+                         "background: rgba(18, 4, 36, 0.9); color: #f2e9ff; text-align: center; z-index: 2;";
+    note.addEventListener("click", () => note.remove());
+    document.body.appendChild(note);
+    setTimeout(() => note.remove(), 12000);
   }
 
   async function main() {
@@ -215,6 +259,7 @@
         resolveStarted();
       },
       showMessage,
+      onStorageKind: noteStorage,
       onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
     };
     const script = document.createElement("script");

@@ -9,6 +9,8 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { serve, servePromotion, launch, openGame, game, findActive } from "./site.mjs";
+import { readItem, readItems, writeItem } from "./items.mjs";
+import { killedAfter } from "./killed.mjs";
 
 const START = "2026-12-23T09:00:00Z";
 const REFUSED = "VORTALUX is already running in another tab";
@@ -118,6 +120,20 @@ function sqliteEntries(file) {
 const sorted = (entries) => Object.fromEntries(Object.entries(entries).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
 
 const cases = {
+  // The whole browser killed after committed spins, gifts and videos' rewards: see killed.mjs.
+  async "killed-spins"({ site }) {
+    for (const f of await killedAfter("spin", site, 15, 1001)) failures.push(f);
+  },
+  async "killed-spins-more"({ site }) {
+    for (const f of await killedAfter("spin", site, 15, 5005)) failures.push(f);
+  },
+  async "killed-gifts"({ site }) {
+    for (const f of await killedAfter("gift", site, 12, 2002)) failures.push(f);
+  },
+  async "killed-videos"({ site }) {
+    for (const f of await killedAfter("video", site, 12, 3003)) failures.push(f);
+  },
+
   // A first visit asks for consent; a tap on its button brings the test banner.
   async consent({ browser, site }) {
     const page = await openGame(browser, site.url, { seed: "3", now: START });
@@ -143,8 +159,9 @@ const cases = {
     await game.tap(page, "Bet Button");
     await game.step(page, 2);
     await paidSpin(page, "a spin at a higher bet");
-    const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
-    expect(item && item.startsWith("VORTALUX save 1 "), "the save is one localStorage item");
+    const item = await readItem(page, SAVE_ITEM);
+    expect(item && item.startsWith("VORTALUX save 1 "), "the save is one IndexedDB item");
+    expectEqual(await page.evaluate(() => vortalux.storageKind()), "IndexedDB", "the game plays on IndexedDB");
   },
 
   // A reload finds credits, bet, lines and play count as they were.
@@ -229,7 +246,7 @@ const cases = {
   async "second-tab"({ browser, site }) {
     const first = await openGame(browser, site.url, { seed: "4", now: START });
     await consent(first);
-    const everything = () => first.evaluate(() => JSON.stringify(Object.entries(localStorage).sort()));
+    const everything = async () => JSON.stringify(await readItems(first));
     const second = await browser.newPage();
     await second.bringToFront();
     // The first tab in the background has stored what it keeps there; from here on only the
@@ -259,7 +276,7 @@ const cases = {
   // the return reminders again from that moment (the game started them at its start); coming
   // back records the return.
   async "page-life"({ browser, site }) {
-    const schedule = (page) => page.evaluate((name) => localStorage.getItem(name), SCHEDULE_ITEM);
+    const schedule = (page) => readItem(page, SCHEDULE_ITEM);
     const first = await openGame(browser, site.url, { seed: "6", now: START, notifications: "allowed" });
     await consent(first);
     await game.step(first, 600);  // ten seconds on from the reminders the start scheduled
@@ -286,7 +303,7 @@ const cases = {
       await page.goto("about:blank");
       const reader = await fresh.newPage();
       await reader.goto(`${site.url}manifest.webmanifest`);  // the site's origin, without the game
-      const left = await reader.evaluate((name) => localStorage.getItem(name), SCHEDULE_ITEM);
+      const left = await readItem(reader, SCHEDULE_ITEM);
       expect(left !== null && left !== before, "left: the reminders were scheduled and stored in the page's last event");
     } finally {
       await close();
@@ -392,57 +409,83 @@ const cases = {
     expectEqual(declined, [], "declined in the game: no reminder is shown");
   },
 
-  // The site's storage refusing or damaged: a full quota is played through, said once on
-  // screen, and stored once there is room again; a damaged save is copied aside, never
-  // erased, and the game plays on and stores again.
+  // The site's storage full or damaged: a full quota is played through, said once on screen,
+  // and stored once there is room again; a damaged save is copied aside, never erased, and
+  // the game plays on and stores again.
   async storage({ browser, site }) {
-    const item = (page, name) => page.evaluate((n) => localStorage.getItem(n), name);
-    const page = await openGame(browser, site.url, { seed: "14", now: START, notifications: "denied" });
-    // Fills the origin's quota before the game's first commit.
-    const filled = await page.evaluate(() => {
-      const chunk = "x".repeat(256 * 1024);
-      let n = 0;
-      try {
-        for (; n < 1000; ++n) localStorage.setItem(`filler.${n}`, chunk);
-      } catch (e) {
-        for (let size = 128 * 1024; size >= 16; size /= 2) {
-          try { localStorage.setItem(`filler.rest.${size}`, "x".repeat(size)); } catch (e2) { /* full */ }
-        }
-        return e.name;
-      }
-      return "never full";
-    });
-    expectEqual(filled, "QuotaExceededError", "the site's storage quota is full");
+    // The origin's quota made too small for anything before its first visit (the browser
+    // applies a quota as the origin's storage is first opened).
+    const fresh = await browser.newPage();
+    const session = await fresh.createCDPSession();
+    const origin = new URL(site.url).origin;
+    await session.send("Storage.overrideQuotaForOrigin", { origin, quotaSize: 1000 });
+    const page = await openGame(browser, site.url, { seed: "14", now: START, notifications: "denied" }, fresh);
     await consent(page);
     expect(!!findActive(await game.scene(page), "SaveNotice"), "a full storage: the game says progress can't be saved");
-    expectEqual(await item(page, SAVE_ITEM), null, "a full storage: nothing stored");
+    expectEqual(await readItem(page, SAVE_ITEM), null, "a full storage: nothing stored");
     await paidSpin(page, "a full storage");
     await game.step(page, 600);
     expect(!findActive(await game.scene(page), "SaveNotice"), "the notice goes after a while");
-    await page.evaluate(() => {
-      for (const name of Object.keys(localStorage)) if (name.startsWith("filler.")) localStorage.removeItem(name);
-    });
-    await game.step(page, 1);
-    expectEqual(number((await game.store(page)).Credit), await creditNow(page), "room again: the credit is stored");
-    const stored = await item(page, SAVE_ITEM);
+    await session.send("Storage.overrideQuotaForOrigin", { origin });
+    await new Promise((r) => setTimeout(r, 1500));  // the consent's write is tried again each second
+    await game.step(page, 2);
+    const stored = await readItem(page, SAVE_ITEM);
     expect(stored && stored.startsWith("VORTALUX save 1 "), "room again: the save is written whole");
+    expectEqual(number((await game.store(page)).Credit), await creditNow(page), "room again: the credit is stored");
     await game.step(page, 90);
     expect(!findActive(await game.scene(page), "SaveNotice"), "said once: no notice once it is stored");
-    expect(!!(await item(page, CONSENT_ITEM)), "room again: the consent answer is kept too");
+    expect(!!(await readItem(page, CONSENT_ITEM)), "room again: the consent answer is kept too");
 
     // A torn save: half of the item.
     const torn = stored.slice(0, Math.floor(stored.length / 2));
-    await page.evaluate((name, text) => localStorage.setItem(name, text), SAVE_ITEM, torn);
+    await writeItem(page, SAVE_ITEM, torn);
     await restart(page);
     await game.step(page, 90);
     expect(!findActive(await game.scene(page), "ConsentForm"), "the consent kept late is not asked again");
-    const names = await page.evaluate(() => Object.keys(localStorage));
+    const names = (await readItems(page)).map(([name]) => name);
     const aside = names.filter((n) => n.startsWith(`${SAVE_ITEM}.damaged-`));
     expectEqual(aside.length, 1, `the damaged save is moved aside (items: ${JSON.stringify(names)})`);
-    if (aside.length) expectEqual(await item(page, aside[0]), torn, "the copy aside is the damaged save as it was");
+    if (aside.length) expectEqual(await readItem(page, aside[0]), torn, "the copy aside is the damaged save as it was");
     await paidSpin(page, "after a damaged save");
-    const again = await item(page, SAVE_ITEM);
+    await game.step(page, 2);
+    const again = await readItem(page, SAVE_ITEM);
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
+  },
+
+  // The items an earlier build kept in localStorage are read once and moved into IndexedDB:
+  // the game plays on from them, and they leave localStorage once IndexedDB holds them.
+  async "from-local-storage"({ browser, site }) {
+    let page = await openGame(browser, site.url, { seed: "18", now: START, notifications: "denied" });
+    await consent(page);
+    await paidSpin(page, "a spin before the move");
+    await game.step(page, 600);
+    const before = await game.store(page);
+    const items = await readItems(page);
+    expect(items.some(([name]) => name === SAVE_ITEM), "the save is in IndexedDB");
+    // As an earlier build left them: every item in localStorage, none in IndexedDB.
+    await page.goto(`${site.url}manifest.webmanifest`);
+    await page.evaluate(async (kept) => {
+      await new Promise((resolve, reject) => {
+        const gone = indexedDB.deleteDatabase("vortalux");
+        gone.onsuccess = resolve;
+        gone.onerror = () => reject(gone.error);
+        gone.onblocked = resolve;
+      });
+      for (const [name, text] of kept) localStorage.setItem(name, text);
+    }, items);
+    page = await openGame(browser, site.url, { seed: "19", now: START, notifications: "denied" }, page);
+    await game.step(page, 30);
+    const after = await game.store(page);
+    for (const key of ["Credit", "PlayCount", "Bet", "Payline"])
+      expectEqual(after[key], before[key], `${key} read from the earlier build's localStorage`);
+    expect(!findActive(await game.scene(page), "ConsentForm"), "the consent given there is not asked again");
+    expectEqual(await page.evaluate(() => Object.keys(localStorage).filter((n) => n.startsWith("vortalux."))), [],
+                "moved: nothing of the game's is left in localStorage");
+    const moved = new Map(await readItems(page));
+    for (const [name, text] of items) {
+      if (name !== SAVE_ITEM && name !== SCHEDULE_ITEM) expectEqual(moved.get(name), text, `${name} moved as it was`);
+    }
+    await paidSpin(page, "a spin after the move");
   },
 
   // The sound starts at the player's first tap on a phone, click or key press on a desktop, in
@@ -529,7 +572,8 @@ const cases = {
       if (process.env.VORTALUX_BROWSER_LOG) console.log(`${query}: ${line}`);
       expect(!!line && !line.includes("\n"), `${query}: one line on the page (${JSON.stringify(line)})`);
       expect(!!line && !line.includes("--help"), `${query}: the line points to no --help, which a browser has not`);
-      expectEqual(await page.evaluate(() => localStorage.length), 0, `${query}: nothing stored`);
+      expectEqual(await page.evaluate(() => localStorage.length), 0, `${query}: nothing stored in localStorage`);
+      expectEqual(await readItems(page), [], `${query}: nothing stored in IndexedDB`);
       const started = await page.evaluate(() => (window.vortalux ? vortalux.ready.then(() => true, () => false) : false));
       expectEqual(started, false, `${query}: no game started`);
       await page.close();
@@ -578,7 +622,7 @@ const cases = {
           expectEqual(reports, [], `seed ${seed}: the script runs without a report`);
           expectEqual(await game.store(page), nativeStore, `seed ${seed}: the stored entries`);
           // Byte for byte the desktop's entries: the same encrypted names and contents.
-          const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+          const item = await readItem(page, SAVE_ITEM);
           expectEqual(itemEntries(item), sqliteEntries(path.join(dir, "data", "prefs.sqlite3")),
                       `seed ${seed}: the saved item's entries as the desktop's database holds them`);
           const tree = (node) => ({ name: node.name, position: node.position, text: node.text,

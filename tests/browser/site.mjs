@@ -46,8 +46,9 @@ export async function serve(root) {
 // first visit) that close() removes.
 // lang: the browser's language (navigator.languages), e.g. "fr-FR". soundAfterInput: sound may
 // start only after the player's input, as in a browser with a screen (headless lets it start).
-export async function launch({ lang, soundAfterInput } = {}) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-browser-"));
+// profile: a profile folder of the caller's (kept by close()), for a browser started again on it.
+export async function launch({ lang, soundAfterInput, profile: kept } = {}) {
+  const profile = kept || fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-browser-"));
   const extra = lang ? [`--lang=${lang}`, `--accept-lang=${lang}`] : [];
   if (soundAfterInput) extra.push("--autoplay-policy=document-user-activation-required");
   const browser = await puppeteer.launch({
@@ -61,7 +62,7 @@ export async function launch({ lang, soundAfterInput } = {}) {
     browser,
     close: async () => {
       await browser.close().catch(() => {});
-      fs.rmSync(profile, { recursive: true, force: true });
+      if (!kept) fs.rmSync(profile, { recursive: true, force: true });
     },
   };
 }

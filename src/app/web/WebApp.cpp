@@ -118,7 +118,7 @@ bool WebApp::AnimationFrame(double nowMs) {
 
 void WebApp::ToBackground() {
     _loop->ToBackground();
-    _services->store().Commit();
+    _services->store().Save();  // at once, also beside a write on its way: the page may be going
 }
 
 void WebApp::ToForeground() { _loop->ToForeground(); }
@@ -144,25 +144,37 @@ private:
     std::function<void()> _draw;
 };
 
-void WebApp::Step(long frames) {
+long WebApp::Step(long frames) {
     DrawingHeld held(_host->loop());
-    for (long f = 0; f < frames && !_ended; ++f) StepTimed(engine::FrameLoop::kHeadlessFrame);
+    long run = 0;
+    for (; run < frames && !_ended && !_services->StorageBusy(); ++run) StepTimed(engine::FrameLoop::kHeadlessFrame);
+    return _ended ? frames : run;
 }
 
-std::vector<std::string> WebApp::RunScript(const std::string& text) {
-    std::vector<std::string> reports;
-    Script script = Script::FromText(text);
+void WebApp::StartScript(const std::string& text) {
+    _script = std::make_unique<Script>(Script::FromText(text));
+    _scriptReports.clear();
+}
+
+bool WebApp::ContinueScript() {
+    if (!_script) return true;
     DrawingHeld held(_host->loop());
     Script::Hooks hooks = MakeScriptHooks(*_host, *_loop);
-    hooks.report = [&reports](const std::string& line) { reports.push_back(line); };
+    hooks.report = [this](const std::string& line) { _scriptReports.push_back(line); };
     hooks.screenshot = [this, &held](const std::string& file) {
         held.DrawNow();
         return _loop->Screenshot(file);
     };
     // The script's commands run before frames of exactly 1/60 s until it ends.
-    while (!_ended && script.BeforeFrame(engine::FrameLoop::kHeadlessFrame, hooks))
+    while (!_ended && !_services->StorageBusy()) {
+        if (!_script->BeforeFrame(engine::FrameLoop::kHeadlessFrame, hooks)) {
+            _script.reset();
+            return true;
+        }
         StepTimed(engine::FrameLoop::kHeadlessFrame);
-    return reports;
+    }
+    if (_ended) _script.reset();
+    return _ended;
 }
 
 bool WebApp::Tap(const std::string& name) { return engine::Input::Tap(*_host->root(), name); }

@@ -29,13 +29,20 @@ public:
     void ToForeground();
 
     // ---- for the page's test object ------------------------------------------------
-    // Animation frames step nothing while paused; Step runs frames of exactly 1/60 s.
+    // Animation frames step nothing while paused; Step runs frames of exactly 1/60 s. The
+    // test's frames run as on storage that is never slow: none starts while a write of the
+    // browser's storage is on its way, so a test plays as the desktop's headless run does.
+    // Step returns the frames it ran (fewer than asked: the page waits for the storage, then
+    // asks for the rest).
     void SetPaused(bool paused) { _paused = paused; }
     bool Paused() const { return _paused; }
-    void Step(long frames);
-    // Runs a play script to its end in frames of 1/60 s, as a headless run does; returns the
-    // lines it reported (bad lines, buttons not found).
-    std::vector<std::string> RunScript(const std::string& text);
+    long Step(long frames);
+    // A play script run in frames of 1/60 s, as a headless run does: StartScript, then
+    // ContinueScript until it returns true (it returns false to wait for the storage, as Step
+    // does); the lines it reported (bad lines, buttons not found) are in ScriptReports.
+    void StartScript(const std::string& text);
+    bool ContinueScript();
+    const std::vector<std::string>& ScriptReports() const { return _scriptReports; }
     bool Tap(const std::string& name);
     std::string SceneJson();
     std::string StoreJson();
@@ -55,6 +62,8 @@ private:
     std::unique_ptr<engine::Display> _display;
     std::unique_ptr<AppLoop> _loop;
     std::unique_ptr<SaveNotice> _saveNotice;
+    std::unique_ptr<Script> _script;
+    std::vector<std::string> _scriptReports;
     double _lastFrameMs = -1;
     bool _paused = false;
     bool _ended = false;

@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "platform/device/WebPageLife.h"
 #include "platform/log/Log.h"
+#include "platform/store/WebItemStorage.h"
 #include "platform/store/WebSaveLock.h"
 
 namespace {
@@ -43,7 +44,8 @@ std::string JsonArray(const std::vector<std::string>& lines) {
     return out + "]";
 }
 
-// Starts the game once this tab holds the saved game's lock; a tab refused it only says so.
+// Starts the game once this tab holds the saved game's lock and has read the browser's
+// storage; a tab refused the lock only says so.
 void StartWhenLocked() {
     switch (platform::WebSaveLock::Current()) {
         case platform::WebSaveLock::State::Pending:
@@ -56,6 +58,9 @@ void StartWhenLocked() {
         case platform::WebSaveLock::State::Held:
             break;
     }
+    // Everything kept in the browser's storage is read before the game is made.
+    platform::WebItemStorage::Open();
+    if (platform::WebItemStorage::Opened() == platform::WebItemStorage::OpenState::Pending) return;
     std::string error;
     try {
         g_app = WebApp::Start(std::move(g_options), error);
@@ -128,15 +133,21 @@ EMSCRIPTEN_KEEPALIVE const char* vortalux_test_scene() {
 EMSCRIPTEN_KEEPALIVE const char* vortalux_test_store() {
     return Answer(g_testing && g_app ? g_app->StoreJson() : "null");
 }
-EMSCRIPTEN_KEEPALIVE const char* vortalux_test_script(const char* text) {
-    if (!g_testing || !g_app) return Answer("null");
-    return Answer(JsonArray(g_app->RunScript(text)));
+// A script starts, then runs on at each call until it has ended: "null" until then (the page
+// waits for the browser's storage between calls), then the lines it reported.
+EMSCRIPTEN_KEEPALIVE void vortalux_test_script_start(const char* text) {
+    if (g_testing && g_app) g_app->StartScript(text);
+}
+EMSCRIPTEN_KEEPALIVE const char* vortalux_test_script_continue() {
+    if (!g_testing || !g_app) return Answer("[]");
+    return Answer(g_app->ContinueScript() ? JsonArray(g_app->ScriptReports()) : "null");
 }
 EMSCRIPTEN_KEEPALIVE int vortalux_test_tap(const char* name) {
     return g_testing && g_app && g_app->Tap(name) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE void vortalux_test_step(int frames) {
-    if (g_testing && g_app) g_app->Step(frames);
+// The frames run, fewer than asked while a write of the browser's storage is on its way.
+EMSCRIPTEN_KEEPALIVE int vortalux_test_step(int frames) {
+    return g_testing && g_app ? int(g_app->Step(frames)) : frames;
 }
 EMSCRIPTEN_KEEPALIVE void vortalux_test_pause(int paused) {
     if (g_testing && g_app) g_app->SetPaused(paused != 0);

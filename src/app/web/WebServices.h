@@ -37,6 +37,8 @@ public:
     const GameServices& services() const { return _services; }
     // Where the saved game is kept; committed at the end of every frame.
     platform::SettingsStore& store();
+    // Whether a write of the browser's storage is still on its way.
+    bool StorageBusy() const { return _storage.Busy(); }
     // Once the game exists: the services draw on its service layer and follow its clock.
     void Attach(GameHost& host, const ScreenInfo& screen);
 
