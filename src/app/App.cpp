@@ -226,6 +226,7 @@ int App::Play() {
     host->loop().onEndFrame.push_back([] { engine::Audio::Update(); });
 
     host->Start();
+    saveNotice.AfterStart();
     if (_options.script) loop.SetScript(_script, MakeScriptHooks(*host, loop));
 
     // Headless without a script runs one frame unless told; a script runs to its end.

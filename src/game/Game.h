@@ -299,6 +299,15 @@ public:
     // The temporary cache folder, where promotion pictures are kept.
     std::filesystem::path temporaryCachePath;
 
+    // ---- what the start found in the store -------------------------------------------------
+    // For the save notice: whether the credit was read from the store (a damaged save may have
+    // lost it), and whether a spin under way when the game stopped was lost with its record.
+    struct StartFindings {
+        bool creditRead = false;
+        bool unfinishedSpinLost = false;
+    };
+    const StartFindings& startFindings() const { return _startFindings; }
+
     // ---- device --------------------------------------------------------------------------
     void KeepScreenAwake(bool awake);
     const GameServices& services() const { return _services; }
@@ -447,6 +456,7 @@ protected:
     // Settles that spin as the spin cycle would have: win, counters, stops, award.
     void ResumeUnfinishedSpin();
     bool _hasUnfinishedSpin = false;
+    StartFindings _startFindings;
 
     void StartAdService();            // at creation
     void RegisterNotificationChannel();  // at creation

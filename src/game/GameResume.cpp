@@ -9,7 +9,13 @@
 
 bool Game::ReadUnfinishedSpin() {
     const std::string text = SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, "");
-    if (text.empty()) return false;
+    if (text.empty()) {
+        if (!SecurityPlayerPrefs::HasEntry(keys::UNFINISHED_SPIN)) return false;
+        Logger::Log("the stored unfinished spin can't be read; dropped, the credit stays as stored", "start-up");
+        SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
+        _startFindings.unfinishedSpinLost = true;
+        return false;
+    }
     const auto spin = UnfinishedSpin::Parse(text, REEL_LENGTH);
     // The record belongs to the state it was stored with: the next settled spin, in the
     // free-games state the store still holds. Anything else was not written by this game.
@@ -17,8 +23,13 @@ bool Game::ReadUnfinishedSpin() {
                          spin->freeTotal == _freeTotal && spin->freeLeft == _freeLeft &&
                          (spin->freeTotal > 0) == (spin->cost == 0);
     if (!belongs) {
-        Logger::Log("stored unfinished spin " + engine::QuotedOutsideText(text) + " does not belong to this saved game; dropped", "start-up");
+        // Its stake was taken with it: the credit stays as stored, and the player is told.
+        Logger::Log("stored unfinished spin " + engine::QuotedOutsideText(text) +
+                        " does not belong to this saved game (its record is damaged or the rest of the save is); "
+                        "dropped, the credit stays as stored",
+                    "start-up");
         SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
+        _startFindings.unfinishedSpinLost = true;
         return false;
     }
     _reelIndex = spin->stops;

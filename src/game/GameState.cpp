@@ -88,6 +88,9 @@ void SayStoredNumbersThatDoNotRead() {
 }  // namespace
 
 void Game::LoadState() {
+    // A damaged save: entries whose names were damaged are known again by their contents.
+    if (SecurityPlayerPrefs::FoundDamage())
+        SecurityPlayerPrefs::RecoverDamagedNames(std::vector<std::string>(kStoredKeys.begin(), kStoredKeys.end()));
     SayStoredNumbersThatDoNotRead();
     // 1. switches
     isSound = ReadBool(keys::IS_SOUND, true);
@@ -101,6 +104,8 @@ void Game::LoadState() {
 
     // 3. credits: the entry (an older 32-bit one reads the same), else a new player's; an
     // entry that is no number is logged by the store
+    _startFindings.creditRead = !SecurityPlayerPrefs::GetSecurityValue(keys::CREDIT).empty() &&
+                                SecurityPlayerPrefs::ReadsAsInteger(keys::CREDIT, true);
     _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, CREDITS);
     if (_credit < 0 || _credit > CREDIT_LIMIT) {
         // Play never leaves this range; beyond it the arithmetic of a spin could overflow.

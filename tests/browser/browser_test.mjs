@@ -440,6 +440,7 @@ const cases = {
     const torn = stored.slice(0, Math.floor(stored.length / 2));
     await writeItem(page, SAVE_ITEM, torn);
     await restart(page);
+    expect(!!findActive(await game.scene(page), "SaveDamageNotice"), "a damaged save: the game says so, and what it kept");
     await game.step(page, 90);
     expect(!findActive(await game.scene(page), "ConsentForm"), "the consent kept late is not asked again");
     const names = (await readItems(page)).map(([name]) => name);

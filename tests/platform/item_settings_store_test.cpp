@@ -244,3 +244,42 @@ TEST(ItemSettingsStore, ARefusedStorageIsPlayedThroughAndASaveFoundLaterIsNeverR
         }
     }
 }
+
+TEST(EntriesItem, ADamagedItemGivesEveryEntryThatStillReads) {
+    const Map entries = {{"a", "1"}, {"b", "22"}, {"c", "333"}};
+    const std::string text = entriesitem::Encode("save", entries);
+    auto crlf = [](std::string t) {
+        std::string out;
+        for (char c : t) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    std::string badMagic = text;
+    badMagic[3] = 'X';
+    std::string badName = text;
+    badName.replace(badName.find("b\t"), 1, "\x01");  // a name that no longer reads, its content whole
+    std::string badCount = text;
+    badCount.replace(badCount.find(" 3 "), 3, " 9 ");
+    struct Case {
+        const char* name;
+        std::string text;
+        Map kept;
+        size_t lost;
+    };
+    const Case cases[] = {
+        {"line endings \\r\\n", crlf(text), entries, 0},
+        {"a damaged header", badMagic, entries, 0},
+        {"a damaged name", badName, {{"a", "1"}, {"\x01", "22"}, {"c", "333"}}, 0},
+        {"a count that says more", badCount, entries, 6},
+        {"cut inside the last line", text.substr(0, text.size() - 2), {{"a", "1"}, {"b", "22"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = entriesitem::Decode("save", c.text);
+        EXPECT_FALSE(decoded.whole);
+        EXPECT_EQ(decoded.entries, c.kept);
+        EXPECT_EQ(decoded.lost, c.lost);
+        EXPECT_FALSE(decoded.why.empty());
+    }
+    // A whole item of another kind gives none of its lines.
+    EXPECT_TRUE(entriesitem::Decode("games", text).entries.empty());
+}

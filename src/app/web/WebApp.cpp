@@ -76,6 +76,7 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     });
     host.loop().onEndFrame.push_back([] { engine::Audio::Update(); });
     host.Start();
+    a._saveNotice->AfterStart();
     a._frameWorkMs.reserve(kFrameWorkKept);
     return app;
 }

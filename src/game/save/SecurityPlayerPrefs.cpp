@@ -1,6 +1,8 @@
 #include "game/save/SecurityPlayerPrefs.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <system_error>
 
 #include "engine/FloatText.h"
+#include "engine/OutsideText.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/store/SettingsStore.h"
 
@@ -404,3 +407,62 @@ void SecurityPlayerPrefs::Save() {
 uint64_t SecurityPlayerPrefs::PendingCommit() { return Store().PendingCommit(); }
 
 bool SecurityPlayerPrefs::IsCommitted(uint64_t commit) { return Store().IsCommitted(commit); }
+
+bool SecurityPlayerPrefs::FoundDamage() { return Store().FoundDamage().found; }
+
+namespace {
+
+// Characters in which two names of the same length differ; SIZE_MAX for other lengths.
+size_t Distance(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return SIZE_MAX;
+    size_t d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d += a[i] != b[i];
+    return d;
+}
+
+// Two digests of different texts differ in about 30 of their 32 characters: a name within
+// this many of a key's is that key's name, damaged.
+constexpr size_t NAME_DAMAGE = 4;
+
+}  // namespace
+
+std::vector<std::string> SecurityPlayerPrefs::RecoverDamagedNames(const std::vector<std::string>& keys) {
+    return Guarded("RecoverDamagedNames", std::vector<std::string>(), [&] {
+        std::vector<std::string> recovered;
+        const std::string& salt = SaltForKey();
+        if (salt.empty()) return recovered;
+        std::set<std::string> names;
+        for (const std::string& key : keys) names.insert(MakeHash(key + salt));
+        std::vector<std::pair<std::string, std::string>> strangers;  // entries of no key's name
+        for (const auto& [name, content] : Store().Entries())
+            if (!names.count(name)) strangers.emplace_back(name, content);
+        for (const std::string& key : keys) {
+            const std::string name = MakeHash(key + salt);
+            if (Store().HasKey(name)) continue;
+            const std::pair<std::string, std::string>* found = nullptr;
+            int candidates = 0;
+            for (const auto& stranger : strangers) {
+                std::string why;
+                if (Distance(stranger.first, name) <= NAME_DAMAGE && ReadContent(stranger.second, why)) {
+                    found = &stranger;
+                    ++candidates;
+                }
+            }
+            if (candidates != 1) continue;
+            Store().SetString(name, found->second);
+            Store().DeleteKey(found->first);
+            S().unreadable.erase(name);
+            Log("entry " + name + " of \"" + key + "\" was found under the damaged name " +
+                engine::QuotedOutsideText(found->first) + "; it is read again under its own");
+            recovered.push_back(key);
+        }
+        return recovered;
+    });
+}
+
+bool SecurityPlayerPrefs::HasEntry(const std::string& key) {
+    return Guarded("HasEntry", false, [&] {
+        const std::string& salt = SaltForKey();
+        return !salt.empty() && Store().HasKey(MakeHash(key + salt));
+    });
+}

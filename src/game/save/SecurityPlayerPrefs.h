@@ -48,6 +48,8 @@ public:
     // (GetLong) reads it; true when there is none. Typed reads take their default silently.
     static bool ReadsAsInteger(const std::string& key, bool wide);
 
+    // Whether an entry of key is stored, whether or not it reads back.
+    static bool HasEntry(const std::string& key);
     static void DeleteKey(const std::string& key);
     // Clears the whole stored settings, entries not written through this class included.
     static void DeleteAll();
@@ -57,6 +59,13 @@ public:
     // once where the store writes as it commits; see SettingsStore::PendingCommit).
     static uint64_t PendingCommit();
     static bool IsCommitted(uint64_t commit);
+    // Whether the stored settings were found damaged (and what of them was kept).
+    static bool FoundDamage();
+    // After damage: an entry whose name no longer reads as one of keys' names, but which is
+    // within a few characters of the name of a key that has no entry, and whose content reads
+    // back whole, is that key's entry again (its content carries its own digest). Returns the
+    // keys whose entries were given their names back.
+    static std::vector<std::string> RecoverDamagedNames(const std::vector<std::string>& keys);
 
     static void SetSecurityValue(const std::string& key, const std::string& value);
     // The value, or "" when there is no entry or it can't be read back.
