@@ -73,13 +73,30 @@ std::optional<std::string> HeaderProblem(const fs::path& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
+std::optional<std::string> StrayLog(const fs::path& path) {
     std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
+    const auto type = fs::symlink_status(path, ec).type();
+    const bool empty = type == fs::file_type::not_found ||
+                       (!ec && type == fs::file_type::regular && fs::file_size(path, ec) == 0 && !ec);
+    if (!empty) return std::nullopt;
+    for (const char* side : SIDE_FILES) {
+        const fs::path file = path.string() + side;
+        if (std::string(side) != "-shm" && Exists(file) && (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != 0))
+            return "a " + std::string(side + 1) + " file without its database";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) return StrayLog(path);
+    if (ec) return std::nullopt;
+    if (status.type() == fs::file_type::symlink) return "a symbolic link";
     if (status.type() != fs::file_type::regular) return "not a regular file";
     const auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return std::nullopt;
+    if (ec) return std::nullopt;
+    if (size == 0) return StrayLog(path);
     return HeaderProblem(path);
 }
 
