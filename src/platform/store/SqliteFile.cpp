@@ -1,8 +1,8 @@
 #include "platform/store/SqliteFile.h"
 
-#include <chrono>
+#include "platform/store/AsideName.h"
+
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <system_error>
 
@@ -59,10 +59,7 @@ bool FoldLog(sqlite3* db, std::string& why) {
     return false;
 }
 
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
+bool Exists(const fs::path& p) { return PathTaken(p); }
 
 std::optional<std::string> HeaderProblem(const fs::path& path) {
     static constexpr char kMagic[] = "SQLite format 3";  // + its NUL: 16 bytes
@@ -115,29 +112,15 @@ int QuickCheck(sqlite3* db, std::string& why) {
     return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
-namespace {
-
-std::string UtcStamp() {
-    // system_clock, not time(): glibc's time() reads a coarse clock that can lag a second
-    // behind at a second's turn.
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
-}  // namespace
-
 bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
-    std::string target = base;
-    for (int n = 2;; ++n) {
-        bool taken = Exists(target);
-        for (const char* side : SIDE_FILES) taken = taken || Exists(target + side);
-        if (!taken) break;
-        target = base + "-" + std::to_string(n);
+    const std::string target = AsideName(path.string(), "corrupt", [](const std::string& name) {
+        bool taken = Exists(name);
+        for (const char* side : SIDE_FILES) taken = taken || Exists(name + side);
+        return taken;
+    });
+    if (target.empty()) {
+        why = "no free name beside " + path.string() + " to move it to";
+        return false;
     }
     std::error_code ec;
     if (Exists(path)) {
