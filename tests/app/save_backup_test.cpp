@@ -324,6 +324,28 @@ TEST(SaveBackup, NoSavedGameOrAnUnreadableOneIsOneLineAndNoCopy) {
     }
 }
 
+// A log or journal beside an empty saved game, which SQLite would delete as it reads the file,
+// is left as it is: one line, no copy, as the game itself keeps such a log aside.
+TEST(SaveBackup, ALogBesideAnEmptySavedGameIsLeftAsItIsAndNoCopyMade) {
+    for (const char* side : {"-wal", "-journal"}) {
+        SCOPED_TRACE(side);
+        TempDir dir;
+        const fs::path data = dir.path() / "data";
+        fs::create_directories(data);
+        std::ofstream(data / "prefs.sqlite3").flush();
+        const std::string log(5000, '\x5a');
+        std::ofstream(data / (std::string("prefs.sqlite3") + side), std::ios::binary) << log;
+        const auto r = Backup(data, (dir.path() / "copy.sqlite3").string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("vortalux: no backup made: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("a ") + (side + 1) + " file without its database"), std::string::npos) << r.err;
+        EXPECT_TRUE(ReadFile(data / (std::string("prefs.sqlite3") + side)) == log) << "the log was changed";
+        EXPECT_EQ(Listing(data), (std::vector<std::string>{"prefs.sqlite3", std::string("prefs.sqlite3") + side}));
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"data"});
+    }
+}
+
 // A copy that does not fit on its disk (a small file system of its own, in a user and mount
 // namespace) leaves FILE as it was and nothing beside it.
 TEST(SaveBackup, ACopyThatDoesNotFitLeavesTheOldFileAndNothingBesideIt) {

@@ -539,6 +539,25 @@ TEST(SqliteSettingsStore, RepeatedDamageNeverOverwritesAMovedAsideFile) {
     EXPECT_EQ(contents, (std::vector<std::string>{first, second}));
 }
 
+TEST(SqliteSettingsStore, AFileWithNoNameFreeBesideItIsLeftAsItIsAndTheStartGoesOn) {
+    // A folder so deep that the file's own path fits the system's limit and no longer name
+    // beside it does.
+    TempDir dir;
+    fs::path data = dir.path();
+    const size_t fits = 4095 - std::string("/prefs.sqlite3").size();
+    while (data.string().size() < fits) data /= std::string(std::min<size_t>(200, fits - data.string().size() - 1), 'd');
+    ASSERT_GE(data.string().size() + std::string("/prefs.sqlite3.corrupt-").size(), 4096u);
+    fs::create_directories(data);
+    const std::string garbage = "garbage garbage garbage garbage";
+    WriteFile(data / "prefs.sqlite3", garbage);
+    std::vector<std::string> logs;
+    auto store = SqliteSettingsStore::Open(data, [&](const std::string& l) { logs.push_back(l); });
+    EXPECT_EQ(store, nullptr);
+    EXPECT_EQ(ReadFile(data / "prefs.sqlite3"), garbage);
+    EXPECT_EQ(CountContaining(logs, "could not be moved aside: no free name beside"), 1u);
+    EXPECT_EQ(CountContaining(logs, "kept in memory only"), 1u);
+}
+
 TEST(SqliteSettingsStore, GivesNullWhenNoDatabaseCanBeCreated) {
     TempDir dir;
     WriteFile(dir.path() / "not a folder", "x");

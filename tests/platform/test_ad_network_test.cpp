@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DamagedItems.h"
 #include "TestSupport.h"
 #include "engine/FrameLoop.h"
 #include "engine/Input.h"
@@ -456,32 +457,43 @@ TEST_F(TestAdNetworkTest, InitialisationReportsTheNetworksTwoMediationAdapters) 
 }
 
 // A consent file that is no regular file, or too large, is absent and said once: the form
-// asks again, and the answer replaces it. A line the network does not know is said with its
-// number and text, never dropped without a word.
+// asks again, and the answer replaces it once it is moved aside whole. A line the network
+// does not know is said with its number and text, never dropped without a word, and the file
+// that held it is moved aside before the answer is written over it.
 TEST_F(TestAdNetworkTest, AConsentFileThatIsNoRegularFileOrTooLargeIsAbsentAndBadLinesAreSaid) {
     namespace fs = std::filesystem;
     std::vector<std::string> log;
     platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
     const fs::path file = dir.path() / TestAdNetwork::CONSENT_FILE;
+    // What was moved aside from the consent file.
+    auto aside = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind(std::string(TestAdNetwork::CONSENT_FILE) + ".damaged-", 0) == 0)
+                found.push_back(e.path());
+        return found;
+    };
     struct Case {
         const char* what;
         std::function<void()> make;
         const char* said;
-        bool replaced = true;  // a folder can't be replaced by the answer's file
+        std::function<bool(const fs::path&)> keptWhole;
     };
     const Case cases[] = {
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO, not a regular file"},
-        {"a folder", [&] { fs::create_directories(file); }, "is a folder, not a regular file", false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "is a FIFO, not a regular file",
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        {"a folder", [&] { fs::create_directories(file / "inside"); }, "is a folder, not a regular file",
+         [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
         {"a 3 GB sparse file",
          [&] {
              std::ofstream(file) << "consent=given\n";
              fs::resize_file(file, 3ULL << 30);
          },
-         "3221225472 bytes, more than the 65536"},
+         "3221225472 bytes, more than the 65536", [](const fs::path& p) { return fs::file_size(p) == (3ULL << 30); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(file);
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
         c.make();
         log.clear();
         TestAdNetwork& n = Open();
@@ -493,13 +505,15 @@ TEST_F(TestAdNetworkTest, AConsentFileThatIsNoRegularFileOrTooLargeIsAbsentAndBa
         ASSERT_TRUE(Tap("Consent Button"));
         Frames(2);
         EXPECT_TRUE(n.ads().CanRequestAds());
-        if (c.replaced) {
-            EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=required\n");
-        }
+        EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=required\n");
+        const auto moved = aside();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(c.keptWhole(moved[0])) << moved[0];
     }
 
-    fs::remove_all(file);
-    std::ofstream(file) << "consent=given\nprivacy=maybe\n\x1b[2Jwipe\nprivacy=not-required\n";
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+    const std::string damaged = "consent=given\nprivacy=maybe\n\x1b[2Jwipe\nprivacy=not-required\n";
+    std::ofstream(file) << damaged;
     log.clear();
     TestAdNetwork& n = Open();
     EXPECT_EQ(n.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::NotRequired);
@@ -511,5 +525,53 @@ TEST_F(TestAdNetworkTest, AConsentFileThatIsNoRegularFileOrTooLargeIsAbsentAndBa
     EXPECT_NE(bad[1].find("line 3 of test-ad-network.txt, \"\\x1B[2Jwipe\""), std::string::npos) << bad[1];
     EXPECT_EQ(GatherConsent(n).has_value(), true);  // the stored answer holds: no form
     EXPECT_FALSE(Find("ConsentForm"));
+    // The answer is written, the file that held the lines kept as it was.
+    EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=required\n");
+    const auto moved = aside();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(moved[0]), damaged);
+    platform::SetLogSink(nullptr);
+}
+
+// The browser's consent item, damaged, is copied aside before the answer replaces it; while
+// no copy can be made the item is left as it is and the answer is kept trying.
+TEST_F(TestAdNetworkTest, ADamagedConsentItemIsCopiedAsideBeforeTheAnswerIsWrittenOverIt) {
+    const std::string damaged = "consent=refused\nprivacy=required\nconsent=perhaps\n";
+    platform::MemoryItemStorage items;
+    std::string why;
+    ASSERT_EQ(items.Set(TestAdNetwork::CONSENT_ITEM, damaged, why), platform::ItemStorage::Result::Ok);
+    items.SetQuota(items.Get(TestAdNetwork::CONSENT_ITEM).text->size() + std::string(TestAdNetwork::CONSENT_ITEM).size());
+    TestAdNetwork& n = Open("privacy=not-required", {}, &items);
+    EXPECT_TRUE(GatherConsent(n).has_value());  // the answer read from the item's good lines: no form
+    EXPECT_FALSE(Find("ConsentForm"));
+    EXPECT_TRUE(n.ads().CanRequestAds());
+    EXPECT_EQ(items.Get(TestAdNetwork::CONSENT_ITEM).text, damaged) << "written over without a copy";
+    EXPECT_TRUE(testsupport::DamagedCopies(items, TestAdNetwork::CONSENT_ITEM).empty());
+
+    items.SetQuota(0);
+    Seconds(2);
+    EXPECT_EQ(items.Get(TestAdNetwork::CONSENT_ITEM).text, "consent=refused\nprivacy=not-required\n");
+    const auto copies = testsupport::DamagedCopies(items, TestAdNetwork::CONSENT_ITEM);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(items.Get(copies[0]).text, damaged);
+}
+
+// Privacy options the consent service does not know yet are kept as such ("privacy=unknown")
+// and read back as the network's own line: not said, not moved aside at the next start.
+TEST_F(TestAdNetworkTest, AnAnswerKeptWithThePrivacyOptionsUnknownReadsBackAsOurs) {
+    std::vector<std::string> log;
+    platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    GatherConsent(Open("privacy=unknown"));
+    ASSERT_TRUE(Tap("Consent Button"));
+    Frames(2);
+    EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=unknown\n");
+    log.clear();
+    TestAdNetwork& again = Open("privacy=unknown");
+    EXPECT_TRUE(GatherConsent(again).has_value());
+    EXPECT_FALSE(Find("ConsentForm"));
+    EXPECT_TRUE(log.empty()) << log[0];
+    EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=unknown\n");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
     platform::SetLogSink(nullptr);
 }

@@ -1,17 +1,11 @@
 #include "platform/ads/TestAdNetwork.h"
 
-#include "platform/store/ItemStorage.h"
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "engine/OutsideText.h"
-#include "engine/ReplaceFile.h"
-#include "engine/SmallFileReader.h"
 #include "platform/log/Log.h"
-#include "platform/store/ItemStorage.h"
+#include "platform/store/SmallSettings.h"
 
 namespace platform {
 
@@ -79,6 +73,21 @@ const char* PrivacyText(AdService::PrivacyOptionsRequirementStatus s) {
         case AdService::PrivacyOptionsRequirementStatus::NotRequired: return "not-required";
         default: return "unknown";
     }
+}
+
+AdService::PrivacyOptionsRequirementStatus PrivacyFrom(const std::string& text) {
+    if (text == "required") return AdService::PrivacyOptionsRequirementStatus::Required;
+    if (text == "not-required") return AdService::PrivacyOptionsRequirementStatus::NotRequired;
+    return AdService::PrivacyOptionsRequirementStatus::Unknown;
+}
+
+// What the consent's small file or item holds: the answer, and whether the privacy options
+// are required (unknown until the consent information was first updated).
+constexpr const char* CONSENT_KEY = "consent";
+constexpr const char* PRIVACY_KEY = "privacy";
+
+std::vector<SmallSettings::Key> ConsentKeys() {
+    return {{CONSENT_KEY, {"given", "refused"}}, {PRIVACY_KEY, {"required", "not-required", "unknown"}}};
 }
 
 // ---- the ads the primary SDK form hands out ---------------------------------------
@@ -413,7 +422,8 @@ std::shared_ptr<TestAdNetwork> TestAdNetwork::Create(TestAdSettings settings, st
 }
 
 TestAdNetwork::TestAdNetwork(TestAdSettings settings, std::filesystem::path dataDir)
-    : _settings(std::move(settings)), _dataDir(std::move(dataDir)) {
+    : _settings(std::move(settings)),
+      _consentKept(dataDir.empty() ? nullptr : SmallSettings::InFile(dataDir / CONSENT_FILE, ConsentKeys())) {
     _ads = std::make_unique<TestPrimaryAds>(*this);
     _video = std::make_unique<TestVideoAds>(*this);
     LoadConsent();
@@ -613,74 +623,38 @@ void TestAdNetwork::HideBanner() {
 }
 
 void TestAdNetwork::KeepConsentIn(ItemStorage& storage) {
-    _consentItems = &storage;
+    _consentKept = SmallSettings::InItem(storage, CONSENT_ITEM, ConsentKeys());
     LoadConsent();
 }
 
 void TestAdNetwork::LoadConsent() {
-    _savedConsent.clear();  // from the source read now
-    std::string text;
-    const char* source = CONSENT_FILE;
-    if (_consentItems) {
-        source = CONSENT_ITEM;
-        const auto read = _consentItems->Get(CONSENT_ITEM);
-        if (read.result != ItemStorage::Result::Ok)
-            platform::Log("test ads: the browser's storage can't be read (" + read.why + "); the consent is asked again");
-        if (!read.text) return;
-        text = *read.text;
-    } else {
-        if (_dataDir.empty()) return;
-        // A file that is no regular file or too large is absent: the consent form asks again.
-        const engine::SmallFile file = engine::ReadSmallFile(_dataDir / CONSENT_FILE, engine::SETTINGS_FILE_LIMIT);
-        if (file.refused()) platform::Log("test ads: " + file.why + "; the consent is asked again");
-        if (!file.ok()) return;
-        text = file.bytes;
-    }
-    _savedConsent = text;
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line == "consent=given") consentGiven = true;
-        else if (line == "consent=refused") consentGiven = false;
-        else if (line == "privacy=required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::Required;
-        else if (line == "privacy=not-required") privacyStatus = AdService::PrivacyOptionsRequirementStatus::NotRequired;
-        else if (!line.empty())
-            platform::Log("test ads: line " + std::to_string(number) + " of " + source + ", " +
-                          engine::QuotedOutsideText(line) +
-                          ", is none of consent=given, consent=refused, privacy=required, privacy=not-required; ignored");
-    }
+    if (!_consentKept) return;
+    const SmallSettings::Loaded loaded = _consentKept->Load();
+    if (!loaded.unread.empty()) platform::Log("test ads: " + loaded.unread + "; the consent is asked again");
+    for (const auto& [number, line] : loaded.otherLines)
+        platform::Log("test ads: line " + std::to_string(number) + " of " + _consentKept->Name() + ", " +
+                      engine::QuotedOutsideText(line) + ", is none of " + _consentKept->KnownLines() + "; ignored");
+    if (auto it = loaded.values.find(CONSENT_KEY); it != loaded.values.end()) consentGiven = it->second == "given";
+    if (auto it = loaded.values.find(PRIVACY_KEY); it != loaded.values.end()) privacyStatus = PrivacyFrom(it->second);
 }
 
 void TestAdNetwork::SaveConsent() {
-    std::string text;
-    if (consentGiven) text += std::string("consent=") + (*consentGiven ? "given" : "refused") + "\n";
-    text += std::string("privacy=") + PrivacyText(privacyStatus) + "\n";
-    if (_savedConsent == text) {  // kept already: each start asks, most change nothing
-        _consentUnsaved = false;
-        return;
-    }
-    std::string why, where;
-    bool kept = false;
-    if (_consentItems) {
-        where = CONSENT_ITEM;
-        kept = _consentItems->Set(CONSENT_ITEM, text, why) == ItemStorage::Result::Ok;
-    } else {
-        if (_dataDir.empty()) return;
-        std::error_code ec;
-        std::filesystem::create_directories(_dataDir, ec);
-        const auto path = _dataDir / CONSENT_FILE;
-        where = path.string();
-        kept = engine::ReplaceFile(path, text, why);
-    }
-    if (kept) {
-        _savedConsent = text;
-        if (_consentUnsaved) platform::Log("test ads: the consent answer is kept in " + where + " now");
+    if (!_consentKept) return;
+    SmallSettings::Values values{{PRIVACY_KEY, PrivacyText(privacyStatus)}};
+    if (consentGiven) values[CONSENT_KEY] = *consentGiven ? "given" : "refused";
+    const SmallSettings::Saved saved = _consentKept->Save(values);
+    if (!saved.putAside.empty())
+        platform::Log("test ads: " + _consentKept->Where() + " held what is no consent answer; kept aside as " +
+                      saved.putAside + " before the answer is written");
+    if (saved.kept) {
+        if (_consentUnsaved) platform::Log("test ads: the consent answer is kept in " + _consentKept->Where() + " now");
         _consentUnsaved = false;
         return;
     }
     // Tried again every second, as the saved game is, and said once.
     if (!_consentUnsaved)
-        platform::Log("test ads: could not keep the consent answer in " + where + ": " + why + "; trying again");
+        platform::Log("test ads: could not keep the consent answer in " + _consentKept->Where() + ": " + saved.why +
+                      "; trying again");
     _consentUnsaved = true;
     _consentRetryAt = _now + CONSENT_RETRY_SECONDS;
 }

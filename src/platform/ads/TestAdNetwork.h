@@ -15,6 +15,7 @@
 namespace platform {
 
 class ItemStorage;
+class SmallSettings;
 
 // The screen the test network draws on: its size in pixels and dots per inch, and the same
 // screen in the design units of the layer it draws on (origin at the centre, y up).
@@ -27,8 +28,9 @@ struct TestAdScreen {
 // nothing. Loads succeed after a delay at a fill rate; the banner, full-screen ads and the
 // consent form are drawn with the engine on the layer it is attached to, above the game, and
 // a player presses their buttons. All timing is the game clock's, counted by the frames of
-// that layer. The consent answer and the privacy-options status are kept in a small file in
-// the data folder (in the browser: a storage item, see KeepConsentIn), so the form comes once.
+// that layer. The consent answer and the privacy-options status are kept as SmallSettings: a
+// small file in the data folder (in the browser: a storage item, see KeepConsentIn), so the
+// form comes once.
 class TestAdNetwork : public std::enable_shared_from_this<TestAdNetwork> {
 public:
     static std::shared_ptr<TestAdNetwork> Create(TestAdSettings settings, std::filesystem::path dataDir);
@@ -120,9 +122,7 @@ private:
     engine::Element* Layer() const { return _layer.Get(); }
 
     TestAdSettings _settings;
-    std::filesystem::path _dataDir;
-    ItemStorage* _consentItems = nullptr;  // the browser's storage, instead of the file
-    std::string _savedConsent;  // what the consent file (or item) holds, as read or last written
+    std::unique_ptr<SmallSettings> _consentKept;  // the file or the browser's item; null: kept nowhere
     bool _consentUnsaved = false;  // the last answer could not be kept: tried again
     double _consentRetryAt = 0;
     static constexpr double CONSENT_RETRY_SECONDS = 1.0;

@@ -10,9 +10,11 @@
 //
 // (In the browser the profile is one storage item instead: see InItem.)
 //
-// A file that is not a readable profile is moved aside, never deleted — renamed to
-// "games.sqlite3.corrupt-<UTC yyyymmddThhmmssZ>" with its side files — and the profile starts
-// empty. When no file can be opened at all the profile lives in memory for this run.
+// A file that is not a readable profile (no database, a damaged one, a symbolic link, a log
+// without its database, anything but the profile's tables as the game makes them) is moved
+// aside, never deleted — renamed to "games.sqlite3.corrupt-<UTC yyyymmddThhmmssZ>" with its
+// side files — and the profile starts empty. When no file can be opened at all the profile
+// lives in memory for this run.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

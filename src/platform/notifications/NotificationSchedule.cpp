@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/log/Log.h"
+#include "platform/store/CheckedSqliteFile.h"
 #include "platform/store/SqliteFile.h"
 
 namespace platform {
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The opening and every change wait up to two seconds for another program's write.
 constexpr int kBusyTimeoutMs = 2000;
 
 const char* StatusText(NotificationService::Status s) {
@@ -127,7 +129,8 @@ int64_t Seconds(NotificationService::LocalTime t) { return t.time_since_epoch().
 // The schedule in its SQLite file.
 class SqliteNotificationSchedule final : public NotificationSchedule {
 public:
-    SqliteNotificationSchedule(sqlite3* db, fs::path path) : _db(db), _path(std::move(path)), _statements(db) {}
+    SqliteNotificationSchedule(sqlitefile::Connection connection, fs::path path)
+        : _connection(std::move(connection)), _db(_connection.get()), _path(std::move(path)), _statements(_db) {}
     ~SqliteNotificationSchedule() override {
         if (_changesDepth > 0) {
             _changesDepth = 1;
@@ -137,7 +140,6 @@ public:
         if (std::string why; !sqlitefile::FoldLog(_db, why))
             Log("notifications: could not fold the log into " + _path.string() + " at closing (" + why +
                 "); it stays beside the file and is folded in at the next start");
-        sqlite3_close_v2(_db);
     }
     SqliteNotificationSchedule(const SqliteNotificationSchedule&) = delete;
     SqliteNotificationSchedule& operator=(const SqliteNotificationSchedule&) = delete;
@@ -157,6 +159,7 @@ public:
     const fs::path& Path() const override { return _path; }
 
 private:
+    sqlitefile::Connection _connection;  // first: closed after the statements are finalized
     sqlite3* _db;
     fs::path _path;
     int _changesDepth = 0;
@@ -165,131 +168,59 @@ private:
 
 namespace {
 
-enum class OpenStatus { Ok, Unreadable, Failed };
-
-// The statements the schedule runs on each of its tables: a table of one of these names that
-// can't take them is of another shape, not ours.
-struct Table {
-    const char* name;
-    const char* read;
-    const char* write;
-};
-constexpr Table kTables[] = {
-    {"notifications",
-     "SELECT id, channel, title, text, small_icon, large_icon, number, auto_cancel, fire_local, status "
-     "FROM notifications",
-     "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number, auto_cancel,"
-     " fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
-    {"channels", "SELECT id, name, description, importance, lock_screen FROM channels",
-     "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)"},
-    {"settings", "SELECT key, value FROM settings", "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)"},
-};
-
-constexpr const char* kSchema =
-    "PRAGMA journal_mode=WAL;"
-    "BEGIN;"  // the tables of a new file in one transaction: one sync, not one a table
-    "CREATE TABLE IF NOT EXISTS notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
-    " text TEXT NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, number INTEGER NOT NULL,"
-    " auto_cancel INTEGER NOT NULL, fire_local INTEGER NOT NULL, status TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS channels(id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,"
-    " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-    "COMMIT;";
-
-// Opens the file at path, checks that it is a schedule (its header, every page, the shape of
-// the tables it has) before anything is written to it, and makes the tables it lacks.
-OpenStatus TryOpen(const fs::path& path, sqlite3*& out, std::string& why) {
-    using sqlitefile::Connection;
-    using sqlitefile::IsUnreadable;
-    using sqlitefile::Message;
-    if (auto plain = sqlitefile::PlainlyNotADatabase(path)) {
-        why = *plain;
-        return OpenStatus::Unreadable;
-    }
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Connection connection(raw);
-    auto fail = [&](int code) {
-        if (why.empty()) why = Message(raw, code);
-        return IsUnreadable(code) ? OpenStatus::Unreadable : OpenStatus::Failed;
-    };
-    if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-    if ((rc = sqlitefile::QuickCheck(raw, why)) != SQLITE_OK) return fail(rc);
-    for (const Table& table : kTables) {
-        sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(raw, "SELECT 1 FROM sqlite_schema WHERE name = ?1", -1, &s, nullptr);
-        sqlitefile::Statement has(s);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_text(s, 1, table.name, -1, SQLITE_STATIC);
-        if (rc == SQLITE_OK) rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE) continue;  // made below
-        if (rc != SQLITE_ROW) return fail(rc);
-        for (const char* sql : {table.read, table.write}) {
-            sqlite3_stmt* probe = nullptr;
-            rc = sqlite3_prepare_v2(raw, sql, -1, &probe, nullptr);
-            sqlitefile::Statement keep(probe);
-            if (rc == SQLITE_OK) continue;
-            why = std::string("not a table of the schedule: \"") + table.name + "\": " + Message(raw, rc);
-            return (rc & 0xff) == SQLITE_ERROR ? OpenStatus::Unreadable : fail(rc);
-        }
-    }
-    char* error = nullptr;
-    rc = sqlite3_exec(raw, kSchema, nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        why = std::string(error ? error : "?") + " (" + std::to_string(rc) + ")";
-        sqlite3_free(error);
-        return fail(rc);
-    }
-    out = connection.release();
-    return OpenStatus::Ok;
+// The schedule's tables, as the game makes them, with the statements it runs on each.
+const sqlitefile::Layout& ScheduleLayout() {
+    static const sqlitefile::Layout layout{
+        {{"notifications",
+          "CREATE TABLE notifications(id INTEGER PRIMARY KEY, channel TEXT NOT NULL, title TEXT NOT NULL,"
+          " text TEXT NOT NULL, small_icon TEXT NOT NULL, large_icon TEXT NOT NULL, number INTEGER NOT NULL,"
+          " auto_cancel INTEGER NOT NULL, fire_local INTEGER NOT NULL, status TEXT NOT NULL)",
+          {"SELECT id, channel, title, text, small_icon, large_icon, number, auto_cancel, fire_local, status "
+           "FROM notifications",
+           "INSERT OR REPLACE INTO notifications(id, channel, title, text, small_icon, large_icon, number, auto_cancel,"
+           " fire_local, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}},
+         {"channels",
+          "CREATE TABLE channels(id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL,"
+          " importance INTEGER NOT NULL, lock_screen INTEGER NOT NULL)",
+          {"SELECT id, name, description, importance, lock_screen FROM channels",
+           "INSERT OR REPLACE INTO channels(id, name, description, importance, lock_screen) VALUES (?, ?, ?, ?, ?)"}},
+         {"settings", "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+          {"SELECT key, value FROM settings", "INSERT OR REPLACE INTO settings(key, value) VALUES (?, ?)"}}},
+        {},
+        kBusyTimeoutMs,
+        kBusyTimeoutMs};
+    return layout;
 }
+
+// The schedule prepares its statements as it first runs them and reads nothing ahead.
+sqlitefile::OpenStatus NothingToLoad(sqlite3*, std::string&) { return sqlitefile::OpenStatus::Ok; }
 
 }  // namespace
 
 std::unique_ptr<NotificationSchedule> NotificationSchedule::OpenExisting(const fs::path& dataDir, std::string* why) {
     const fs::path path = dataDir / FILE_NAME;
     if (!sqlitefile::Exists(path)) return nullptr;
-    sqlite3* db = nullptr;
-    std::string problem;
-    if (TryOpen(path, db, problem) != OpenStatus::Ok) {
-        if (why) *why = path.string() + ": " + problem;
+    sqlitefile::Opened opened = sqlitefile::OpenChecked(path, ScheduleLayout(), NothingToLoad);
+    if (opened.status != sqlitefile::OpenStatus::Ok) {
+        if (why) *why = path.string() + ": " + opened.why;
         return nullptr;
     }
-    return std::make_unique<SqliteNotificationSchedule>(db, path);
+    return std::make_unique<SqliteNotificationSchedule>(std::move(opened.connection), path);
 }
 
 std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path& dataDir) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     const fs::path path = dataDir / FILE_NAME;
-    sqlite3* db = nullptr;
-    std::string why;
-    OpenStatus status = TryOpen(path, db, why);
-    if (status == OpenStatus::Failed) {
-        // One failed call (a moment of a full disk, a lock) must not cost the run its
-        // reminders: once more at once.
-        Log("notifications: cannot open " + path.string() + " (" + why + "); trying once more");
-        why.clear();
-        status = TryOpen(path, db, why);
-    }
-    if (status == OpenStatus::Unreadable) {
-        // Not a schedule we can read: kept beside, and the reminders start again from a new one.
-        std::string movedTo, moveWhy;
-        if (sqlitefile::MoveAside(path, movedTo, moveWhy)) {
-            Log("notifications: " + path.string() + " is not a readable schedule (" + why + "); moved aside to " +
-                movedTo + "; starting with an empty schedule");
-            why.clear();
-            status = TryOpen(path, db, why);
-        } else {
-            why += "; could not move it aside: " + moveWhy;
-        }
-    }
-    if (status != OpenStatus::Ok) {
-        Log("notifications: cannot open " + path.string() + " (" + why + ")");
+    auto say = [](const std::string& line) { Log("notifications: " + line); };
+    sqlitefile::Opened opened =
+        sqlitefile::OpenRecovering(path, ScheduleLayout(), NothingToLoad, {"schedule", "an empty schedule", say, nullptr});
+    if (opened.status != sqlitefile::OpenStatus::Ok) {
+        say("cannot open " + path.string() + " (" + opened.why + ")");
         return nullptr;
     }
-    return std::make_unique<SqliteNotificationSchedule>(db, path);
+    for (const std::string& note : opened.notes) say(note);
+    return std::make_unique<SqliteNotificationSchedule>(std::move(opened.connection), path);
 }
 
 void SqliteNotificationSchedule::BeginChanges() {

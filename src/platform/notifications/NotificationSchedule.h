@@ -40,7 +40,8 @@ public:
     };
 
     // Creates the folder if needed. A file that is not a readable schedule (no database, a
-    // damaged one, tables of another shape) is moved aside with its side files
+    // damaged one, a symbolic link, a log without its database, anything but the schedule's
+    // tables as the game makes them) is moved aside with its side files
     // ("notifications.sqlite3.corrupt-<UTC stamp>") and a new one is made. nullptr (and a log
     // line) when no schedule can be opened.
     static std::unique_ptr<NotificationSchedule> Open(const std::filesystem::path& dataDir);

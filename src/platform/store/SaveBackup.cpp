@@ -207,6 +207,8 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
     const auto type = fs::symlink_status(save, ec).type();
     if (type == fs::file_type::not_found) return Fail(Result::NoSave, "no saved game in " + Shown(dataDir));
     if (type != fs::file_type::regular) return Fail(Result::Failed, Shown(save) + " is not a regular file");
+    // SQLite, even reading, would delete a log it finds beside an empty file.
+    if (auto why = sqlitefile::StrayLog(save)) return Fail(Result::Failed, Shown(save) + ": " + *why);
 
     std::string why;
     // The copy is made under a name of its own, reserved first: SQLite makes a new database

@@ -1,8 +1,8 @@
 #include "platform/store/SqliteFile.h"
 
-#include <chrono>
+#include "platform/store/AsideName.h"
+
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <system_error>
 
@@ -59,10 +59,7 @@ bool FoldLog(sqlite3* db, std::string& why) {
     return false;
 }
 
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
-}
+bool Exists(const fs::path& p) { return PathTaken(p); }
 
 std::optional<std::string> HeaderProblem(const fs::path& path) {
     static constexpr char kMagic[] = "SQLite format 3";  // + its NUL: 16 bytes
@@ -73,13 +70,30 @@ std::optional<std::string> HeaderProblem(const fs::path& path) {
     return std::nullopt;
 }
 
-std::optional<std::string> PlainlyNotADatabase(const fs::path& path) {
+std::optional<std::string> StrayLog(const fs::path& path) {
     std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found || ec) return std::nullopt;
+    const auto type = fs::symlink_status(path, ec).type();
+    const bool empty = type == fs::file_type::not_found ||
+                       (!ec && type == fs::file_type::regular && fs::file_size(path, ec) == 0 && !ec);
+    if (!empty) return std::nullopt;
+    for (const char* side : SIDE_FILES) {
+        const fs::path file = path.string() + side;
+        if (std::string(side) != "-shm" && Exists(file) && (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != 0))
+            return "a " + std::string(side + 1) + " file without its database";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::not_found) return StrayLog(path);
+    if (ec) return std::nullopt;
+    if (status.type() == fs::file_type::symlink) return "a symbolic link";
     if (status.type() != fs::file_type::regular) return "not a regular file";
     const auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return std::nullopt;
+    if (ec) return std::nullopt;
+    if (size == 0) return StrayLog(path);
     return HeaderProblem(path);
 }
 
@@ -98,29 +112,15 @@ int QuickCheck(sqlite3* db, std::string& why) {
     return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
-namespace {
-
-std::string UtcStamp() {
-    // system_clock, not time(): glibc's time() reads a coarse clock that can lag a second
-    // behind at a second's turn.
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
-}  // namespace
-
 bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
-    const std::string base = path.string() + ".corrupt-" + UtcStamp();
-    std::string target = base;
-    for (int n = 2;; ++n) {
-        bool taken = Exists(target);
-        for (const char* side : SIDE_FILES) taken = taken || Exists(target + side);
-        if (!taken) break;
-        target = base + "-" + std::to_string(n);
+    const std::string target = AsideName(path.string(), "corrupt", [](const std::string& name) {
+        bool taken = Exists(name);
+        for (const char* side : SIDE_FILES) taken = taken || Exists(name + side);
+        return taken;
+    });
+    if (target.empty()) {
+        why = "no free name beside " + path.string() + " to move it to";
+        return false;
     }
     std::error_code ec;
     if (Exists(path)) {

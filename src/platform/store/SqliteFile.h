@@ -53,10 +53,17 @@ bool Exists(const std::filesystem::path& p);
 // Why the regular file at path is plainly no SQLite database, from its first 16 bytes;
 // nullopt when it starts as one.
 std::optional<std::string> HeaderProblem(const std::filesystem::path& path);
-// Why the file at path is plainly no database, judged before SQLite sees it (SQLite would
-// replay a stray log into it, or refuse it only later): not a regular file, or a header that
-// is not SQLite's. nullopt when there is no file, it is empty or it starts as a database.
-std::optional<std::string> PlainlyNotADatabase(const std::filesystem::path& path);
+// "a wal file without its database" when a log or journal that is not empty lies beside an
+// empty or missing database at path: SQLite, even reading, would delete it (or play it into a
+// database made there). nullopt otherwise.
+std::optional<std::string> StrayLog(const std::filesystem::path& path);
+// Why the file at path (with its side files) is plainly no database of ours, judged from the
+// file system and the header before SQLite sees it: SQLite would follow a symbolic link and
+// create a missing target wherever it points, delete a log it finds beside an empty or
+// missing database, and replay one into anything else. So: a symbolic link, not a regular
+// file, a log or journal without its database, or a header that is not SQLite's. nullopt
+// when SQLite should have a look (also when the path can't be examined: SQLite will say).
+std::optional<std::string> CheckBeforeOpening(const std::filesystem::path& path);
 // The result of "PRAGMA quick_check" on db: SQLITE_OK when it found the file whole,
 // SQLITE_CORRUPT (with what it found in why) when not, or the code that kept it from looking.
 int QuickCheck(sqlite3* db, std::string& why);

@@ -1,5 +1,6 @@
 #include "platform/store/SqliteSettingsStore.h"
 
+#include "platform/store/CheckedSqliteFile.h"
 #include "platform/store/SqliteFile.h"
 
 #include <sqlite3.h>
@@ -15,14 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using sqlitefile::CheckBeforeOpening;
 using sqlitefile::ColumnText;
 using sqlitefile::Connection;
 using sqlitefile::Exists;
-using sqlitefile::HeaderProblem;
 using sqlitefile::IsUnreadable;
 using sqlitefile::Message;
-using sqlitefile::MoveAside;
-using sqlitefile::SIDE_FILES;
+using sqlitefile::OpenStatus;
 using sqlitefile::Statement;
 
 // Waiting for a lock is allowed when opening and closing; a commit during play never waits
@@ -30,10 +30,7 @@ using sqlitefile::Statement;
 constexpr int OPEN_BUSY_TIMEOUT_MS = 2000;
 constexpr int CLOSE_BUSY_TIMEOUT_MS = 1000;
 
-constexpr const char* SQL_JOURNAL_MODE = "PRAGMA journal_mode=WAL";
 constexpr const char* SQL_SYNCHRONOUS = "PRAGMA synchronous=NORMAL";
-constexpr const char* SQL_QUICK_CHECK = "PRAGMA quick_check";
-constexpr const char* SQL_SCHEMA = "SELECT type, name, sql FROM sqlite_schema";
 // The log is folded into the database every 64 pages and cut back to 256 KiB afterwards, so
 // it stays small on a small disk (the default lets it grow to 4 MiB and stay that size).
 constexpr const char* SQL_AUTOCHECKPOINT = "PRAGMA wal_autocheckpoint=64";
@@ -66,32 +63,6 @@ bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
     // SQLITE_STATIC: the strings outlive the step that uses them.
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
                                SQLITE_UTF8) == SQLITE_OK;
-}
-
-// Why the file at `path` (with its side files) is plainly not a database of ours, judged
-// from the file system and the header alone; nullopt when SQLite should have a look.
-std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
-    std::error_code ec;
-    // Not through a symbolic link: SQLite would create a missing target wherever it points.
-    const fs::file_status status = fs::symlink_status(path, ec);
-    auto strayJournal = [&]() -> std::optional<std::string> {
-        for (const char* side : SIDE_FILES) {
-            std::error_code e;
-            const fs::path file = path.string() + side;
-            if (std::string(side) != "-shm" && Exists(file) &&
-                (!fs::is_regular_file(file, e) || fs::file_size(file, e) != 0))
-                return "a " + std::string(side + 1) + " file without its database";
-        }
-        return std::nullopt;
-    };
-    if (status.type() == fs::file_type::not_found) return strayJournal();
-    if (ec) return std::nullopt;  // can't tell; SQLite will say
-    if (status.type() == fs::file_type::symlink) return "a symbolic link";
-    if (status.type() != fs::file_type::regular) return "not a regular file";
-    const auto size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    if (size == 0) return strayJournal();
-    return HeaderProblem(path);
 }
 
 // A file: URI for `path` with these query parameters (the path percent-encoded where a URI
@@ -217,146 +188,68 @@ struct SqliteSettingsStore::Database {
 namespace {
 
 using ReadResult = SqliteSettingsStore::ReadResult;
+using Database = SqliteSettingsStore::Database;
+using EntryMap = std::map<std::string, std::string>;
 
-enum class OpenStatus { Ok, Unreadable, Failed };
+// The saved game's file: its one table, and the connection's settings for a small disk.
+const sqlitefile::Layout& StoreLayout() {
+    static const sqlitefile::Layout layout{{{"prefs", SQL_CREATE, {SQL_SELECT, SQL_UPSERT}}},
+                                           {SQL_SYNCHRONOUS, SQL_AUTOCHECKPOINT, SQL_JOURNAL_LIMIT},
+                                           OPEN_BUSY_TIMEOUT_MS,
+                                           0};
+    return layout;
+}
 
-struct OpenAttempt {
-    OpenStatus status = OpenStatus::Failed;
-    std::string why;
-    std::vector<std::string> notes;  // worth a log line, not fatal
-};
-
-// Opens and checks the file, prepares every statement and reads the table.
-OpenAttempt TryOpen(const fs::path& path, std::unique_ptr<SqliteSettingsStore::Database>& out,
-                    std::map<std::string, std::string>& entries) {
-    OpenAttempt attempt;
-    auto fail = [&attempt](OpenStatus status, std::string why) {
-        attempt.status = status;
-        attempt.why = std::move(why);
-        return attempt;
-    };
-    auto classify = [](int rc) {
-        return IsUnreadable(rc) ? OpenStatus::Unreadable : OpenStatus::Failed;
-    };
-    // Where the table is known to be there, SQLITE_ERROR means a "prefs" of another shape
-    // (other columns, no key constraint, a view or an index of that name): not ours.
-    auto classifySchema = [&classify](int rc) {
-        return (rc & 0xff) == SQLITE_ERROR ? OpenStatus::Unreadable : classify(rc);
-    };
-
-    auto db = std::make_unique<SqliteSettingsStore::Database>();
-    std::string openFailure;
-    int rc = sqlitefile::Open(path.string(),
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                              OPEN_BUSY_TIMEOUT_MS, db->connection, openFailure);
-    if (rc != SQLITE_OK) return fail(OpenStatus::Failed, openFailure);
-    sqlite3* raw = db->connection.get();
-
-    auto prepare = [&](const char* sql, Statement& statement) {
+// Prepares every statement the store will run into db and reads the table into entries.
+OpenStatus LoadStore(sqlite3* raw, Database& db, EntryMap& entries, std::string& why) {
+    Statement select;
+    const std::pair<const char*, Statement*> statements[] = {
+        {SQL_SELECT, &select},   {SQL_BEGIN, &db.begin},  {SQL_COMMIT, &db.commit}, {SQL_ROLLBACK, &db.rollback},
+        {SQL_UPSERT, &db.upsert}, {SQL_DELETE, &db.erase}, {SQL_CLEAR, &db.clear}};
+    for (const auto& [sql, statement] : statements) {
         sqlite3_stmt* s = nullptr;
-        int r = sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        statement.reset(s);
-        return r;
-    };
-    auto prepareOurs = [&](const char* sql, Statement& s) {
-        int r = prepare(sql, s);
-        if (r == SQLITE_OK) return true;
-        attempt.status = classifySchema(r);
-        attempt.why = Message(raw, r);
-        return false;
-    };
-
-    // 1. Read-only checks first: a file that turns out not to be ours is moved aside exactly
-    // as it was found. The check reads the header and every page, so it also finds damage
-    // the table scan would not see (free pages, the key index), which would make later
-    // commits fail for good.
-    Statement statement;
-    rc = prepare(SQL_QUICK_CHECK, statement);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_ROW) {
-        std::string result = ColumnText(statement.get(), 0);
-        if (result != "ok") return fail(OpenStatus::Unreadable, "integrity check: " + result);
-    } else if (rc != SQLITE_DONE) {
-        return fail(classify(rc), Message(raw, rc));
-    }
-    statement.reset();
-
-    // Exactly the store's table, as the store creates it: a table of that name with other
-    // columns or constraints, a trigger, a view, an index or any other table would make
-    // every commit fail, or do things of its own. Such a file is not ours.
-    rc = prepare(SQL_SCHEMA, statement);
-    bool hasTable = false;
-    std::string foreign;
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            const std::string type = ColumnText(statement.get(), 0), name = ColumnText(statement.get(), 1);
-            if (type == "table" && name == "prefs" && ColumnText(statement.get(), 2) == SQL_CREATE) hasTable = true;
-            else if (foreign.empty()) foreign = type + " \"" + name + "\"";
+        const int rc = sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        statement->reset(s);
+        if (rc != SQLITE_OK) {
+            why = Message(raw, rc);
+            return sqlitefile::StatementStatusOf(rc);
         }
     }
-    if (rc != SQLITE_DONE) return fail(classify(rc), Message(raw, rc));
-    statement.reset();
-    if (!foreign.empty()) return fail(OpenStatus::Unreadable, "not the store's table alone: " + foreign);
-    if (hasTable) {
-        Statement probe;
-        if (!prepareOurs(SQL_SELECT, probe) || !prepareOurs(SQL_UPSERT, probe)) return attempt;
-    }
-    db->readOnly = sqlite3_db_readonly(raw, "main") == 1;
-    if (db->readOnly && !hasTable) return fail(OpenStatus::Failed, "read-only and without the store's table");
-
-    // 2. Ours (or new): settings of the connection and the table.
-    rc = prepare(SQL_JOURNAL_MODE, statement);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement.get());
-        if (rc == SQLITE_ROW) {
-            std::string mode = ColumnText(statement.get(), 0);
-            if (mode != "wal")
-                attempt.notes.push_back("write-ahead log not available; journal mode " + mode);
-            rc = SQLITE_OK;
-        }
-    }
-    if (IsUnreadable(rc)) return fail(OpenStatus::Unreadable, Message(raw, rc));
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        attempt.notes.push_back("could not switch to the write-ahead log: " + Message(raw, rc));
-    statement.reset();
-
-    rc = prepare(SQL_SYNCHRONOUS, statement);
-    if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
-    if (IsUnreadable(rc)) return fail(OpenStatus::Unreadable, Message(raw, rc));
-    statement.reset();
-    for (const char* pragma : {SQL_AUTOCHECKPOINT, SQL_JOURNAL_LIMIT}) {
-        if (prepare(pragma, statement) == SQLITE_OK) sqlite3_step(statement.get());
-        statement.reset();
-    }
-
-    if (!hasTable) {
-        rc = prepare(SQL_CREATE, statement);
-        if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
-        if (rc != SQLITE_DONE) return fail(classify(rc), Message(raw, rc));
-        statement.reset();
-    }
-
-    // 3. Every statement the store will run, then the content.
-    if (!prepareOurs(SQL_SELECT, statement) || !prepareOurs(SQL_BEGIN, db->begin) ||
-        !prepareOurs(SQL_COMMIT, db->commit) || !prepareOurs(SQL_ROLLBACK, db->rollback) ||
-        !prepareOurs(SQL_UPSERT, db->upsert) || !prepareOurs(SQL_DELETE, db->erase) ||
-        !prepareOurs(SQL_CLEAR, db->clear))
-        return attempt;
-
     entries.clear();
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        entries[ColumnText(statement.get(), 0)] = ColumnText(statement.get(), 1);
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) entries[ColumnText(select.get(), 0)] = ColumnText(select.get(), 1);
     if (rc != SQLITE_DONE) {
         entries.clear();
-        return fail(classify(rc), Message(raw, rc));
+        why = Message(raw, rc);
+        return sqlitefile::StatusOf(rc);
     }
-    statement.reset();
-
-    sqlite3_busy_timeout(raw, 0);
-    out = std::move(db);
-    attempt.status = OpenStatus::Ok;
-    return attempt;
+    return OpenStatus::Ok;
 }
+
+// The store's side of opening its file: the statements and entries of the attempt that
+// succeeds.
+class StoreOpening {
+public:
+    sqlitefile::Load Load() {
+        return [this](sqlite3* raw, std::string& why) {
+            _db = std::make_unique<Database>();
+            const OpenStatus status = LoadStore(raw, *_db, entries, why);
+            if (status != OpenStatus::Ok) _db.reset();  // its statements finalized with the failed attempt
+            return status;
+        };
+    }
+    // The database of a successful opening, its connection taken from `opened`.
+    std::unique_ptr<Database> Take(sqlitefile::Opened& opened) {
+        _db->connection = std::move(opened.connection);
+        _db->readOnly = opened.readOnly;
+        return std::move(_db);
+    }
+
+    EntryMap entries;
+
+private:
+    std::unique_ptr<Database> _db;
+};
 
 }  // namespace
 
@@ -375,51 +268,23 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& d
                     ec.message());
         const fs::path path = dataDir / FILE_NAME;
 
-        std::unique_ptr<Database> db;
-        std::map<std::string, std::string> entries;
-        // SQLite itself deletes a "-wal" it finds beside an empty or missing database and
-        // replays one beside anything else, so what is plainly not ours is moved aside
-        // before SQLite sees it.
-        OpenAttempt attempt;
-        if (auto why = CheckBeforeOpening(path)) {
-            attempt.status = OpenStatus::Unreadable;
-            attempt.why = *why;
-        } else {
-            attempt = TryOpen(path, db, entries);
-        }
-        std::map<std::string, std::string> recovered;
-        if (attempt.status == OpenStatus::Unreadable) {
-            db.reset();
-            // What can still be read of it goes into the new store.
-            recovered = ReadEntriesOf(path, true).entries;
-            std::string movedTo, why;
-            if (!MoveAside(path, movedTo, why)) {
-                say("settings: " + path.string() + " is not a readable database (" +
-                    attempt.why + ") and could not be moved aside: " + why +
-                    "; settings are kept in memory only");
-                return nullptr;
-            }
-            say("settings: " + path.string() + " is not a readable database (" + attempt.why + "); moved aside to " +
-                movedTo + (recovered.empty() ? "; starting with empty settings"
-                                             : "; " + std::to_string(recovered.size()) +
-                                                   " entries that could still be read go into the new file"));
-            entries.clear();
-            attempt = TryOpen(path, db, entries);
-        }
-        if (attempt.status == OpenStatus::Failed) {
-            // One failed call (a write while the file is made, a moment of a full disk) must
-            // not cost the whole run its saving: try once more at once.
-            db.reset();
-            entries.clear();
-            const OpenAttempt again = TryOpen(path, db, entries);
-            if (again.status != OpenStatus::Unreadable) attempt = again;
-        }
-        if (attempt.status == OpenStatus::Failed && recovered.empty() && fs::is_directory(dataDir, ec)) {
+        StoreOpening opening;
+        EntryMap recovered;
+        sqlitefile::Recovery recovery{"database", "empty settings", [&say](const std::string& line) { say("settings: " + line); },
+                                      [&recovered](const fs::path& damaged) {
+                                          // What can still be read of it goes into the new store.
+                                          recovered = ReadEntriesOf(damaged, true).entries;
+                                          return recovered.empty() ? std::string()
+                                                                   : std::to_string(recovered.size()) +
+                                                                         " entries that could still be read go into the new file";
+                                      }};
+        sqlitefile::Opened opened = sqlitefile::OpenRecovering(path, StoreLayout(), opening.Load(), recovery);
+        if (opened.status == OpenStatus::Failed && recovered.empty() && fs::is_directory(dataDir, ec)) {
             // It can't be opened for writing (a read-only folder or disk, a full disk): play
             // from what can be read, never from defaults over a saved game, and keep trying.
             auto read = ReadEntriesOf(path, false);
             if (read.status != ReadResult::Unreadable) {
-                say("settings: cannot write " + path.string() + " (" + attempt.why + "); " +
+                say("settings: cannot write " + path.string() + " (" + opened.why + "); " +
                     (read.status == ReadResult::Ok ? "playing from its " + std::to_string(read.entries.size()) + " entries"
                                                    : std::string("no saved game yet")) +
                     "; progress is kept in memory and stored once the file can be written");
@@ -428,18 +293,19 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::Open(const fs::path& d
                 return store;
             }
         }
-        if (attempt.status != OpenStatus::Ok) {
-            say("settings: could not open " + path.string() + " (" + attempt.why +
+        if (opened.status != OpenStatus::Ok) {
+            say("settings: could not open " + path.string() + " (" + opened.why +
                 "); settings are kept in memory only");
             return nullptr;
         }
-        for (const std::string& note : attempt.notes) say("settings: " + note);
+        for (const std::string& note : opened.notes) say("settings: " + note);
+        std::unique_ptr<Database> db = opening.Take(opened);
         if (db->readOnly)
             say("settings: " + path.string() + " is read-only; progress is kept in memory and stored once it can be written");
 
         std::unique_ptr<SqliteSettingsStore> store(
             new SqliteSettingsStore(std::move(db), path, std::move(log)));
-        store->LoadEntries(std::move(entries));
+        store->LoadEntries(std::move(opening.entries));
         for (const auto& [key, value] : recovered) store->SetString(key, value);
         return store;
     } catch (const std::exception& e) {
@@ -481,16 +347,15 @@ bool SqliteSettingsStore::Reopen(std::string& why) {
     // A first failure is tried again at the next commit; a file that keeps refusing is
     // opened again at most once a second.
     _nextReopen = _failedReopens > 0 ? now + REOPEN_INTERVAL : now;
-    std::unique_ptr<Database> db;
-    std::map<std::string, std::string> ignored;  // the entries in memory are the newer ones
-    const OpenAttempt attempt = TryOpen(_path, db, ignored);
-    if (attempt.status != OpenStatus::Ok || db->readOnly) {
-        why = attempt.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + attempt.why;
+    StoreOpening opening;  // its entries are ignored: those in memory are the newer ones
+    sqlitefile::Opened opened = sqlitefile::OpenChecked(_path, StoreLayout(), opening.Load());
+    if (opened.status != OpenStatus::Ok || opened.readOnly) {
+        why = opened.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + opened.why;
         ++_failedReopens;
         return false;
     }
     _failedReopens = 0;
-    _db = std::move(db);
+    _db = opening.Take(opened);
     Log("settings: " + _path.string() + " opened for writing again");
     return true;
 }
