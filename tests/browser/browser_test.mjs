@@ -471,7 +471,7 @@ const cases = {
           }
           return false;
         };
-        await page.goto(`${site.url}?seed=3&now=${START}`, { waitUntil: "load" });
+        await page.goto(site.url, { waitUntil: "load" });
         expect(await until(async () => await ask("performance.getEntriesByName('vortalux-first-frame').length > 0")),
                `${name}: the game draws its first frame`);
         expectEqual(await sound(), "suspended", `${name}: no sound before the player's input`);

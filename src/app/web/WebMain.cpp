@@ -104,14 +104,14 @@ void OnAnimationFrame(void*) {
 
 int main(int argc, char** argv) {
     platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
+    g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
     std::vector<std::string> args(argv + 1, argv + argc);
-    WebOptionsResult parsed = ParseWebOptions(args);
+    WebOptionsResult parsed = ParseWebOptions(args, g_testing);
     if (!parsed.error.empty()) {
         Fail(parsed.error);
         return 2;
     }
     g_options = std::move(parsed.options);
-    g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
     // One game per saved game: nothing is read or written before this tab holds the lock.
     platform::WebSaveLock::Request();
     emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, 0);
