@@ -15,6 +15,7 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".webmanifest": "application/manifest+json",
         ".data": "application/octet-stream",
+        ".css": "text/css",
     }
 
     def end_headers(self):

@@ -9,7 +9,7 @@ import puppeteer from "puppeteer-core";
 const TYPES = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".mjs": "text/javascript",
   ".wasm": "application/wasm", ".data": "application/octet-stream", ".json": "application/json",
-  ".webmanifest": "application/manifest+json", ".png": "image/png", ".svg": "image/svg+xml",
+  ".webmanifest": "application/manifest+json", ".png": "image/png", ".svg": "image/svg+xml", ".css": "text/css",
 };
 
 // Serves `root` on 127.0.0.1 at a port the system chose; stop() closes it and every connection.
