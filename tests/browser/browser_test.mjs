@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { serve, servePromotion, launch, openGame, game, findActive } from "./site.mjs";
+import { serve, servePromotion, launch, openGame, game, findActive, watchPolicy, policyViolations } from "./site.mjs";
 
 const START = "2026-12-23T09:00:00Z";
 const REFUSED = "VORTALUX is already running in another tab";
@@ -296,15 +296,19 @@ const cases = {
   // The cross-promotion through the browser's fetch, asked in the browser's language at the
   // seventh start; its picture is kept in the browser's cache and not fetched again at the
   // next start; its link opens in a new tab, and only a web address does.
+  // The site is served with the promotion's origin in its policy, as the build's own service
+  // would be, and the page breaks none of it.
   async promotion({ site }) {
     const picture = fs.readFileSync(path.join(site.root, "icons", "icon-192.png"));
     const promo = await servePromotion({ "promo.png": picture });
+    const promoted = await serve(site.root, { promotion: promo.base });
     const { browser, close } = await launch({ lang: "fr-FR" });
     try {
       let link = `${promo.base}/landing`;
       promo.setAnswer(() => `${promo.base}/img/promo.png|${link}`);
       const params = { seed: "10", now: START, "cross-url": promo.base };
-      const page = await openGame(browser, site.url, params);
+      const page = await watchPolicy(await browser.newPage());
+      await openGame(browser, promoted.url, params, page);
       await consent(page);
       // Starts two to six ask for nothing.
       for (let start = 2; start <= 6; ++start) await restart(page);
@@ -340,9 +344,11 @@ const cases = {
       await game.step(page, 1);
       await new Promise((r) => setTimeout(r, 1000));
       expectEqual((await browser.pages()).length, pagesBefore, "a store address opens no tab in the browser");
+      expectEqual(policyViolations(page), [], "no request the site's policy refused");
     } finally {
       await close();
       await promo.stop();
+      await promoted.stop();
     }
   },
 
