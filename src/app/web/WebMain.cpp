@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/web/PageArguments.h"
 #include "app/web/WebApp.h"
 #include "app/web/WebOptions.h"
 #include "engine/Json.h"
@@ -41,34 +43,6 @@ std::string JsonArray(const std::vector<std::string>& lines) {
     std::string out = "[";
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + engine::JsonString(lines[i]);
     return out + "]";
-}
-
-// The page's command line, asked of the page with the screen's limits (it fits its canvas
-// within them) and handed over as UTF-8 with each argument's length, so that nothing in a
-// value (a NUL typed in the address bar) is cut before the game checks it.
-EM_JS(int, PageArgumentCount, (int minSide, int maxSide, double maxPixels), {
-    try {
-        const args = Module.pageArguments({ minSide: minSide, maxSide: maxSide, maxPixels: maxPixels });
-        const encoder = new TextEncoder();
-        Module.pageArgumentBytes = args.map(function (a) { return encoder.encode(String(a)); });
-        return Module.pageArgumentBytes.length;
-    } catch (e) {
-        console.warn("vortalux: the page's arguments: " + e);
-        return -1;
-    }
-});
-EM_JS(int, PageArgumentSize, (int index), { return Module.pageArgumentBytes[index].length; });
-EM_JS(void, PageArgumentCopy, (int index, char* out), { HEAPU8.set(Module.pageArgumentBytes[index], out); });
-
-bool PageArguments(std::vector<std::string>& args) {
-    const int count = PageArgumentCount(ScreenLimits::MIN_SIDE, ScreenLimits::MAX_SIDE, double(ScreenLimits::MAX_PIXELS));
-    if (count < 0) return false;
-    for (int i = 0; i < count; ++i) {
-        std::string& arg = args.emplace_back(size_t(PageArgumentSize(i)), '\0');
-        if (!arg.empty()) PageArgumentCopy(i, arg.data());
-    }
-    EM_ASM({ delete Module.pageArgumentBytes; });
-    return true;
 }
 
 // Starts the game once this tab holds the saved game's lock; a tab refused it only says so.
@@ -133,12 +107,12 @@ void OnAnimationFrame(void*) {
 int main() {
     platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
     g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
-    std::vector<std::string> args;
-    if (!PageArguments(args)) {
+    const std::optional<std::vector<std::string>> args = PageArguments();
+    if (!args) {
         Fail("the page handed the game no arguments");
         return 2;
     }
-    WebOptionsResult parsed = ParseWebOptions(args, g_testing);
+    WebOptionsResult parsed = ParseWebOptions(*args, g_testing);
     if (!parsed.error.empty()) {
         Fail(parsed.error);
         return 2;
