@@ -1,14 +1,15 @@
 // The browser build's figures and pictures, in Debian's headless Chromium (WebGL through
 // SwiftShader) against the site served on the loopback address. Run by scripts/web:
-//   node bench/web.mjs bench URL SITE_DIR   prints the figures
-//   node bench/web.mjs shots URL DOCS_DIR   writes the docs/ pictures of the browser build
+//   node bench/web.mjs bench SITE_DIR            prints the figures
+//   node bench/web.mjs shots SITE_DIR DOCS_DIR   writes the docs/ pictures of the browser build
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-// The browser tests' chromium, driver and fresh profile (tests/browser, installed by scripts/setup).
-import { launch } from "../tests/browser/site.mjs";
+// The browser tests' chromium, driver, fresh profile and the site's server (tests/browser,
+// installed by scripts/setup).
+import { launch, serve } from "../tests/browser/site.mjs";
 
-const [mode, base, dir] = process.argv.slice(2);
+const [mode, site, docs] = process.argv.slice(2);
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const LOADS = 5;
 
@@ -48,8 +49,8 @@ function siteSizes(site) {
   return { total, gzipped, rows };
 }
 
-async function bench() {
-  const sizes = siteSizes(dir);
+async function bench(base) {
+  const sizes = siteSizes(site);
   console.log(`site: ${mb(sizes.total)}, gzip ${mb(sizes.gzipped)} (goal: gzip at most 6 MB)`);
   for (const [name, bytes, gz] of sizes.rows.slice(0, 6)) console.log(`  ${name}: ${mb(bytes)}, gzip ${mb(gz)}`);
 
@@ -122,7 +123,7 @@ async function bench() {
   console.log(`wasm heap: ${mb(spin.heap)}`);
 }
 
-async function shots() {
+async function shots(base, dir) {
   const { browser, close } = await launch();
   // Each picture in a fresh profile of its own (no saved game of the one before); reminders
   // answered for the run, so that their permission dialog covers nothing.
@@ -148,9 +149,16 @@ async function shots() {
   await close();
 }
 
-if (mode === "bench") await bench();
-else if (mode === "shots") await shots();
-else {
-  console.error("usage: node bench/web.mjs bench|shots URL DIR");
+if ((mode !== "bench" && mode !== "shots") || !site || (mode === "shots" && !docs)) {
+  console.error("usage: node bench/web.mjs bench SITE_DIR | shots SITE_DIR DOCS_DIR");
   process.exit(2);
+}
+const served = await serve(site);
+// The server goes with the run, whether the figures came out or not.
+try {
+  const base = served.url.replace(/\/$/, "");
+  if (mode === "bench") await bench(base);
+  else await shots(base, docs);
+} finally {
+  await served.stop();
 }

@@ -1,13 +1,41 @@
-// Keeps the site for offline play. Each build names its own cache (scripts/web fills in the
-// build and its files): a new build served makes the browser install this worker anew, which
-// stores the new files, takes over, and drops the old cache. Pages are answered from the cache
-// first for the build's files; anything else goes to the network.
+// Keeps the site for offline play. Each build has a folder of its own (builds/<build>/: the
+// page's script and style, the program, its data and vortalux.js), which index.html names, and
+// a cache of its own; scripts/web fills in the build and its files. A new build served makes
+// the browser install this worker anew, which stores the new files and takes over. A page
+// that was loading the build before meanwhile still asks for that build's files by their
+// names, so one visit plays the files of one build: that build's cache is kept until the
+// next one takes over, and older ones are dropped.
+// Only the site's own paths are answered from the caches; anything else goes to the network.
 const BUILD = "@BUILD@";
 // The site's caches have a prefix of their own: the game keeps other caches beside them (the
 // promotion's pictures), which an update must leave alone.
 const SITE_CACHES = "vortalux-site-";
 const CACHE = SITE_CACHES + BUILD;
 const FILES = [@FILES@];
+
+const SCOPE = new URL(self.registration.scope);
+const PAGE = new URL("index.html", SCOPE);
+const OWN_PATHS = new Set(FILES.map((file) => new URL(file, SCOPE).pathname));
+const BUILDS = new URL("builds/", SCOPE).pathname;
+
+// The page (at the site's folder too, whatever its parameters), a file of this build, or a
+// file in the folder of any build.
+function isSitePath(pathname) {
+  if (pathname === SCOPE.pathname || OWN_PATHS.has(pathname)) return true;
+  return pathname.startsWith(BUILDS) && /^[0-9a-f]+\/[^/]+$/.test(pathname.slice(BUILDS.length));
+}
+
+// This build's cache first, then the one kept from the build before.
+async function fromSiteCaches(request, options) {
+  const own = await (await caches.open(CACHE)).match(request, options);
+  if (own) return own;
+  for (const name of await caches.keys()) {
+    if (!name.startsWith(SITE_CACHES) || name === CACHE) continue;
+    const kept = await (await caches.open(name)).match(request, options);
+    if (kept) return kept;
+  }
+  return undefined;
+}
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
@@ -20,9 +48,10 @@ self.addEventListener("install", (event) => {
 
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(SITE_CACHES) && name !== CACHE) await caches.delete(name);
-    }
+    // The caches are listed in the order they were made: the last of the others is the
+    // build this worker replaces.
+    const others = (await caches.keys()).filter((name) => name.startsWith(SITE_CACHES) && name !== CACHE);
+    for (const name of others.slice(0, -1)) await caches.delete(name);
     await self.clients.claim();
   })());
 });
@@ -31,14 +60,10 @@ self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET") return;
   const url = new URL(request.url);
-  if (url.origin !== self.location.origin) return;
+  if (url.origin !== self.location.origin || !isSitePath(url.pathname)) return;
   event.respondWith((async () => {
-    const cache = await caches.open(CACHE);
-    // The page itself answers whatever its parameters are.
-    const key = url.pathname.endsWith("/") || url.pathname.endsWith("/index.html")
-      ? new URL("index.html", self.registration.scope).href : request;
-    const cached = await cache.match(key, { ignoreSearch: key !== request });
-    if (cached) return cached;
-    return fetch(request);
+    const page = url.pathname === SCOPE.pathname || url.pathname === PAGE.pathname;
+    const cached = page ? await fromSiteCaches(PAGE.href, { ignoreSearch: true }) : await fromSiteCaches(request);
+    return cached || fetch(request);
   })());
 });

@@ -1,6 +1,8 @@
 // The page around the game: checks what the browser can do, turns the URL's parameters into
 // the game's command line, loads the files with a progress bar, sizes the game's screen to the
 // canvas in device pixels with the safe area of the notch, and shows a page of its own when the game can't run.
+// It lies in its build's folder (builds/<build>/, named by index.html) and loads the program,
+// its data and vortalux.js from there: one visit plays the files of one build.
 //
 // Test object: with ?test=1 the page offers window.vortalux (nothing of it exists otherwise).
 // The game's frames then wait for it; every call is synchronous once `ready` has resolved:
@@ -26,8 +28,39 @@
 (function () {
   "use strict";
 
-  const MAX_SIDE = 16384, MAX_PIXELS = 4096 * 4096, MIN_SIDE = 16;
   const $ = (id) => document.getElementById(id);
+  // This build's folder, where this script was loaded from.
+  const BUILD_FOLDER = new URL(".", document.currentScript.src);
+  const inBuild = (name) => new URL(name, BUILD_FOLDER).href;
+  // How many characters of a text from outside a line shows (the game's engine::OUTSIDE_TEXT_SHOWN,
+  // filled in by scripts/web).
+  const OUTSIDE_TEXT_SHOWN = @OUTSIDE_TEXT_SHOWN@;
+
+  // A text from outside (a parameter's value) in double quotes, as the game's own lines show
+  // it (engine/OutsideText): controls, line separators and the bidirectional controls that
+  // would reorder the line escaped, and anything beyond OUTSIDE_TEXT_SHOWN characters cut with
+  // the text's length in UTF-8 bytes.
+  function quotedOutsideText(text) {
+    const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, "0");
+    let out = "", characters = 0, cut = false;
+    for (const character of text) {
+      if (characters === OUTSIDE_TEXT_SHOWN) { cut = true; break; }
+      // A lone surrogate reaches the game as U+FFFD, as the browser encodes it in UTF-8.
+      let cp = character.codePointAt(0);
+      if (cp >= 0xd800 && cp <= 0xdfff) cp = 0xfffd;
+      if (cp === 0x0a) out += "\\n";
+      else if (cp === 0x0d) out += "\\r";
+      else if (cp === 0x09) out += "\\t";
+      else if (cp === 0x5c) out += "\\\\";
+      else if (cp === 0x22) out += '\\"';
+      else if (cp < 0x20 || cp === 0x7f) out += "\\x" + hex(cp, 2);
+      else if ((cp >= 0x80 && cp <= 0x9f) || cp === 0x2028 || cp === 0x2029 || (cp >= 0x202a && cp <= 0x202e) ||
+               (cp >= 0x2066 && cp <= 0x2069)) out += "\\u" + hex(cp, 4);
+      else out += String.fromCodePoint(cp);
+      ++characters;
+    }
+    return cut ? `"${out}…" (${new TextEncoder().encode(text).length} bytes)` : `"${out}"`;
+  }
 
   function showMessage(text) {
     $("loading").hidden = true;
@@ -45,17 +78,18 @@
     }
   }
 
-  // The canvas in device pixels, within what the game draws into; and the CSS safe-area
-  // insets in the same pixels (the game's safe area has its corner at the lower left).
-  function screenArgs() {
+  // The canvas in device pixels, within the limits of the screen the game draws into (the
+  // game hands them over: minSide, maxSide, maxPixels); and the CSS safe-area insets in the
+  // same pixels (the game's safe area has its corner at the lower left).
+  function screenArgs(limits) {
     const canvas = $("canvas");
     const css = canvas.getBoundingClientRect();
     let ratio = window.devicePixelRatio || 1;
-    const fit = Math.min(1, MAX_SIDE / (css.width * ratio), MAX_SIDE / (css.height * ratio),
-                         Math.sqrt(MAX_PIXELS / (css.width * ratio * css.height * ratio)));
+    const fit = Math.min(1, limits.maxSide / (css.width * ratio), limits.maxSide / (css.height * ratio),
+                         Math.sqrt(limits.maxPixels / (css.width * ratio * css.height * ratio)));
     ratio *= fit;
-    const w = Math.max(MIN_SIDE, Math.floor(css.width * ratio));
-    const h = Math.max(MIN_SIDE, Math.floor(css.height * ratio));
+    const w = Math.max(limits.minSide, Math.floor(css.width * ratio));
+    const h = Math.max(limits.minSide, Math.floor(css.height * ratio));
     const inset = getComputedStyle($("safe-area"));
     const px = (v) => Math.round((parseFloat(v) || 0) * ratio);
     const top = px(inset.paddingTop), right = px(inset.paddingRight);
@@ -68,25 +102,26 @@
     return args;
   }
 
-  // ?seed=7&ads=off → --seed 7 --ads off; a parameter without a value is a bare option.
-  // "test" is the page's own. The game checks the rest exactly as its command line.
+  // ?ads=off&games=off → --ads=off --games=off, each parameter one argument whatever its value;
+  // a parameter without a value is a bare option. "test" is the page's own. The game checks
+  // the rest exactly as its command line (and what a browser refuses), and asks for them with
+  // its screen's limits, within which the canvas's size is added unless the URL gives one.
   function commandLine(params) {
     const args = [];
     let testing = false, error = null;
     for (const [name, value] of params) {
       if (name === "test") {
         if (value === "1") testing = true;
-        else error = `test takes only 1, got "${value}"`;
+        else error = error || `test takes only 1, got ${quotedOutsideText(value)}`;
         continue;
       }
-      args.push("--" + name);
-      if (value !== "") args.push(value);
+      args.push(value === "" ? `--${name}` : `--${name}=${value}`);
     }
-    if (!params.has("screen")) args.unshift(...screenArgs());
-    return { args, testing, error };
+    const sized = params.has("screen");
+    return { testing, error, forLimits: (limits) => (sized ? args : [...screenArgs(limits), ...args]) };
   }
 
-  // Both large files at once, with one bar for their bytes together.
+  // Both large files of this build at once, with one bar for their bytes together.
   async function fetchAll(names, onProgress) {
     const sizes = new Map(), done = new Map();
     const report = () => {
@@ -95,7 +130,7 @@
       onProgress(got, total);
     };
     return Promise.all(names.map(async (name) => {
-      const response = await fetch(name);
+      const response = await fetch(inBuild(name));
       if (!response.ok) throw new Error(`${name}: the server answered ${response.status}`);
       sizes.set(name, Number(response.headers.get("Content-Length")) || 0);
       if (!response.body || !sizes.get(name)) return response.arrayBuffer();
@@ -190,15 +225,19 @@
     note.setAttribute("role", "status");
     note.textContent = `This browser keeps VORTALUX's progress in its local storage (${why}): ` +
                        "a browser closed by force can lose the last moves.";
-    note.style.cssText = "position: fixed; left: 0; right: 0; top: 0; padding: 8px 12px; font-size: 13px;" +
-                         "background: rgba(18, 4, 36, 0.9); color: #f2e9ff; text-align: center; z-index: 2;";
     note.addEventListener("click", () => note.remove());
     document.body.appendChild(note);
     setTimeout(() => note.remove(), 12000);
   }
 
+  // A long press or a right click on the game opens no menu of the browser's.
+  function keepContextMenuOff() {
+    $("canvas").addEventListener("contextmenu", (event) => event.preventDefault());
+  }
+
   async function main() {
     keepForOffline();
+    keepContextMenuOff();
     resumeSoundOnInput();
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
       showMessage("VORTALUX needs a browser that runs WebAssembly. Please open it in a current browser.");
@@ -235,11 +274,12 @@
 
     window.Module = {
       canvas: $("canvas"),
-      arguments: line.args,
+      // Asked by the game as it starts, which reads each argument whole with its length.
+      pageArguments: line.forLimits,
       vortaluxTest: line.testing,
       wasmBinary: files[0],
       getPreloadedPackage: (name) => (name.endsWith("vortalux.data") ? files[1] : null),
-      locateFile: (path) => path,
+      locateFile: (path) => inBuild(path),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       onGameError: (text) => { showMessage(text); rejectStarted(new Error(text)); },
@@ -263,7 +303,7 @@
       onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
     };
     const script = document.createElement("script");
-    script.src = "vortalux.js";
+    script.src = inBuild("vortalux.js");
     script.onerror = () => {
       showMessage("VORTALUX could not be loaded (vortalux.js). Check the connection and reload the page.");
       rejectStarted(new Error("load failed"));

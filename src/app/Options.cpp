@@ -15,8 +15,6 @@
 
 namespace {
 
-// The largest screen: 4096 × 4096 pixels (64 MiB a frame), more than any phone or tablet.
-constexpr int64_t MAX_SCREEN_PIXELS = int64_t(4096) * 4096;
 // --now within the years the clock can hold with room for the gift and reminder times.
 constexpr int MIN_YEAR = 1700, MAX_YEAR = 2199;
 
@@ -40,9 +38,11 @@ bool ParseScreen(const std::string& text, Options& o) {
         dpi = std::strtof(d.c_str(), &end);
         if (d.empty() || *end != '\0' || !(dpi >= 0) || dpi > 10000) return false;
     }
-    if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+    if (w < ScreenLimits::MIN_SIDE || h < ScreenLimits::MIN_SIDE || w > ScreenLimits::MAX_SIDE ||
+        h > ScreenLimits::MAX_SIDE)
+        return false;
     // Every frame is drawn into a picture of this many pixels, four bytes each.
-    if (int64_t(w) * h > MAX_SCREEN_PIXELS) return false;
+    if (int64_t(w) * h > ScreenLimits::MAX_PIXELS) return false;
     o.screenWidth = w;
     o.screenHeight = h;
     o.dpi = dpi;
@@ -118,6 +118,11 @@ namespace {
 
 constexpr long MAX_FRAMES = Script::MAX_FRAMES;  // as long as a script may wait
 
+// The screen's largest number of pixels as a square: "4096x4096".
+std::string MostPixels() {
+    return std::to_string(ScreenLimits::MAX_SQUARE_SIDE) + "x" + std::to_string(ScreenLimits::MAX_SQUARE_SIDE);
+}
+
 // The game's options, each with its help and what it sets in o.
 cli::OptionTable Table(Options& o) {
     cli::OptionTable t(" (see --help)");
@@ -128,7 +133,8 @@ cli::OptionTable Table(Options& o) {
                if (v.empty()) return "--data-dir needs a folder";
                o.dataDir = v;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--cache-dir", "DIR",
            "the temporary cache folder (default $XDG_CACHE_HOME/vortalux,\n"
            "else ~/.cache/vortalux): the promotion's downloaded pictures,\n"
@@ -138,14 +144,16 @@ cli::OptionTable Table(Options& o) {
                if (v.empty()) return "--cache-dir needs a folder";
                o.cacheDir = v;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--seed", "N", "seed of the game's random generator (default: from the clock)",
            [&o](const std::string& v) -> std::string {
                uint64_t seed;
                if (!ParseNumber(v, seed)) return "--seed needs a non-negative integer, got " + engine::QuotedOutsideText(v);
                o.seed = seed;
                return "";
-           }});
+           },
+           cli::InBrowser::TestsOnly});
     t.Add({"--now", "ISO-TIME",
            "start the clock at this time, UTC with Z or local with its\n"
            "offset, e.g. 2026-12-23T09:00:00Z or 2026-12-23T10:00:00+01:00\n"
@@ -160,15 +168,18 @@ cli::OptionTable Table(Options& o) {
                           engine::QuotedOutsideText(v);
                o.now = platform::FormatIsoUtc(*at);
                return "";
-           }});
-    t.Add({"--headless", "", "run without a window, drawing off screen", cli::SetFlag(o.headless)});
+           },
+           cli::InBrowser::TestsOnly});
+    t.Add({"--headless", "", "run without a window, drawing off screen", cli::SetFlag(o.headless),
+           cli::InBrowser::Refused});
     t.Add({"--screen", "WxH[@DPI]",
            "the phone to play on, in pixels (default 640x1136, 0 dpi;\n"
-           "at most 4096x4096 pixels in all); the window shows it scaled",
+           "at most " + MostPixels() + " pixels in all); the window shows it scaled",
            [&o](const std::string& v) -> std::string {
                if (!ParseScreen(v, o))
-                   return "--screen needs WxH or WxH@DPI in pixels, 16 to 16384 a side and at most 4096x4096 in all, "
-                          "e.g. 1080x2400@420, got " + engine::QuotedOutsideText(v);
+                   return "--screen needs WxH or WxH@DPI in pixels, " + std::to_string(ScreenLimits::MIN_SIDE) + " to " +
+                          std::to_string(ScreenLimits::MAX_SIDE) + " a side and at most " + MostPixels() +
+                          " in all, e.g. 1080x2400@420, got " + engine::QuotedOutsideText(v);
                return "";
            }});
     t.Add({"--safe-area", "X,Y,W,H",
@@ -191,17 +202,20 @@ cli::OptionTable Table(Options& o) {
            [&o](const std::string& v) -> std::string {
                o.script = v;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--screenshot", "FILE.png", "save the last frame as PNG at exit (into an existing folder)",
            [&o](const std::string& v) -> std::string {
                o.screenshot = v;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--dump-scene", "FILE.json", "write the element tree as JSON at exit",
            [&o](const std::string& v) -> std::string {
                o.dumpScene = v;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--frames", "N",
            "stop after N frames, up to 5184000 (a day of headless frames,\n"
            "which are exactly 1/60 s; headless without a script: default 1)",
@@ -211,11 +225,12 @@ cli::OptionTable Table(Options& o) {
                    return "--frames needs a count from 0 to " + std::to_string(MAX_FRAMES) + ", got " + engine::QuotedOutsideText(v);
                o.frames = n;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--dump-store", "",
            "print every stored entry with its decoded value as JSON, then exit;\n"
            "reads only, also beside a running game (status 1: no saved game)",
-           cli::SetFlag(o.dumpStore)});
+           cli::SetFlag(o.dumpStore), cli::InBrowser::Refused});
     t.Add({"--backup", "FILE",
            "write a copy of the saved game as it stands at one commit into\n"
            "FILE (a new or replaced regular file, never the saved game),\n"
@@ -226,7 +241,8 @@ cli::OptionTable Table(Options& o) {
                if (v.empty()) return "--backup needs a file to write";
                o.backup = v;
                return "";
-           }});
+           },
+           cli::InBrowser::Refused});
     t.Add({"--ads", "off|KEY=VALUE,...",
            "no ads at all, or settings of the built-in test ad network\n"
            "(e.g. --ads fill=50,delay=2); the keys:\n"
@@ -273,13 +289,13 @@ cli::OptionTable Table(Options& o) {
     t.Add({"--list-notifications", "",
            "print the scheduled reminders of the data folder as JSON\n"
            "(id, channel, title, text, local fireTime, number, status), then exit",
-           cli::SetFlag(o.listNotifications)});
+           cli::SetFlag(o.listNotifications), cli::InBrowser::Refused});
     t.Add({"--deliver-notifications", "",
            "show the reminders that are due by now (or --now), mark them\n"
            "delivered, then exit: for a timer while the game is closed",
-           cli::SetFlag(o.deliverNotifications)});
-    t.Add({"--version", "", "print the version and exit", cli::SetFlag(o.version)});
-    t.Add({"--help", "", "print this text and exit", cli::SetFlag(o.help), "-h"});
+           cli::SetFlag(o.deliverNotifications), cli::InBrowser::Refused});
+    t.Add({"--version", "", "print the version and exit", cli::SetFlag(o.version), cli::InBrowser::Refused});
+    t.Add({"--help", "", "print this text and exit", cli::SetFlag(o.help), cli::InBrowser::Refused, "-h"});
     t.Text("");
     t.Text("In the window: Space or Enter (a controller's A) spins, B (X) steps the bet per line,");
     t.Text("L (Y) the lines. P (or a tap on the board above the reels) opens the pay table. A (Start,");
@@ -301,12 +317,12 @@ const char* UsageText() {
     return text.c_str();
 }
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
+ParseResult ParseOptions(const std::vector<std::string>& args, const cli::OptionCheck& check) {
     ParseResult r;
     Options& o = r.options;
     o.dataDir = DefaultDataDir();
     o.cacheDir = DefaultCacheDir();
-    r.error = Table(o).Parse(args);
+    r.error = Table(o).Parse(args, check);
     if (!r.error.empty()) return r;
     // Pictures and dumps are written only into folders that are there.
     for (const auto* file : {&o.screenshot, &o.dumpScene}) {

@@ -6,6 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/OptionTable.h"
+
+// The simulated phone's screen: MIN_SIDE to MAX_SIDE pixels a side and at most MAX_PIXELS in
+// all, more than any phone or tablet has (every frame is drawn into a picture of that many
+// pixels, four bytes each: 64 MiB). The browser's page fits its canvas within them.
+struct ScreenLimits {
+    static constexpr int MIN_SIDE = 16, MAX_SIDE = 16384;
+    static constexpr int MAX_SQUARE_SIDE = 4096;
+    static constexpr int64_t MAX_PIXELS = int64_t(MAX_SQUARE_SIDE) * MAX_SQUARE_SIDE;
+};
+
 // The command line of the game.
 struct Options {
     std::filesystem::path dataDir;
@@ -40,7 +51,8 @@ struct ParseResult {
     std::string error;  // empty when the command line is good
 };
 
-ParseResult ParseOptions(const std::vector<std::string>& args);
+// check, when given, sees each option before it is taken (the browser's marks of the table).
+ParseResult ParseOptions(const std::vector<std::string>& args, const cli::OptionCheck& check = {});
 std::filesystem::path DefaultDataDir();
 std::filesystem::path DefaultCacheDir();
 const char* UsageText();

@@ -15,6 +15,10 @@ std::string Hex(const char* form, unsigned value) {
     return buf;
 }
 
+// The embeddings, overrides and isolates that reorder the text after them (U+202A to U+202E,
+// U+2066 to U+2069): a line showing one could read otherwise than it is.
+bool IsBidiControl(uint32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }
+
 std::string Shown(std::string_view text, bool quoted) {
     std::string out;
     size_t characters = 0, i = 0;
@@ -30,7 +34,8 @@ std::string Shown(std::string_view text, bool quoted) {
         else if (b < 0x20 || b == 0x7F) out += Hex("\\x%02X", b);
         else if (b < 0x80) out += char(b);
         else if ((n = Utf8Sequence(text, i, cp)) == 0) n = 1, out += Hex("\\x%02X", b);
-        else if (cp <= 0x9F || cp == 0x2028 || cp == 0x2029) out += Hex("\\u%04X", cp);  // C1 controls, line breaks
+        else if (cp <= 0x9F || cp == 0x2028 || cp == 0x2029 || IsBidiControl(cp))
+            out += Hex("\\u%04X", cp);  // C1 controls, line breaks, direction changes
         else out.append(text.substr(i, n));
         i += n;
         ++characters;

@@ -118,7 +118,7 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            cli::SetFlag(o.settings.newPlayer)});
     t.Add({"--json", "", "one JSON object instead of the table", cli::SetFlag(o.json)});
     t.Add({"--version", "", "the game's version, then exit", cli::SetFlag(o.version)});
-    t.Add({"--help", "", "this text", cli::SetFlag(o.help), "-h"});
+    t.Add({"--help", "", "this text", cli::SetFlag(o.help), cli::InBrowser::Taken, "-h"});
     t.Text("");
     t.Text("figures");
     t.Row("rtp", "credits won per credit staked on paid spins, free games' wins included");

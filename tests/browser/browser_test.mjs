@@ -8,7 +8,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { serve, servePromotion, launch, openGame, game, findActive } from "./site.mjs";
+import { serve, servePromotion, launch, openGame, game, findActive, watchPolicy, policyViolations } from "./site.mjs";
 import { readItem, readItems, writeItem } from "./items.mjs";
 import { killedAfter } from "./killed.mjs";
 
@@ -114,6 +114,68 @@ function sqliteEntries(file) {
   const read = "import json, sqlite3, sys; print(json.dumps(dict(sqlite3.connect(sys.argv[1]).execute(" +
                "'SELECT key, value FROM prefs'))))";
   return sorted(JSON.parse(execFileSync("python3", ["-c", read, file], { encoding: "utf8" })));
+}
+
+// The page opened at `query` without a game: the line its page of its own shows (null when
+// none came), and whether anything was stored or a game started.
+async function refusal(browser, site, query) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${site.url}?${query}`, { waitUntil: "load" });
+    // Waited for as a boolean and read after: waiting for the text itself left the driver
+    // unable to open a fourteenth page.
+    const shown = await page.waitForFunction(() => {
+      const m = document.getElementById("message");
+      return !!(m && !m.hidden && document.getElementById("message-text").textContent);
+    }, { timeout: 60000 }).then(() => true, () => false);
+    const line = shown ? await page.evaluate(() => document.getElementById("message-text").textContent) : null;
+    if (process.env.VORTALUX_BROWSER_LOG) console.log(`${query.slice(0, 200)}: ${line}`);
+    const stored = await page.evaluate(async () => localStorage.length + (await indexedDB.databases()).length);
+    const started = await page.evaluate(() => (window.vortalux ? vortalux.ready.then(() => true, () => false) : false));
+    return { line, stored, started };
+  } finally {
+    await page.close();
+  }
+}
+
+// The page's line for `query` is `line`, the game not started and nothing stored.
+async function expectRefused(browser, site, query, line) {
+  const what = query.length > 120 ? `${query.slice(0, 120)}…` : query;
+  const r = await refusal(browser, site, query);
+  expectEqual(r.line, line, `${what}: the page's line`);
+  expectEqual(r.stored, 0, `${what}: nothing stored`);
+  expectEqual(r.started, false, `${what}: no game started`);
+}
+
+// The files of the program a page loaded (its script and style, the program, its data,
+// vortalux.js), as "BUILD/name" from the page's own record of what it fetched.
+const PROGRAM_FILES = ["vortalux-page.js", "vortalux-page.css", "vortalux.js", "vortalux.wasm", "vortalux.data"];
+async function programFiles(page) {
+  const names = await page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
+  return names.map((n) => new URL(n).pathname.match(/\/builds\/([0-9a-f]+)\/([^/]+)$/))
+    .filter((m) => m && PROGRAM_FILES.includes(m[2])).map((m) => `${m[1]}/${m[2]}`).sort();
+}
+
+// Two builds of the site for a new one to be put up over the first: copies of the built site,
+// each marking in its vortalux.js which build ran it (self.vortaluxBuildPlayed), the second
+// under a build name of its own.
+function twoBuilds(siteRoot, work) {
+  const first = fs.readFileSync(path.join(siteRoot, "sw.js"), "utf8").match(/const BUILD = "([0-9a-f]+)"/)[1];
+  const second = (BigInt(`0x${first}`) ^ 0xfffffffffffn).toString(16).padStart(first.length, "0");
+  const make = (build) => {
+    const dir = path.join(work, build);
+    fs.cpSync(siteRoot, dir, { recursive: true });
+    if (build !== first) {
+      fs.renameSync(path.join(dir, "builds", first), path.join(dir, "builds", build));
+      for (const file of ["index.html", "sw.js"]) {
+        const text = fs.readFileSync(path.join(dir, file), "utf8");
+        fs.writeFileSync(path.join(dir, file), text.replaceAll(first, build));
+      }
+    }
+    fs.appendFileSync(path.join(dir, "builds", build, "vortalux.js"), `\nself.vortaluxBuildPlayed = "${build}";\n`);
+    return { build, dir };
+  };
+  return [make(first), make(second)];
 }
 
 // The same entries with their names in order, so that two maps compare as texts.
@@ -313,15 +375,19 @@ const cases = {
   // The cross-promotion through the browser's fetch, asked in the browser's language at the
   // seventh start; its picture is kept in the browser's cache and not fetched again at the
   // next start; its link opens in a new tab, and only a web address does.
+  // The site is served with the promotion's origin in its policy, as the build's own service
+  // would be, and the page breaks none of it.
   async promotion({ site }) {
     const picture = fs.readFileSync(path.join(site.root, "icons", "icon-192.png"));
     const promo = await servePromotion({ "promo.png": picture });
+    const promoted = await serve(site.root, { promotion: promo.base });
     const { browser, close } = await launch({ lang: "fr-FR" });
     try {
       let link = `${promo.base}/landing`;
       promo.setAnswer(() => `${promo.base}/img/promo.png|${link}`);
       const params = { seed: "10", now: START, "cross-url": promo.base };
-      const page = await openGame(browser, site.url, params);
+      const page = await watchPolicy(await browser.newPage());
+      await openGame(browser, promoted.url, params, page);
       await consent(page);
       // Starts two to six ask for nothing.
       for (let start = 2; start <= 6; ++start) await restart(page);
@@ -357,9 +423,11 @@ const cases = {
       await game.step(page, 1);
       await new Promise((r) => setTimeout(r, 1000));
       expectEqual((await browser.pages()).length, pagesBefore, "a store address opens no tab in the browser");
+      expectEqual(policyViolations(page), [], "no request the site's policy refused");
     } finally {
       await close();
       await promo.stop();
+      await promoted.stop();
     }
   },
 
@@ -515,7 +583,7 @@ const cases = {
           }
           return false;
         };
-        await page.goto(`${site.url}?seed=3&now=${START}`, { waitUntil: "load" });
+        await page.goto(site.url, { waitUntil: "load" });
         expect(await until(async () => await ask("performance.getEntriesByName('vortalux-first-frame').length > 0")),
                `${name}: the game draws its first frame`);
         expectEqual(await sound(), "suspended", `${name}: no sound before the player's input`);
@@ -564,20 +632,266 @@ const cases = {
   async "bad-parameter"({ browser, site }) {
     for (const query of ["test=1&seed=many", "test=1&data-dir=%2Ftmp", "test=1&screen=0x0", "test=2", "test=1&lang=fr",
                          "test=1&ads=maybe"]) {
-      const page = await browser.newPage();
-      await page.goto(`${site.url}?${query}`, { waitUntil: "load" });
-      const line = await page.waitForFunction(() => {
-        const m = document.getElementById("message");
-        return m && !m.hidden && document.getElementById("message-text").textContent;
-      }, { timeout: 60000 }).then((h) => h.jsonValue(), () => null);
-      if (process.env.VORTALUX_BROWSER_LOG) console.log(`${query}: ${line}`);
+      const { line, stored, started } = await refusal(browser, site, query);
       expect(!!line && !line.includes("\n"), `${query}: one line on the page (${JSON.stringify(line)})`);
       expect(!!line && !line.includes("--help"), `${query}: the line points to no --help, which a browser has not`);
-      expectEqual(await page.evaluate(() => localStorage.length), 0, `${query}: nothing stored in localStorage`);
-      expectEqual(await readItems(page), [], `${query}: nothing stored in IndexedDB`);
-      const started = await page.evaluate(() => (window.vortalux ? vortalux.ready.then(() => true, () => false) : false));
+      expectEqual(stored, 0, `${query}: nothing stored`);
       expectEqual(started, false, `${query}: no game started`);
+    }
+  },
+
+  // The seed and the clock replay a game (a winning first spin, a day's gifts at every visit):
+  // from the address bar they are refused with their one line, and taken only for a test,
+  // where they play as the command line's.
+  async "test-options"({ browser, site, native }) {
+    const seedLine = "--seed is not an option of the browser game, only of its tests";
+    const nowLine = "--now is not an option of the browser game, only of its tests";
+    for (const [query, line] of [
+      ["seed=34", seedLine],
+      ["seed", seedLine],
+      [`now=${START}`, nowLine],
+      ["now=2026-12-24T10:00:00%2B01:00&ads=off", nowLine],
+      ["ads=off&seed=34&now=2026-12-24T09:00:00Z", seedLine],
+      ["test=0&seed=34", "test takes only 1, got \"0\""],
+    ]) await expectRefused(browser, site, query, line);
+
+    const script = "frames 60\ntap Spin Button\nwait 6\nframes 1\n";
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-native-"));
+    try {
+      fs.writeFileSync(path.join(dir, "script.txt"), script);
+      execFileSync(native, ["--headless", "--seed", "34", "--now", START, "--ads", "off", "--notifications", "denied",
+                            "--data-dir", path.join(dir, "data"), "--cache-dir", path.join(dir, "cache"),
+                            "--script", path.join(dir, "script.txt")], { stdio: ["ignore", "ignore", "pipe"] });
+      const expected = JSON.parse(execFileSync(native, ["--dump-store", "--data-dir", path.join(dir, "data")]));
+      const page = await openGame(browser, site.url, { seed: "34", now: START, ads: "off", notifications: "denied" });
+      expectEqual(await game.script(page, script), [], "for a test: the script runs without a report");
+      expectEqual(await game.store(page), expected, "for a test: the first spin of seed 34 as the command line plays it");
       await page.close();
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  },
+
+  // Values are read whole, as the address bar gave them: a NUL cuts nothing, and a value with
+  // a control character is refused with its one line; the folders are refused whatever they
+  // name, the browser's own folders and none too.
+  async "url-values"({ browser, site }) {
+    const noControls = (name, shown) => `--${name} takes no control characters, got "${shown}"`;
+    const refused = (name) => `--${name} is not an option of the browser game`;
+    for (const [query, line] of [
+      ["test=1&seed=7%00junk", noControls("seed", "7\\x00junk")],
+      ["cross-url=http://127.0.0.1:1%00javascript:alert(1)",
+       noControls("cross-url", "http://127.0.0.1:1\\x00javascript:alert(1)")],
+      ["ads=off%0Afill=0", noControls("ads", "off\\nfill=0")],
+      ["games=off%C2%85", noControls("games", "off\\u0085")],
+      ["notifications=denied%7F", noControls("notifications", "denied\\x7F")],
+      ["screen=390x844%1B%5B2J", noControls("screen", "390x844\\x1B[2J")],
+      ["se%00ed=7", "unknown option \"--se\\x00ed=7\""],
+      ["data-dir=%2Fhome%2Fweb_user%2F.local%2Fshare%2Fvortalux", refused("data-dir")],
+      ["test=1&data-dir=%2Fdata", refused("data-dir")],
+      ["data-dir=", refused("data-dir")],
+      ["data-dir", refused("data-dir")],
+      ["cache-dir=%2Fhome%2Fweb_user%2F.cache%2Fvortalux", refused("cache-dir")],
+      ["test=1&cache-dir=", refused("cache-dir")],
+      ["cache-dir=%00", refused("cache-dir")],
+    ]) await expectRefused(browser, site, query, line);
+  },
+
+  // The page's own line shows a value from the address bar as the game's lines do: escaped
+  // (controls, line separators, the bidirectional controls that would reorder the line) and
+  // cut after as many characters, with its length; the same value as the game shows it.
+  async escaping({ browser, site }) {
+    await expectRefused(browser, site, "test=%E2%80%AEyes%00", "test takes only 1, got \"\\u202Eyes\\x00\"");
+    await expectRefused(browser, site, "test=", "test takes only 1, got \"\"");
+    const value = "a\u0000b\u202Ec\u2066d\ne\u001b[31m\u0085\u2028\"\\ ★💎é" + "x".repeat(100000);
+    const own = await refusal(browser, site, new URLSearchParams({ test: value }).toString());
+    const games = await refusal(browser, site, new URLSearchParams({ ads: value }).toString());
+    const prefix = "test takes only 1, got ", gamePrefix = "--ads takes no control characters, got ";
+    expect(own.line !== null && own.line.startsWith(prefix), `the page's own line (${(own.line || "").slice(0, 80)})`);
+    expect(games.line !== null && games.line.startsWith(gamePrefix), `the game's line (${(games.line || "").slice(0, 80)})`);
+    if (own.line === null || games.line === null) return;
+    const shown = own.line.slice(prefix.length);
+    expectEqual(shown, games.line.slice(gamePrefix.length), "the value as the game's own line shows it");
+    expect(!/[\u0000-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2069]/u.test(own.line),
+           "no control or direction change left in the page's line");
+    expect(shown.endsWith(`…" (${new TextEncoder().encode(value).length} bytes)`), `cut, with the value's length (${shown.slice(-40)})`);
+    expect(shown.startsWith('"a\\x00b\\u202Ec\\u2066d\\ne\\x1B[31m\\u0085\\u2028\\"\\\\ ★💎éxxx'),
+           `escaped from its start (${shown.slice(0, 60)})`);
+    expect(shown.length < 300, `a short line (${shown.length} characters)`);
+  },
+
+  // Only the site's own paths are the site's: an unknown one is the server's 404 before the
+  // worker is there and once it is (no page that hangs at "Loading…"), while the page itself,
+  // whatever its parameters, comes from the worker.
+  async "unknown-path"({ browser, site }) {
+    const unknown = ["nothing", "nothing/", "nothing/index.html", "index.html/", "icons/", "builds/",
+                     "builds/0123456789ab/vortalux.js", "builds/0123456789ab/index.html"];
+    const page = await browser.newPage();
+    for (const p of unknown) {
+      const response = await page.goto(`${site.url}${p}`);
+      expectEqual(response.status(), 404, `${p}, before any visit: the server's answer`);
+    }
+    await openGame(browser, site.url, { seed: "8", now: START }, page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    for (const p of unknown) {
+      const response = await page.goto(`${site.url}${p}`);
+      expectEqual(response.status(), 404, `${p}, under the worker: the server's answer`);
+      const fetched = await page.evaluate(async (url) => (await fetch(url)).status, `${site.url}${p}?x`);
+      expectEqual(fetched, 404, `${p}, fetched by a page under the worker`);
+    }
+    for (const p of ["", "?test=1&seed=8", "index.html", "index.html?x=1"]) {
+      const response = await page.goto(`${site.url}${p}`);
+      expectEqual([response.status(), response.fromServiceWorker()], [200, true], `${p || "the site's folder"}: the page from the worker`);
+    }
+  },
+
+  // Every answer of the site's server has the site's policy, no type sniffing and no referrer;
+  // each file the type of its kind; a promotion's origin given to the server is in the policy.
+  async headers({ browser, site }) {
+    const build = fs.readFileSync(path.join(site.root, "sw.js"), "utf8").match(/const BUILD = "([0-9a-f]+)"/)[1];
+    const policy = (promotion) => `default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'${promotion}; ` +
+                                  `img-src 'self' data:${promotion}; frame-ancestors 'none'`;
+    const check = async (base, promotion, rows) => {
+      for (const [p, status, type] of rows) {
+        const response = await fetch(`${base}${p}`);
+        await response.arrayBuffer();
+        const h = (name) => response.headers.get(name);
+        expectEqual([response.status, h("content-type")], [status, type], `${p || "/"}: status and type`);
+        expectEqual(h("content-security-policy"), policy(promotion), `${p || "/"}: the policy`);
+        expectEqual(h("x-content-type-options"), "nosniff", `${p || "/"}: no type sniffing`);
+        expectEqual(h("referrer-policy"), "no-referrer", `${p || "/"}: no referrer`);
+      }
+    };
+    const html = "text/html; charset=utf-8", js = "text/javascript; charset=utf-8";
+    await check(site.url, "", [
+      ["", 200, html], ["index.html", 200, html], ["sw.js", 200, js],
+      ["manifest.webmanifest", 200, "application/manifest+json"], ["icons/icon-192.png", 200, "image/png"],
+      [`builds/${build}/vortalux-page.js`, 200, js], [`builds/${build}/vortalux-page.css`, 200, "text/css; charset=utf-8"],
+      [`builds/${build}/vortalux.js`, 200, js], [`builds/${build}/vortalux.wasm`, 200, "application/wasm"],
+      [`builds/${build}/vortalux.data`, 200, "application/octet-stream"],
+      ["nothing", 404, "text/plain; charset=utf-8"], ["%2e%2e/%2e%2e/etc/passwd", 404, "text/plain; charset=utf-8"],
+      ["..%2f..%2fetc%2fpasswd", 404, "text/plain; charset=utf-8"], ["%00", 404, "text/plain; charset=utf-8"],
+    ]);
+    const promoted = await serve(site.root, { promotion: "https://cross.example.com:8443/path?x=1" });
+    try {
+      await check(promoted.url, " https://cross.example.com:8443", [["", 200, html], ["nothing", 404, "text/plain; charset=utf-8"]]);
+    } finally {
+      await promoted.stop();
+    }
+    for (const address of ["javascript:alert(1)", "file:///etc", "not an address"]) {
+      const refusedServer = await serve(site.root, { promotion: address }).then((s) => s.stop().then(() => false), () => true);
+      expect(refusedServer, `a promotion at ${address} is refused by the server`);
+    }
+    // The page the worker keeps answers with its policy too.
+    const page = await openGame(browser, site.url, { seed: "8", now: START });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    const response = await page.goto(`${site.url}?x=1`);
+    expectEqual([response.fromServiceWorker(), response.headers()["content-security-policy"]], [true, policy("")],
+                "the page from the worker: the policy");
+  },
+
+  // The game plays within the site's policy: no violation on a player's visit, through a test's
+  // play and at a visit from the worker; the canvas opens no menu of the browser's.
+  async csp({ browser, site }) {
+    const page = await watchPolicy(await browser.newPage());
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1 });
+    await page.goto(site.url, { waitUntil: "load" });
+    await page.waitForFunction(() => performance.getEntriesByName("vortalux-first-frame").length > 0, { timeout: 60000 });
+    await page.mouse.click(195, 422);
+    await new Promise((r) => setTimeout(r, 1000));
+    const menu = await page.evaluate(() => {
+      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      return document.getElementById("canvas").dispatchEvent(event);
+    });
+    expectEqual(menu, false, "the canvas's context menu is kept off");
+    await openGame(browser, site.url, { seed: "5", now: START }, page);
+    await consent(page);
+    await paidSpin(page, "under the policy");
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    await restart(page);
+    expect(await page.evaluate(() => navigator.serviceWorker.controller !== null), "the last visit from the worker");
+    await game.step(page, 60);
+    await new Promise((r) => setTimeout(r, 500));
+    expectEqual(policyViolations(page), [], "no violation of the site's policy");
+  },
+
+  // A new build put up while a visit loads, the worker of the build before in charge: the new
+  // build's worker takes the page over before it fetches the program, or between the program
+  // and vortalux.js. Each visit plays the files of the one build its page names, and the visit
+  // after plays the new build.
+  async "site-update"({ site }) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-builds-"));
+    const live = path.join(work, "live");
+    const putUp = (build) => {
+      fs.rmSync(live, { recursive: true, force: true });
+      fs.cpSync(build.dir, live, { recursive: true });
+    };
+    const [before, after] = twoBuilds(site.root, work);
+    putUp(before);
+    const served = await serve(live);
+    // What the page holds back until the new worker has taken it over (a slowed load): its
+    // fetches and vortalux.js ("files"), or vortalux.js only ("script"). Then it asks for the
+    // worker's update itself, as a forced update would.
+    const holdUntilTakeover = (what) => {
+      const takenOver = new Promise((resolve) => {
+        navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true));
+        setTimeout(() => resolve(false), 30000);
+      });
+      window.vortaluxTakenOver = takenOver;
+      if (what === "files") {
+        const realFetch = window.fetch;
+        window.fetch = async (...args) => { await takenOver; return realFetch(...args); };
+      }
+      const realAppend = Node.prototype.appendChild;
+      Node.prototype.appendChild = function (child) {
+        if (child instanceof HTMLScriptElement && /\/vortalux\.js$/.test(child.src)) {
+          takenOver.then(() => realAppend.call(this, child));
+          return child;
+        }
+        return realAppend.call(this, child);
+      };
+      navigator.serviceWorker.ready.then((registration) => registration.update()).catch(() => {});
+    };
+    const played = async (page, build, what) => {
+      expectEqual(await programFiles(page), PROGRAM_FILES.map((f) => `${build.build}/${f}`).sort(), `${what}: the files loaded`);
+      expectEqual(await page.evaluate(() => self.vortaluxBuildPlayed), build.build, `${what}: the vortalux.js that ran`);
+      await game.step(page, 30);
+      expect(!!findActive(await game.scene(page), "Spin Button"), `${what}: the machine is there`);
+      await paidSpin(page, what);
+    };
+    try {
+      for (const held of ["files", "script"]) {
+        putUp(before);
+        const { browser, close } = await launch();
+        try {
+          let page = await openGame(browser, served.url, { seed: "3", now: START, ads: "off", notifications: "denied" });
+          await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+          await page.close();
+          putUp(after);
+          page = await browser.newPage();
+          await page.evaluateOnNewDocument(holdUntilTakeover, held);
+          await openGame(browser, served.url, { seed: "3", now: START, ads: "off", notifications: "denied" }, page);
+          expect(await page.evaluate(() => window.vortaluxTakenOver), `${held} held: the new build's worker took over meanwhile`);
+          await played(page, before, `${held} held, the visit under way`);
+          // Once the new worker is active, the build before is still kept, for a visit such
+          // as this one that had not fetched its files yet.
+          const kept = await page.evaluate(async () => {
+            const registration = await navigator.serviceWorker.ready;
+            while (registration.active.state !== "activated") await new Promise((r) => setTimeout(r, 50));
+            return (await caches.keys()).filter((n) => n.startsWith("vortalux-site-"));
+          });
+          expectEqual(kept, [before, after].map((b) => `vortalux-site-${b.build}`), `${held} held: the caches kept`);
+          await page.close();
+          page = await openGame(browser, served.url, { seed: "3", now: START, ads: "off", notifications: "denied" });
+          await played(page, after, `${held} held, the visit after`);
+          await page.close();
+        } finally {
+          await close();
+        }
+      }
+    } finally {
+      await served.stop();
+      fs.rmSync(work, { recursive: true, force: true });
     }
   },
 

@@ -6,41 +6,9 @@ import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
-const TYPES = {
-  ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".mjs": "text/javascript",
-  ".wasm": "application/wasm", ".data": "application/octet-stream", ".json": "application/json",
-  ".webmanifest": "application/manifest+json", ".png": "image/png", ".svg": "image/svg+xml",
-};
-
-// Serves `root` on 127.0.0.1 at a port the system chose; stop() closes it and every connection.
-export async function serve(root) {
-  root = path.resolve(root);
-  const sockets = new Set();
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, "http://127.0.0.1");
-    let file = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, "");
-    if (file.endsWith("/")) file += "index.html";
-    const full = path.join(root, file);
-    if (!full.startsWith(root + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
-      response.writeHead(404).end("not found");
-      return;
-    }
-    const body = fs.readFileSync(full);
-    response.writeHead(200, {
-      "Content-Type": TYPES[path.extname(full)] || "application/octet-stream",
-      "Content-Length": body.length,
-      "Cache-Control": "no-cache",
-    });
-    response.end(body);
-  });
-  server.on("connection", (s) => { sockets.add(s); s.on("close", () => sockets.delete(s)); });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    root,
-    url: `http://127.0.0.1:${server.address().port}/`,
-    stop: () => new Promise((resolve) => { for (const s of sockets) s.destroy(); server.close(resolve); }),
-  };
-}
+// The site is served by the server of `make web` (scripts/web-serve.mjs), headers and all:
+// serve(root, { promotion }) on 127.0.0.1 at a port the system chose; stop() closes it.
+export { serveSite as serve } from "../../scripts/web-serve.mjs";
 
 // Debian's chromium, headless, drawing WebGL through SwiftShader, with a fresh profile (a
 // first visit) that close() removes.
@@ -111,6 +79,22 @@ export async function openGame(browser, siteUrl, params = {}, page = null) {
   await page.evaluate(() => window.vortalux.ready);
   return page;
 }
+
+// The site's policy watched in a page over all its loads: every securitypolicyviolation of
+// its documents is kept, as "directive: what was refused (where)"; policyViolations(page) lists them.
+const violations = new WeakMap();
+export async function watchPolicy(page) {
+  const seen = [];
+  violations.set(page, seen);
+  await page.exposeFunction("vortaluxPolicyViolation", (what) => { seen.push(what); });
+  await page.evaluateOnNewDocument(() => {
+    document.addEventListener("securitypolicyviolation", (e) => {
+      window.vortaluxPolicyViolation(`${e.violatedDirective}: ${e.blockedURI || "inline"} (${e.sourceFile}:${e.lineNumber})`);
+    });
+  });
+  return page;
+}
+export const policyViolations = (page) => [...(violations.get(page) || [])];
 
 // The game's test object, called in the page.
 export const game = {

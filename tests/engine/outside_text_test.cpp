@@ -1,5 +1,6 @@
-// Text from outside shown in a log line or message: control characters escaped, bytes that
-// are no UTF-8 shown as such, long text cut with its full length given.
+// Text from outside shown in a log line or message: control characters and the characters
+// that reorder a line escaped, bytes that are no UTF-8 shown as such, long text cut with its
+// full length given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +24,13 @@ TEST(OutsideText, EscapesControlsAndBadBytesAndKeepsTheRest) {
         {"C1 \xc2\x9b" "2J and \xe2\x80\xa8", "C1 \\u009B2J and \\u2028", "\"C1 \\u009B2J and \\u2028\""},
         {"bad \x9b\xff \xc3", "bad \\x9B\\xFF \\xC3", "\"bad \\x9B\\xFF \\xC3\""},
         {"Grüße ★ 💎", "Grüße ★ 💎", "\"Grüße ★ 💎\""},
+        // The bidirectional controls that would show "exe.png" as "gnp.exe", and their
+        // neighbours that reorder nothing.
+        {"\u202Egnp.exe", "\\u202Egnp.exe", "\"\\u202Egnp.exe\""},
+        {"\u2029\u202A\u202D\u202E\u202F", "\\u2029\\u202A\\u202D\\u202E\u202F",
+         "\"\\u2029\\u202A\\u202D\\u202E\u202F\""},
+        {"\u2065\u2066\u2067\u2068\u2069\u206A", "\u2065\\u2066\\u2067\\u2068\\u2069\u206A",
+         "\"\u2065\\u2066\\u2067\\u2068\\u2069\u206A\""},
         {"say \"hi\" \\ back", "say \"hi\" \\\\ back", "\"say \\\"hi\\\" \\\\ back\""},
         {"", "", "\"\""},
     };
@@ -47,4 +55,10 @@ TEST(OutsideText, LongTextIsCutAfterAboutTwoHundredCharactersWithItsLength) {
     const std::string shown = OutsideText(std::string(1000, '\x1b'));
     EXPECT_EQ(shown.rfind("\\x1B… (1000 bytes)"), shown.size() - std::string("\\x1B… (1000 bytes)").size());
     EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    // A direction change is one character too, escaped whole at the cut.
+    std::string overrides;
+    for (int i = 0; i < 300; ++i) overrides += "\u202E";
+    std::string escaped;
+    for (int i = 0; i < 200; ++i) escaped += "\\u202E";
+    EXPECT_EQ(OutsideText(overrides), escaped + "… (900 bytes)");
 }

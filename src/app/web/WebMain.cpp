@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/web/PageArguments.h"
 #include "app/web/WebApp.h"
 #include "app/web/WebOptions.h"
 #include "engine/Json.h"
@@ -107,16 +109,20 @@ void OnAnimationFrame(void*) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
-    std::vector<std::string> args(argv + 1, argv + argc);
-    WebOptionsResult parsed = ParseWebOptions(args);
+    g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
+    const std::optional<std::vector<std::string>> args = PageArguments();
+    if (!args) {
+        Fail("the page handed the game no arguments");
+        return 2;
+    }
+    WebOptionsResult parsed = ParseWebOptions(*args, g_testing);
     if (!parsed.error.empty()) {
         Fail(parsed.error);
         return 2;
     }
     g_options = std::move(parsed.options);
-    g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
     // One game per saved game: nothing is read or written before this tab holds the lock.
     platform::WebSaveLock::Request();
     emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, 0);

@@ -1,37 +1,48 @@
 #include "app/web/WebOptions.h"
 
+#include <cstdint>
 #include <string_view>
 
-WebOptionsResult ParseWebOptions(const std::vector<std::string>& args) {
+#include "engine/OutsideText.h"
+
+namespace {
+
+// C0 controls (NUL among them), DEL, and the C1 controls U+0080 to U+009F (in UTF-8 C2 80 to
+// C2 9F): nothing a parameter of the game needs, and what would cut or garble it on its way.
+bool HasControlCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t b = uint8_t(text[i]);
+        if (b < 0x20 || b == 0x7F) return true;
+        if (b == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) >= 0x80 && uint8_t(text[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+WebOptionsResult ParseWebOptions(const std::vector<std::string>& args, bool testing) {
+    const cli::OptionCheck inBrowser = [testing](const cli::Option& option, const std::string& value) -> std::string {
+        switch (option.inBrowser) {
+            case cli::InBrowser::Refused:
+                return option.name + " is not an option of the browser game";
+            case cli::InBrowser::TestsOnly:
+                if (!testing) return option.name + " is not an option of the browser game, only of its tests";
+                break;
+            case cli::InBrowser::Taken:
+                break;
+        }
+        if (HasControlCharacter(value))
+            return option.name + " takes no control characters, got " + engine::QuotedOutsideText(value);
+        return "";
+    };
+    ParseResult parsed = ParseOptions(args, inBrowser);
     WebOptionsResult r;
-    ParseResult parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
         r.error = parsed.error;
         return r;
     }
-    const Options& o = parsed.options;
-    const struct { bool given; const char* name; } refused[] = {
-        {o.dataDir != DefaultDataDir(), "--data-dir"},
-        {o.cacheDir != DefaultCacheDir(), "--cache-dir"},
-        {o.headless, "--headless"},
-        {o.frames.has_value(), "--frames"},
-        {o.dumpStore, "--dump-store"},
-        {o.backup.has_value(), "--backup"},
-        {o.script.has_value(), "--script"},
-        {o.screenshot.has_value(), "--screenshot"},
-        {o.dumpScene.has_value(), "--dump-scene"},
-        {o.listNotifications, "--list-notifications"},
-        {o.deliverNotifications, "--deliver-notifications"},
-        {o.version, "--version"},
-        {o.help, "--help"},
-    };
-    for (const auto& option : refused) {
-        if (option.given) {
-            r.error = std::string(option.name) + " is not an option of the browser game";
-            return r;
-        }
-    }
-    r.options = parsed.options;
+    r.options = std::move(parsed.options);
     return r;
 }
 

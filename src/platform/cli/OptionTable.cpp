@@ -1,5 +1,6 @@
 #include "platform/cli/OptionTable.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "engine/OutsideText.h"
@@ -37,28 +38,25 @@ const Option* OptionTable::Find(const std::string& name) const {
     return nullptr;
 }
 
-std::string OptionTable::Parse(const std::vector<std::string>& args) const {
+std::string OptionTable::Parse(const std::vector<std::string>& args, const OptionCheck& check) const {
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        const std::string* inlineValue = nullptr;
-        std::string afterEquals;
+        std::optional<std::string> inlineValue;
         if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            afterEquals = name.substr(eq + 1);
-            inlineValue = &afterEquals;
+            inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
         const Option* option = Find(name);
         if (!option) return "unknown option " + engine::QuotedOutsideText(args[i]) + _unknownHint;
-        std::string value;
-        if (option->value.empty()) {
-            if (inlineValue) return name + " takes no value";
-        } else if (inlineValue) {
-            value = *inlineValue;
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return name + " needs a value";
+        const bool takesValue = !option->value.empty();
+        const bool valueFollows = takesValue && !inlineValue && i + 1 < args.size();
+        std::string value = inlineValue ? *inlineValue : valueFollows ? args[i + 1] : std::string();
+        if (check) {
+            if (std::string why = check(*option, value); !why.empty()) return why;
         }
+        if (!takesValue && inlineValue) return name + " takes no value";
+        if (takesValue && !inlineValue && !valueFollows) return name + " needs a value";
+        if (valueFollows) ++i;
         if (std::string why = option->take(value); !why.empty()) return why;
     }
     return "";
