@@ -8,6 +8,7 @@ import zlib from "node:zlib";
 // The browser tests' chromium, driver, fresh profile and the site's server (tests/browser,
 // installed by scripts/setup).
 import { launch, serve } from "../tests/browser/site.mjs";
+import { readItem, writeItem } from "../tests/browser/items.mjs";
 
 const [mode, site, docs] = process.argv.slice(2);
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -121,6 +122,72 @@ async function bench(base) {
               `frames (goal: median at most 8 ms); ${(spin.frames / spin.seconds).toFixed(1)} frames a second ` +
               `drawn (the browser's own drawing included)`);
   console.log(`wasm heap: ${mb(spin.heap)}`);
+  await storage(base);
+}
+
+// The checksum of an item's body, as entriesitem writes it (FNV-1a, 64 bits).
+function fnv1a(text) {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of Buffer.from(text, "latin1")) hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return hash.toString(16).padStart(16, "0");
+}
+
+// What a commit costs in IndexedDB (from the write's transaction asked to its completion), how
+// long the reels waited for a spin to be stored, and the frames' own work with a saved game of
+// `fillerBytes` more (0: the game's own entries only), over ten spins played in real time.
+async function storageRun(base, fillerBytes) {
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    const waits = [];
+    page.on("console", (m) => {
+      const waited = /the reels waited (\d+) ms/.exec(m.text());
+      if (waited) waits.push(Number(waited[1]));
+    });
+    await page.setViewport(PHONE);
+    const url = `${base}/?ads=off&notifications=denied&seed=3&now=2026-12-23T09:00:00Z&test=1`;
+    await page.goto(url);
+    await page.waitForFunction(() => window.vortalux);
+    await page.evaluate(() => vortalux.ready);
+    if (fillerBytes > 0) {
+      // A whole saved item with a foreign entry of that size, as an edited or grown save.
+      await page.evaluate(() => vortalux.step(30));
+      const item = await readItem(page, "vortalux.save");
+      const lines = item.split("\n").slice(1).filter(Boolean);
+      lines.push("zz-filler\t" + "x".repeat(fillerBytes));
+      lines.sort();
+      const body = lines.map((l) => l + "\n").join("");
+      await writeItem(page, "vortalux.save", `VORTALUX save 1 ${lines.length} ${fnv1a(body)}\n${body}`);
+      await page.reload();
+      await page.waitForFunction(() => window.vortalux);
+      await page.evaluate(() => vortalux.ready);
+    }
+    return await page.evaluate(async () => {
+      vortalux.play();
+      await new Promise((r) => setTimeout(r, 1000));
+      const start = vortalux.frames().frames, written = vortalux.storageTimes().length;
+      for (let i = 0; i < 10; ++i) {
+        vortalux.tap("Spin Button");
+        await new Promise((r) => setTimeout(r, 3000));
+      }
+      const f = vortalux.frames();
+      return { work: f.workMs.slice(Math.max(0, f.workMs.length - (f.frames - start))),
+               commits: vortalux.storageTimes().slice(written) };
+    }).then((r) => ({ ...r, waits }));
+  } finally {
+    await close();
+  }
+}
+
+async function storage(base) {
+  const q = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
+  for (const [what, filler] of [["the game's own save", 0], ["a save of 4.5 MB", 4500000]]) {
+    const r = await storageRun(base, filler);
+    console.log(`${what}: a commit in IndexedDB takes median ${median(r.commits).toFixed(1)} ms, 95th percentile ` +
+                `${q(r.commits, 0.95).toFixed(1)} ms (${r.commits.length} commits); the reels waited for it ` +
+                `${r.waits.length} times in 10 spins${r.waits.length ? ` (${r.waits.join(", ")} ms)` : ""}; frame work ` +
+                `median ${median(r.work).toFixed(2)} ms, longest ${q(r.work, 1).toFixed(2)} ms`);
+  }
 }
 
 async function shots(base, dir) {

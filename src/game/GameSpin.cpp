@@ -114,9 +114,18 @@ void Game::SpinReels() {
         return;
     }
     // The reels land on the outcome only once the spin paid for is stored: a game stopped
-    // before that has shown nothing it must keep.
+    // before that has shown nothing it must keep. A wait is logged with its length.
     _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _reelIndex[0],
-                        [commit = _spinCommit] { return SecurityPlayerPrefs::IsCommitted(commit); });
+                        [this, commit = _spinCommit, waitingSince = -1.0]() mutable {
+                            const bool stored = SecurityPlayerPrefs::IsCommitted(commit);
+                            const double now = _loop ? _loop->time() : 0.0;
+                            if (!stored && waitingSince < 0) waitingSince = now;
+                            if (stored && waitingSince >= 0)
+                                Logger::Log("the reels waited " + std::to_string(int((now - waitingSince) * 1000 + 0.5)) +
+                                                " ms for the spin to be stored",
+                                            "SpinReels");
+                            return stored;
+                        });
 }
 
 void Game::OnReelBroken(int gap, int tag) {

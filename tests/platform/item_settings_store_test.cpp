@@ -283,3 +283,95 @@ TEST(EntriesItem, ADamagedItemGivesEveryEntryThatStillReads) {
     // A whole item of another kind gives none of its lines.
     EXPECT_TRUE(entriesitem::Decode("games", text).entries.empty());
 }
+
+TEST(ItemSettingsStore, ALargeTableIsWrittenAsItsChangesWhileTheyStaySmall) {
+    MemoryItemStorage items;
+    const std::string big(ItemSettingsStore::LARGE_TABLE, 'B');
+    {
+        ItemSettingsStore store(items, {});
+        store.SetString("big", big);
+        store.SetString("Credit", "1000");
+        ASSERT_TRUE(store.Commit());
+    }
+    const std::string base = Item(items, ItemSettingsStore::ITEM);
+    ItemSettingsStore store(items, {});
+    // Each commit writes only the changes item, which holds every change since the base.
+    for (int spin = 1; spin <= 20; ++spin) {
+        store.SetString("Credit", std::to_string(1000 - spin));
+        store.SetString("PlayCount", std::to_string(spin));
+        if (spin == 5) store.DeleteKey("Credit");
+        ASSERT_TRUE(store.Commit());
+        ASSERT_EQ(Item(items, ItemSettingsStore::ITEM), base) << spin;
+        ASSERT_LT(Item(items, ItemSettingsStore::CHANGES_ITEM).size(), 400u) << spin;
+    }
+    const Map expected = {{"big", big}, {"Credit", "980"}, {"PlayCount", "20"}};
+    EXPECT_EQ(ItemSettingsStore::ReadOnly(items).entries, expected);
+    EXPECT_TRUE(ItemSettingsStore::ReadOnly(items).whole);
+    {
+        ItemSettingsStore restarted(items, {});
+        EXPECT_EQ(ToMap(restarted.Entries()), expected);
+        restarted.DeleteKey("PlayCount");
+        ASSERT_TRUE(restarted.Commit());
+    }
+    EXPECT_EQ(ItemSettingsStore::ReadOnly(items).entries, (Map{{"big", big}, {"Credit", "980"}}));
+
+    // Changes past their bound go into a new base, and the changes item is removed.
+    ItemSettingsStore more(items, {});
+    more.SetString("filler", std::string(ItemSettingsStore::MAX_CHANGES, 'F'));
+    ASSERT_TRUE(more.Commit());
+    EXPECT_EQ(Item(items, ItemSettingsStore::CHANGES_ITEM), "<none>");
+    EXPECT_EQ(entriesitem::Decode(ItemSettingsStore::KIND, Item(items, ItemSettingsStore::ITEM)).entries,
+              (Map{{"big", big}, {"Credit", "980"}, {"filler", std::string(ItemSettingsStore::MAX_CHANGES, 'F')}}));
+}
+
+TEST(ItemSettingsStore, ChangesOfAnOlderBaseAreNotRead) {
+    // Stopped after a new base was stored, before the changes of the old one were removed.
+    MemoryItemStorage items;
+    const std::string big(ItemSettingsStore::LARGE_TABLE, 'B');
+    {
+        ItemSettingsStore store(items, {});
+        store.SetString("big", big);
+        ASSERT_TRUE(store.Commit());
+        store.SetString("Credit", "1");
+        ASSERT_TRUE(store.Commit());  // into the changes
+    }
+    const std::string oldChanges = Item(items, ItemSettingsStore::CHANGES_ITEM);
+    ASSERT_NE(oldChanges, "<none>");
+    {
+        ItemSettingsStore store(items, {});
+        store.SetString("Credit", "2");
+        store.SetString("filler", std::string(ItemSettingsStore::MAX_CHANGES, 'F'));  // a new base
+        ASSERT_TRUE(store.Commit());
+    }
+    std::string why;
+    items.Set(ItemSettingsStore::CHANGES_ITEM, oldChanges, why);  // as if its removal never came
+    ItemSettingsStore restarted(items, {});
+    EXPECT_EQ(restarted.GetString("Credit"), "2");
+    EXPECT_FALSE(restarted.FoundDamage().found);
+    EXPECT_TRUE(ItemSettingsStore::ReadOnly(items).whole);
+}
+
+TEST(ItemSettingsStore, DamagedChangesAreMovedAsideAndWhatReadsIsKept) {
+    MemoryItemStorage items;
+    const std::string big(ItemSettingsStore::LARGE_TABLE, 'B');
+    {
+        ItemSettingsStore store(items, {});
+        store.SetString("big", big);
+        ASSERT_TRUE(store.Commit());
+        store.SetString("Credit", "7");
+        store.SetString("PlayCount", "3");
+        ASSERT_TRUE(store.Commit());
+    }
+    const std::string changes = Item(items, ItemSettingsStore::CHANGES_ITEM);
+    const std::string cut = changes.substr(0, changes.size() - 2);  // its last line cut short
+    std::string why;
+    items.Set(ItemSettingsStore::CHANGES_ITEM, cut, why);
+    ItemSettingsStore store(items, {});
+    EXPECT_TRUE(store.FoundDamage().found);
+    EXPECT_EQ(store.GetString("Credit"), "7");  // "+Credit" comes before "+PlayCount"
+    const auto copies = testsupport::DamagedCopies(items, ItemSettingsStore::CHANGES_ITEM);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Item(items, copies[0]), cut);
+    ASSERT_TRUE(store.Commit());
+    EXPECT_EQ(ItemSettingsStore::ReadOnly(items).entries, (Map{{"big", big}, {"Credit", "7"}}));
+}

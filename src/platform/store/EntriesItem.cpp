@@ -180,4 +180,10 @@ Decoded Decode(const std::string& kind, const std::string& text) {
     return decoded;
 }
 
+std::string ChecksumField(const std::string& text) {
+    const std::string header = text.substr(0, text.find('\n'));
+    const size_t at = header.rfind(' ');
+    return at == std::string::npos ? std::string() : header.substr(at + 1);
+}
+
 }  // namespace platform::entriesitem

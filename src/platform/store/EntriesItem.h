@@ -30,4 +30,7 @@ struct Decoded {
 };
 Decoded Decode(const std::string& kind, const std::string& text);
 
+// The checksum field of an item's header line as it stands (whole or not); "" without one.
+std::string ChecksumField(const std::string& text);
+
 }  // namespace platform::entriesitem

@@ -60,21 +60,35 @@ ItemStorage::Read MemoryItemStorage::Get(const std::string& name) const {
 }
 
 ItemStorage::Result MemoryItemStorage::Set(const std::string& name, const std::string& text, std::string& why) {
+    return Write(name, text, why);
+}
+
+ItemStorage::Result MemoryItemStorage::Remove(const std::string& name, std::string& why) {
+    return Write(name, std::nullopt, why);
+}
+
+ItemStorage::Result MemoryItemStorage::Write(const std::string& name, std::optional<std::string> text, std::string& why) {
     if (_blocked) {
         why = kBlocked;
         return Result::Unavailable;
     }
     auto it = _items.find(name);
     const size_t old = it == _items.end() ? 0 : name.size() + it->second.size();
-    if (_quota != 0 && Used() - old + name.size() + text.size() > _quota) {
+    if (text && _quota != 0 && Used() - old + name.size() + text->size() > _quota) {
         why = "quota exceeded";
         return Result::Full;
     }
-    _items[name] = text;
+    if (text) _items[name] = *text;
+    else _items.erase(name);
     ++_writes;
     ++_asked;
-    if (_later) _unwritten.push_back({_asked, name, text});
-    else _stored[name] = text;
+    if (_later) {
+        _unwritten.push_back({_asked, name, std::move(text)});
+    } else if (text) {
+        _stored[name] = *text;
+    } else {
+        _stored.erase(name);
+    }
     return Result::Ok;
 }
 
@@ -83,7 +97,8 @@ void MemoryItemStorage::CompleteWrites(size_t count, Result result) {
     for (size_t i = 0; i < count; ++i) {
         Unwritten& w = _unwritten[i];
         if (result == Result::Ok) {
-            _stored[w.name] = std::move(w.text);
+            if (w.text) _stored[w.name] = std::move(*w.text);
+            else _stored.erase(w.name);
         } else {
             _lateFailures[w.write] = result == Result::Full ? "quota exceeded" : kBlocked;
         }

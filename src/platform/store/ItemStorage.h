@@ -30,6 +30,8 @@ public:
     virtual Result Set(const std::string& name, const std::string& text, std::string& why) = 0;
     // Copies the item `from` to `to` exactly as stored (whatever it holds); `from` stays.
     virtual Result Copy(const std::string& from, const std::string& to, std::string& why) = 0;
+    // Removes the item (Ok when there is none).
+    virtual Result Remove(const std::string& name, std::string& why) = 0;
     // Every item's name, sorted.
     virtual std::vector<std::string> Names() const = 0;
 
@@ -77,6 +79,7 @@ public:
     Read Get(const std::string& name) const override;
     Result Set(const std::string& name, const std::string& text, std::string& why) override;
     Result Copy(const std::string& from, const std::string& to, std::string& why) override;
+    Result Remove(const std::string& name, std::string& why) override;
     std::vector<std::string> Names() const override;
 
     bool WritesLater() const override { return _later; }
@@ -88,8 +91,10 @@ private:
     size_t Used() const;
     struct Unwritten {
         uint64_t write;
-        std::string name, text;
+        std::string name;
+        std::optional<std::string> text;  // none: removed
     };
+    Result Write(const std::string& name, std::optional<std::string> text, std::string& why);
     std::map<std::string, std::string> _items;   // what the game reads
     std::map<std::string, std::string> _stored;  // what storage holds (= _items unless writes complete later)
     std::vector<Unwritten> _unwritten;            // oldest first

@@ -33,7 +33,8 @@ EM_JS(void, vortalux_items_open, (), {
                 s.busy++;
                 try {
                     var tx = s.db.transaction("items", "readwrite", {durability: "strict"});
-                    tx.objectStore("items").put(text, name);
+                    if (text === null) tx.objectStore("items").delete(name);
+                    else tx.objectStore("items").put(text, name);
                     tx.oncomplete = function() {
                         if (s.unstored[name] === text) delete s.unstored[name];
                         s.finished();
@@ -158,12 +159,12 @@ EM_JS(void, vortalux_items_field_read, (int i, int field, char* out, int size), 
 });
 EM_JS(void, vortalux_items_read_done, (), { Module.vortaluxItems.items = []; });
 
-// One item written in one transaction; 0 when asked (it completes later), 2 when IndexedDB
-// refuses at once.
+// One item written (text null: removed) in one transaction; 0 when asked (it completes
+// later), 2 when IndexedDB refuses at once.
 EM_JS(int, vortalux_items_put, (const char* name, const char* text, int length, double write), {
     var s = Module.vortaluxItems;
     var key = UTF8ToString(name);
-    var value = UTF8ToString(text, length);
+    var value = text ? UTF8ToString(text, length) : null;
     var started = performance.now();
     var finish = function(error) {
         if (s.hold) {
@@ -193,7 +194,8 @@ EM_JS(int, vortalux_items_put, (const char* name, const char* text, int length, 
     var tx;
     try {
         tx = s.db.transaction("items", "readwrite", {durability: "strict"});
-        tx.objectStore("items").put(value, key);
+        if (value === null) tx.objectStore("items").delete(key);
+        else tx.objectStore("items").put(value, key);
     } catch (e) {
         console.warn("storage: " + key + " not stored: IndexedDB: " + e.name);
         return 2;
@@ -242,7 +244,8 @@ EM_JS(int, vortalux_local_read, (const char* name, char* out, int size), {
 
 EM_JS(int, vortalux_local_write, (const char* name, const char* text, int length), {
     try {
-        window.localStorage.setItem(UTF8ToString(name), UTF8ToString(text, length));
+        if (text) window.localStorage.setItem(UTF8ToString(name), UTF8ToString(text, length));
+        else window.localStorage.removeItem(UTF8ToString(name));
         return 0;
     } catch (e) {
         var full = e && (e.name === 'QuotaExceededError' || e.code === 22 || e.name === 'NS_ERROR_DOM_QUOTA_REACHED');
@@ -330,18 +333,22 @@ ItemStorage::Read WebItemStorage::Get(const std::string& name) const {
     return read;
 }
 
-ItemStorage::Result WebItemStorage::Put(const std::string& name, const std::string& text, std::string& why) {
-    if (!_indexedDb) return Answer(vortalux_local_write(name.c_str(), text.c_str(), int(text.size())), why);
-    if (vortalux_items_put(name.c_str(), text.c_str(), int(text.size()), double(_asked + 1)) != kOk)
-        return Answer(kUnavailable, why);
+ItemStorage::Result WebItemStorage::Put(const std::string& name, const std::string* text, std::string& why) {
+    const char* bytes = text ? text->c_str() : nullptr;
+    const int length = text ? int(text->size()) : 0;
+    if (!_indexedDb) return Answer(vortalux_local_write(name.c_str(), bytes, length), why);
+    if (vortalux_items_put(name.c_str(), bytes, length, double(_asked + 1)) != kOk) return Answer(kUnavailable, why);
     ++_asked;
-    _items[name] = text;
+    if (text) _items[name] = *text;
+    else _items.erase(name);
     return Result::Ok;
 }
 
 ItemStorage::Result WebItemStorage::Set(const std::string& name, const std::string& text, std::string& why) {
-    return Put(name, text, why);
+    return Put(name, &text, why);
 }
+
+ItemStorage::Result WebItemStorage::Remove(const std::string& name, std::string& why) { return Put(name, nullptr, why); }
 
 ItemStorage::Result WebItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {
     const Read read = Get(from);
@@ -353,7 +360,7 @@ ItemStorage::Result WebItemStorage::Copy(const std::string& from, const std::str
         why = "no item " + from;
         return Result::Unavailable;
     }
-    return Put(to, *read.text, why);
+    return Put(to, &*read.text, why);
 }
 
 std::vector<std::string> WebItemStorage::Names() const {

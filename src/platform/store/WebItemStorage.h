@@ -41,6 +41,7 @@ public:
     Read Get(const std::string& name) const override;
     Result Set(const std::string& name, const std::string& text, std::string& why) override;
     Result Copy(const std::string& from, const std::string& to, std::string& why) override;
+    Result Remove(const std::string& name, std::string& why) override;
     std::vector<std::string> Names() const override;
 
     bool WritesLater() const override { return _indexedDb; }
@@ -52,7 +53,8 @@ public:
     bool Busy() const;
 
 private:
-    Result Put(const std::string& name, const std::string& text, std::string& why);
+    // Writes the text, or removes the item without one.
+    Result Put(const std::string& name, const std::string* text, std::string& why);
 
     bool _indexedDb = false;
     std::map<std::string, std::string> _items;  // IndexedDB: every item, as last asked
