@@ -521,6 +521,26 @@ const cases = {
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
   },
 
+  // A slow disk: while the storage's writes do not complete, a paid spin's reels spin on and
+  // nothing is settled; once they complete, the reels land and the spin is settled.
+  async "slow-storage"({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "23", now: START, notifications: "denied", ads: "off" });
+    await game.step(page, 30);
+    const before = number((await game.store(page)).PlayCount || 0);
+    await page.evaluate(() => vortalux.holdStorage(true));
+    expect(await game.tap(page, "Spin Button"), "the spin button can be tapped");
+    await page.evaluate(() => vortalux.play());
+    await new Promise((r) => setTimeout(r, 4000));
+    await page.evaluate(() => vortalux.pause());
+    expectEqual(number((await game.store(page)).PlayCount || 0), before, "held: the spin is not settled");
+    const frames = await page.evaluate(() => vortalux.frames().frames);
+    expect(frames > 40, `held: the game's frames went on (${frames})`);
+    await page.evaluate(() => { vortalux.holdStorage(false); vortalux.play(); });
+    const settled = await page.waitForFunction((n) => Number(vortalux.store().PlayCount || 0) > n,
+                                               { timeout: 20000 }, before).then(() => true, () => false);
+    expect(settled, "released: the reels land and the spin is settled");
+  },
+
   // The items an earlier build kept in localStorage are read once and moved into IndexedDB:
   // the game plays on from them, and they leave localStorage once IndexedDB holds them.
   async "from-local-storage"({ browser, site }) {
