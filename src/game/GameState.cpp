@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 
 void Game::Start() {
     LoadState();
-    BuildTables();
     RestoreReelPositions();
     ResetSpinResults();
     _hasUnfinishedSpin = ReadUnfinishedSpin();
@@ -33,7 +32,7 @@ void Game::Start() {
     if (_hasUnfinishedSpin) {
         StartupStep("resume spin");
         ResumeUnfinishedSpin();
-    } else if (_freeTotal > 0) {
+    } else if (_machine.InFreeGames()) {
         StartupStep("resume free games");
         ResumeFreeGames();
     }
@@ -100,52 +99,42 @@ void Game::LoadState() {
     KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
     // 3. credits: the entry (an older 32-bit one reads the same), else a new player's; an
-    // entry that is no number is logged by the store
-    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, CREDITS);
-    if (_credit < 0 || _credit > CREDIT_LIMIT) {
-        // Play never leaves this range; beyond it the arithmetic of a spin could overflow.
-        const int64_t fixed = std::clamp<int64_t>(_credit, 0, CREDIT_LIMIT);
-        Logger::Log("stored \"Credit\" " + std::to_string(_credit) + " out of range, using " + std::to_string(fixed),
+    // entry that is no number is logged by the store. The machine keeps each figure within
+    // the range in which play never overflows; a stored one beyond it is said.
+    const int64_t credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, Machine::CREDITS);
+    _machine.SetCredit(credit);
+    if (_machine.credit() != credit)
+        Logger::Log("stored \"Credit\" " + std::to_string(credit) + " out of range, using " +
+                        std::to_string(_machine.credit()),
                     "start-up");
-        _credit = fixed;
-    }
 
     // 4. bet, lines, free games, counters
-    _bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
-    if (_bet < 1) {
+    const int bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
+    _machine.SetBet(bet);
+    if (bet < 1) {
         Logger::Log("stored \"Bet\" below 1, using 1", "start-up");
-        _bet = 1;
-    }
-    if (_bet > BET_LIMIT) {
-        Logger::Log("stored \"Bet\" " + std::to_string(_bet) + " above " + std::to_string(BET_LIMIT) + ", using " +
-                        std::to_string(BET_LIMIT),
+    } else if (_machine.bet() != bet) {
+        Logger::Log("stored \"Bet\" " + std::to_string(bet) + " above " + std::to_string(Machine::BET_LIMIT) +
+                        ", using " + std::to_string(_machine.bet()),
                     "start-up");
-        _bet = BET_LIMIT;
     }
-    _payline = SecurityPlayerPrefs::GetInt(keys::PAYLINE, 20);
-    if (_payline < 1 || _payline > PAYLINE_COUNT) {
-        // It indexes the payline table: bring it into range rather than read past it.
-        int fixed = _payline < 1 ? 1 : PAYLINE_COUNT;
-        Logger::Log("stored \"Payline\" " + std::to_string(_payline) + " out of range, using " + std::to_string(fixed),
+    // The lines index the payline table: brought into range rather than read past it.
+    const int lines = SecurityPlayerPrefs::GetInt(keys::PAYLINE, 20);
+    _machine.SetLinesPlayed(lines);
+    if (_machine.linesPlayed() != lines)
+        Logger::Log("stored \"Payline\" " + std::to_string(lines) + " out of range, using " +
+                        std::to_string(_machine.linesPlayed()),
                     "start-up");
-        _payline = fixed;
-    }
-    _win = 0;
-    _scatter = 0;
-    _freeTotal = SecurityPlayerPrefs::GetInt(keys::FREE_TOTAL, 0);
-    _freeLeft = SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0);
     // A series holds 0…100 games and never has more left than it holds.
-    const int total = std::clamp(_freeTotal, 0, MAX_FREE_GAMES);
-    const int left = std::clamp(_freeLeft, 0, total);
-    if (total != _freeTotal || left != _freeLeft) {
-        Logger::Log("stored free games " + std::to_string(_freeLeft) + " of " + std::to_string(_freeTotal) +
-                        " out of range, using " + std::to_string(left) + " of " + std::to_string(total),
+    const int total = SecurityPlayerPrefs::GetInt(keys::FREE_TOTAL, 0);
+    const int left = SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0);
+    _machine.SetFreeGames(left, total);
+    if (_machine.freeTotal() != total || _machine.freeLeft() != left)
+        Logger::Log("stored free games " + std::to_string(left) + " of " + std::to_string(total) +
+                        " out of range, using " + std::to_string(_machine.freeLeft()) + " of " +
+                        std::to_string(_machine.freeTotal()),
                     "start-up");
-        _freeTotal = total;
-        _freeLeft = left;
-    }
-    _luckyTimer = 0;
-    _playCount = std::max(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 0);
+    _machine.SetPlayCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
     isSpinning = false;
     isRunningEffect = false;
     isGetReward = false;
@@ -153,22 +142,15 @@ void Game::LoadState() {
 
 void Game::RestoreReelPositions() {
     const std::string text = SecurityPlayerPrefs::GetString(keys::REEL, "2|4|4");
-    if (auto stops = Utilities::ParseReel(text, REEL_LENGTH)) {
-        _reelIndex = *stops;
+    if (auto stops = Utilities::ParseReel(text, Machine::REEL_LENGTH)) {
+        _machine.SetReelIndex(*stops);
     } else {
         Logger::Log("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");
-        _reelIndex = {2, 4, 4};
+        _machine.SetReelIndex({2, 4, 4});
     }
 }
 
-void Game::ResetSpinResults() {
-    _reelStatus = {};
-    _reelItem = {};
-    _winPosition = {};
-    _winType = {};
-    _winPayline = {};
-    _scatterPosition = {};
-}
+void Game::ResetSpinResults() { _reelStatus = {}; }
 
 void Game::CountStart() {
     const int opens = SecurityPlayerPrefs::GetInt(keys::OPEN_COUNT, 0);

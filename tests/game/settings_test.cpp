@@ -34,7 +34,7 @@ protected:
 }  // namespace
 
 TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
-    const uint64_t seed = FindSeed([](const Game& g) { return g._win > 0 && g._scatter == 0; });
+    const uint64_t seed = FindSeed([](const Machine& g) { return g.win() > 0 && g.scatter() == 0; });
     services.device = &device;
     services.notifications = &allowed;
     StartGame(seed);
@@ -60,7 +60,7 @@ TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
 
     // The spin lands and pays beneath the popup, silently.
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
-    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940 + game->_win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940 + game->machine().win());
     EXPECT_TRUE(engine::Audio::History().empty());
     EXPECT_NE(Panel(), nullptr);
 
@@ -203,7 +203,7 @@ TEST_F(Settings, ClosingTakesThePanelAtOnceAndThenMayAskForAReview) {
     EXPECT_EQ(ReviewPromptsOnScreen(), 0);  // a new player is never asked
 
     // A player of more than 50 spins is asked after about one closing in ten.
-    game->_playCount = 51;
+    game->machine().SetPlayCount(51);
     int prompts = 0;
     const int closings = 200;
     for (int i = 0; i < closings; ++i) {

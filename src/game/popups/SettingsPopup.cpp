@@ -59,7 +59,7 @@ void Game::ShowSetting() {
                 if (auto* p = popup.panel()) p->Destroy();
                 ShowInterstitial([this, popup] {
                     popup.Close();
-                    ShowReview(!isReview && R(0, 100) <= 9 && _playCount > 50);
+                    ShowReview(!isReview && R(0, 100) <= 9 && _machine.playCount() > 50);
                 });
             },
             {270, 400}))
