@@ -1,6 +1,5 @@
 // The creation of the controller: its machine, its services and the settings of its run.
 #include "game/Game.h"
-#include "game/Utilities.h"
 #include "game/services/GPGSIds.h"
 
 Game::Game(uint64_t seed, const platform::Clock& clock, engine::FrameLoop* loop, const GameServices& services,
@@ -13,7 +12,6 @@ Game::Game(uint64_t seed, const platform::Clock& clock, engine::FrameLoop* loop,
     if (settings.crossService) CROSS_URL = CrossUrlFor(*settings.crossService);
     temporaryCachePath = settings.cachePath;
     _reminderRandom.Jump();
-    Utilities::SetDevice(_services.device);
     achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
                      GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
                      GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,

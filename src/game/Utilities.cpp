@@ -47,9 +47,7 @@ std::string Utilities::GroupDigits(int64_t value, char separator) {
     return value < 0 ? "-" + out : out;
 }
 
-void Utilities::OpenNotificationSettings() {
-    if (_device) _device->OpenNotificationSettings();
-}
+void Utilities::OpenNotificationSettings(platform::Device& device) { device.OpenNotificationSettings(); }
 
 std::string Utilities::LanguageCode(const std::string& locale) {
     // "ll[_CC][.charset][@modifier]", also with '-' ("zh-Hant-TW").

@@ -51,7 +51,8 @@ TEST_F(SpinFixture, FakeServicesHandedToTheHostAreTheOnesTheGameUses) {
 
     ASSERT_TRUE(Tap("Leaderboard Button"));
     EXPECT_EQ(games.calls.back(), "leaderboard leaderboard_total_winnings");
-    Utilities::OpenNotificationSettings();
+    ASSERT_TRUE(Tap("SettingButton"));
+    ASSERT_TRUE(Tap("Notifications"));  // the recording notifications have no permission
     EXPECT_EQ(device.calls, (std::vector<std::string>{"notification settings"}));
 }
 

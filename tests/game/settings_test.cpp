@@ -5,6 +5,7 @@
 #include "PopupFakes.h"
 #include "SpinFixture.h"
 #include "engine/Audio.h"
+#include "game/popups/Paytable.h"
 #include "game/widgets/Reel.h"
 
 namespace {
@@ -71,6 +72,29 @@ TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
     EXPECT_EQ(Find("SoundLabel")->label->color, (engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(SecurityPlayerPrefs::GetString("isSound", ""), "True");
     EXPECT_EQ(Played("Sounds/button"), 1);
+}
+
+TEST_F(Settings, TheNotificationsButtonReachesThisGamesDeviceWhateverOpenedBefore) {
+    // The pay table opened and closed, and another game made in the same process with other
+    // services: each game's button reaches the device it was handed, and only that one.
+    PermissionNotifications denied{platform::NotificationService::Permission::Denied};
+    services.notifications = &denied;
+    Open();
+    ASSERT_TRUE(TapAtPlace("Close"));
+    host->StepSeconds(1);
+    ASSERT_TRUE(TapAtPlace(paytable::AREA));
+    host->Step();
+    ASSERT_TRUE(TapAtPlace(paytable::CLOSE));
+    host->Step();
+    RecordingDevice otherDevice;
+    GameServices other;
+    other.device = &otherDevice;
+    platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
+    const Game otherGame(2, clock, nullptr, other);
+    ASSERT_TRUE(TapAtPlace("SettingButton"));
+    ASSERT_TRUE(TapAtPlace("Notifications"));
+    EXPECT_EQ(device.notificationSettings, 1);
+    EXPECT_EQ(otherDevice.notificationSettings, 0);
 }
 
 TEST_F(Settings, ASoundSwitchedOffIsShownOffWhenThePopupOpens) {

@@ -132,7 +132,7 @@ void Game::ShowSetting() {
         CaptionedButton(panel, "Notifications", "Images/bt_gray", {240, 60}, {145, -440},
                         [this] {
                             PlaySound(buttonSound, 0);
-                            Utilities::OpenNotificationSettings();
+                            Utilities::OpenNotificationSettings(*_services.device);
                         },
                         "Notifications", "NOTIFICATIONS", 24, {240, 60}, {0, 3});
 }
