@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -251,43 +250,24 @@ void PlayChunk(const Settings& s, const TripleTable* table, const machine::Rando
     t.Add(local);
 }
 
-// Hands out the chunks in order, each with its stream: chunk k plays the seed's generator
-// jumped k times, whichever thread pulls it.
-class ChunkDispenser {
-public:
-    ChunkDispenser(uint64_t seed, uint64_t spins) : _stream(seed), _spins(spins) {}
-
-    // False when every chunk has been handed out.
-    bool Next(machine::Random& stream, uint64_t& spins) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_handedOut >= _spins) return false;
-        spins = std::min(CHUNK_SPINS, _spins - _handedOut);
-        _handedOut += spins;
-        stream = _stream;
-        _stream.Jump();
-        return true;
-    }
-
-private:
-    std::mutex _mutex;
-    machine::Random _stream;
-    uint64_t _spins;
-    uint64_t _handedOut = 0;
-};
-
-// What one thread plays: chunks pulled until none are left. Sums of whole numbers, so the
-// totals do not depend on which thread played which chunk.
+// What one thread plays: of the chunks, every `stride`-th from `first` on, each on its own
+// stream (chunk k the seed's generator jumped k times), so that the threads share nothing that
+// changes: each keeps its own tallies, and reads only the settings and the table. Sums of whole
+// numbers, so the totals do not depend on which thread played which chunk.
 struct Worker {
     Tally tally;
     std::vector<uint64_t> finalTriples;
 
-    void Run(const Settings& s, const TripleTable* table, ChunkDispenser& chunks) {
+    void Run(const Settings& s, const TripleTable* table, uint64_t seed, uint64_t spins, uint64_t first,
+             uint64_t stride) {
         if (table) finalTriples.assign(OUTCOMES, 0);
-        machine::Random stream;
-        uint64_t spins = 0;
-        while (chunks.Next(stream, spins)) {
-            if (table) PlayChunk<true>(s, table, stream, spins, tally, finalTriples.data());
-            else PlayChunk<false>(s, nullptr, stream, spins, tally, nullptr);
+        machine::Random stream(seed);
+        for (uint64_t k = 0; k < first; ++k) stream.Jump();
+        for (uint64_t chunk = first; chunk * CHUNK_SPINS < spins; chunk += stride) {
+            const uint64_t played = std::min(CHUNK_SPINS, spins - chunk * CHUNK_SPINS);
+            if (table) PlayChunk<true>(s, table, stream, played, tally, finalTriples.data());
+            else PlayChunk<false>(s, nullptr, stream, played, tally, nullptr);
+            for (uint64_t k = 0; k < stride; ++k) stream.Jump();
         }
     }
 };
@@ -358,19 +338,21 @@ Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, 
     if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
 
     const std::unique_ptr<TripleTable> table = evaluation == Evaluation::TABLE ? EvaluateEveryTriple(s) : nullptr;
-    ChunkDispenser chunks(seed, spins);
     const uint64_t chunkCount = (spins + CHUNK_SPINS - 1) / CHUNK_SPINS;
     const size_t n = size_t(std::min<uint64_t>(uint64_t(threads), chunkCount));
     std::vector<Worker> workers(n);
     std::vector<std::thread> running;
-    for (size_t k = 1; k < n; ++k) {
+    auto play = [&](size_t k) { workers[k].Run(s, table.get(), seed, spins, k, n); };
+    size_t started = 1;
+    for (; started < n; ++started) {
         try {
-            running.emplace_back([&, k] { workers[k].Run(s, table.get(), chunks); });
+            running.emplace_back(play, started);
         } catch (...) {
-            break;  // the threads that did start, and this one, play every chunk
+            break;  // this thread plays the shares of those that could not start
         }
     }
-    workers[0].Run(s, table.get(), chunks);
+    play(0);
+    for (size_t k = started; k < n; ++k) play(k);
     for (auto& thread : running) thread.join();
 
     Tally t;

@@ -66,8 +66,9 @@ Figures ComputeExact(const Settings& settings);
 
 // Paid spins are played in chunks of CHUNK_SPINS (the last one may be shorter), each with
 // every free game it triggers, on a machine and a generator of its own: chunk k uses the generator
-// seeded with `seed` and jumped k times. Threads pull the chunks in turn, so all of them finish
-// together; the figures depend only on the settings, spins and seed, never on the thread count.
+// seeded with `seed` and jumped k times. The T threads take the chunks in turn (thread t the
+// chunks t, t + T, t + 2T, …) and share nothing that changes; the figures depend only on the
+// settings, spins and seed, never on the thread count.
 // A new player (Settings::newPlayer) is one per chunk.
 constexpr uint64_t CHUNK_SPINS = uint64_t(1) << 16;
 
