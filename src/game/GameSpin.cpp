@@ -4,6 +4,7 @@
 #include "game/Game.h"
 #include "game/save/StoredKeys.h"
 #include "game/Logger.h"
+#include "game/PromptRules.h"
 #include "game/widgets/Number.h"
 #include "game/widgets/Reel.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -191,8 +192,7 @@ void Game::OnSpinCounted() {
         Run(StartFreeGames(added));
         return;
     }
-    if (_machine.win() >= _machine.TotalBet() && !isReview && R(0, 100) < 5 && _machine.playCount() > 50)
-        ShowReview(true);
+    if (ReviewPromptRule::AfterSpin(_machine.random(), _machine, isReview)) ShowReview(true);
 }
 
 void Game::RecordPlayerFigures() {

@@ -7,6 +7,7 @@
 #include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
 #include "game/Logger.h"
+#include "game/PromptRules.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/Utilities.h"
 
@@ -154,7 +155,7 @@ void Game::ResetSpinResults() { _reelStatus = {}; }
 
 void Game::CountStart() {
     const int opens = SecurityPlayerPrefs::GetInt(keys::OPEN_COUNT, 0);
-    if (opens > 5) {
+    if (PromotionBannerRule::AtStart(opens)) {
         StartupStep("promotion");
         FetchCrossPromotion();
     }

@@ -4,6 +4,7 @@
 
 #include "game/ElementNames.h"
 #include "game/Game.h"
+#include "game/PromptRules.h"
 #include "game/Logger.h"
 #include "game/Style.h"
 #include "game/Utilities.h"
@@ -90,10 +91,11 @@ void Game::ShowFreeCredits() {
                     return;
                 }
                 ShowInterstitial([this, popup] {
-                    const bool reviewDue = R(0, 100) <= 4 && !isReview && _machine.playCount() > 50;
+                    machine::Random& random = _machine.random();
+                    const bool reviewDue = ReviewPromptRule::FreeCreditsClosed(random, _machine, isReview);
                     const int openCount = SecurityPlayerPrefs::GetInt(keys::OPEN_COUNT, 0);
                     if (reviewDue) ShowReview(true);
-                    else if (openCount > 5 && R(0, 100) < 30) Run(WWWBannerInfo());
+                    else if (PromotionBannerRule::FreeCreditsClosed(random, openCount)) Run(WWWBannerInfo());
                     popup.Close();
                     ShowStakeNotice();
                 });

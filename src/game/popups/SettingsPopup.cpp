@@ -3,6 +3,7 @@
 // always asks for a full-screen ad and then, now and then, for a review.
 #include "game/ElementNames.h"
 #include "game/Game.h"
+#include "game/PromptRules.h"
 #include "game/Style.h"
 #include "game/Utilities.h"
 #include "game/popups/Popup.h"
@@ -59,7 +60,7 @@ void Game::ShowSetting() {
                 if (auto* p = popup.panel()) p->Destroy();
                 ShowInterstitial([this, popup] {
                     popup.Close();
-                    ShowReview(!isReview && R(0, 100) <= 9 && _machine.playCount() > 50);
+                    ShowReview(ReviewPromptRule::SettingsClosed(_machine.random(), _machine, isReview));
                 });
             },
             {270, 400}))
