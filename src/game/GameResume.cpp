@@ -25,7 +25,7 @@ bool Game::ReadUnfinishedSpin() {
     _machine.SetPlayCount(spin->number);
     _machine.SetFreeWin(spin->freeWin);
     Logger::Log("spin " + std::to_string(spin->number) + " was not settled when the game stopped: reel " +
-                    Utilities::ReelText(spin->stops) + ", win " + std::to_string(spin->win) +
+                    Utilities::ReelStopsText(spin->stops) + ", win " + std::to_string(spin->win) +
                     "; settling it now",
                 "start-up");
     return true;

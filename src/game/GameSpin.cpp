@@ -88,7 +88,7 @@ void Game::StoreUnfinishedSpin(int64_t cost) {
     SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, spin.ToText());
     Logger::Log("spin " + std::to_string(spin.number) + " drawn: cost " + std::to_string(cost) + ", win " +
                     std::to_string(spin.win) + ", scatter " + std::to_string(spin.scatter) + ", reel " +
-                    Utilities::ReelText(spin.stops) + ", credit " + std::to_string(_machine.credit()),
+                    Utilities::ReelStopsText(spin.stops) + ", credit " + std::to_string(_machine.credit()),
                 "settlement");
 }
 
@@ -160,12 +160,12 @@ void Game::UpdateResult() {
     SecurityPlayerPrefs::SetLong(keys::WIN_ALL, winAllAfter);
     const int settled = NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
     SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, settled);
-    SecurityPlayerPrefs::SetString(keys::REEL, Utilities::ReelText(m.reelIndex()));
+    SecurityPlayerPrefs::SetString(keys::REEL_STOPS, Utilities::ReelStopsText(m.reelIndex()));
     RecordPlayerFigures();
     SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
     Logger::Log("spin " + std::to_string(settled) + " settled: win " + std::to_string(m.win()) + ", credit " +
                     std::to_string(m.credit()) + ", winall " + std::to_string(winAllAfter) + ", reel " +
-                    Utilities::ReelText(m.reelIndex()) + ", free " + std::to_string(m.freeLeft()) + "/" +
+                    Utilities::ReelStopsText(m.reelIndex()) + ", free " + std::to_string(m.freeLeft()) + "/" +
                     std::to_string(m.freeTotal()),
                 "settlement");
 

@@ -72,7 +72,7 @@ void SayStoredNumbersThatDoNotRead() {
         bool wide;  // 64 bits
     };
     constexpr Number NUMBERS[] = {
-        {keys::CREDIT, true},      {keys::BET, false},        {keys::PAYLINE, false},    {keys::FREE_TOTAL, false},
+        {keys::CREDIT, true},      {keys::BET, false},        {keys::LINES_PLAYED, false},    {keys::FREE_TOTAL, false},
         {keys::FREE_LEFT, false},  {keys::PLAY_COUNT, false}, {keys::SCATTER_COUNT, false}, {keys::WIN_ALL, true},
         {keys::OPEN_COUNT, false}, {keys::BIG_WIN, false},    {keys::WON_TYPES, false},  {keys::FREE_SERIES, false},
     };
@@ -120,7 +120,7 @@ void Game::LoadState() {
                     "start-up");
     }
     // The lines index the payline table: brought into range rather than read past it.
-    const int lines = SecurityPlayerPrefs::GetInt(keys::PAYLINE, 20);
+    const int lines = SecurityPlayerPrefs::GetInt(keys::LINES_PLAYED, 20);
     _machine.SetLinesPlayed(lines);
     if (_machine.linesPlayed() != lines)
         Logger::Log("stored \"Payline\" " + std::to_string(lines) + " out of range, using " +
@@ -142,8 +142,8 @@ void Game::LoadState() {
 }
 
 void Game::RestoreReelPositions() {
-    const std::string text = SecurityPlayerPrefs::GetString(keys::REEL, "2|4|4");
-    if (auto stops = Utilities::ParseReel(text, Machine::REEL_LENGTH)) {
+    const std::string text = SecurityPlayerPrefs::GetString(keys::REEL_STOPS, "2|4|4");
+    if (auto stops = Utilities::ParseReelStops(text, Machine::REEL_LENGTH)) {
         _machine.SetReelIndex(*stops);
     } else {
         Logger::Log("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");

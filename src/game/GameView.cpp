@@ -246,7 +246,7 @@ void Game::OnPayline() {
     if (isSpinning) return;
     PlaySound(buttonSound, 0);
     _machine.NextLinesPlayed();
-    SecurityPlayerPrefs::SetInt(keys::PAYLINE, _machine.linesPlayed());
+    SecurityPlayerPrefs::SetInt(keys::LINES_PLAYED, _machine.linesPlayed());
     if (lineNumber) lineNumber->text = std::to_string(_machine.linesPlayed());
     Run(HighlightPayline(_machine.linesPlayed()));
 }

@@ -13,7 +13,7 @@ std::optional<bool> Utilities::ParseBool(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<std::array<int, 3>> Utilities::ParseReel(const std::string& text, int limit) {
+std::optional<std::array<int, 3>> Utilities::ParseReelStops(const std::string& text, int limit) {
     std::array<int, 3> stops{};
     const char* p = text.data();
     const char* end = p + text.size();
@@ -30,7 +30,7 @@ std::optional<std::array<int, 3>> Utilities::ParseReel(const std::string& text, 
     return stops;
 }
 
-std::string Utilities::ReelText(const std::array<int, 3>& stops) {
+std::string Utilities::ReelStopsText(const std::array<int, 3>& stops) {
     return std::to_string(stops[0]) + "|" + std::to_string(stops[1]) + "|" + std::to_string(stops[2]);
 }
 

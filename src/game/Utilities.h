@@ -13,8 +13,8 @@ public:
     static std::optional<bool> ParseBool(const std::string& text);
     static const char* BoolText(bool value) { return value ? "True" : "False"; }
     // Three decimal integers joined by "|", each in [0, limit).
-    static std::optional<std::array<int, 3>> ParseReel(const std::string& text, int limit);
-    static std::string ReelText(const std::array<int, 3>& stops);
+    static std::optional<std::array<int, 3>> ParseReelStops(const std::string& text, int limit);
+    static std::string ReelStopsText(const std::array<int, 3>& stops);
     // Decimal with digit groups of three ("N0"), e.g. 12345 → "12,345".
     static std::string GroupDigits(int64_t value, char separator = ',');
     // Opens the system's notification settings of the game, through the device the game was

@@ -22,7 +22,7 @@ protected:
         StartGame(seed, [&] {
             SecurityPlayerPrefs::SetLong(keys::CREDIT, credit);
             SecurityPlayerPrefs::SetInt(keys::BET, bet);
-            SecurityPlayerPrefs::SetInt(keys::PAYLINE, lines);
+            SecurityPlayerPrefs::SetInt(keys::LINES_PLAYED, lines);
             if (firstScatterDue) SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, 100);
             else SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, 1);
             if (reviewAnswered) SecurityPlayerPrefs::SetString(keys::IS_REVIEW, "True");

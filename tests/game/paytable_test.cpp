@@ -98,7 +98,7 @@ protected:
     PaytableDump Open(int bet, int lines) {
         StartGame(3, [&] {
             SecurityPlayerPrefs::SetInt(keys::BET, bet);
-            SecurityPlayerPrefs::SetInt(keys::PAYLINE, lines);
+            SecurityPlayerPrefs::SetInt(keys::LINES_PLAYED, lines);
         });
         EXPECT_TRUE(Tap(paytable::AREA));
         host->Step();

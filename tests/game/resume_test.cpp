@@ -53,7 +53,7 @@ TEST_F(ResumeTest, AStopWhileTheReelsTurnNeitherRefundsTheCostNorDrawsAgain) {
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), 940 + win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0), win);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL, ""), Utilities::ReelText(stops));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL_STOPS, ""), Utilities::ReelStopsText(stops));
     EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), "");
 
     // Nothing can be pressed into the spin while its win counts up.
@@ -187,5 +187,5 @@ TEST_F(ResumeTest, AnUnfinishedSpinThatDoesNotBelongToTheSaveIsDroppedWithoutPay
         SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, "1|2|4|4|0|0|60|0|0|0");
     });
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL, ""), "2|4|4");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL_STOPS, ""), "2|4|4");
 }

@@ -48,7 +48,7 @@ TEST_F(SpinFixture, ALosingSpinTakesTheCostLandsTheReelsAndStoresTheResult) {
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", 0), 1);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), 0);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), Utilities::ReelText(game->machine().reelIndex()));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), Utilities::ReelStopsText(game->machine().reelIndex()));
     EXPECT_FALSE(game->isRunningEffect);
 }
 
