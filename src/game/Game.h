@@ -58,7 +58,6 @@ public:
     Machine& machine() { return _machine; }
 
     // ---- game state ------------------------------------------------------------
-    std::array<int, Machine::REEL_COUNT> _reelStatus{};  // 1 while the reel spins
     bool isSpinning = false;
     bool isRunningEffect = false;
     bool isSound = true;
@@ -67,7 +66,7 @@ public:
     platform::TimePoint hourly{};
     platform::TimePoint daily{};
     engine::ElementRef freegamesObject;
-    engine::ElementRef gameView, freeView, coverView;
+    engine::ElementRef gameView, freeView;
 
     // ---- screen (GameView.cpp) -----------------------------------------------------
     static constexpr const char* NUMBER_FONT = style::NUMBER_FONT;
@@ -80,26 +79,18 @@ public:
     std::vector<Reel*> _reels;
     std::vector<engine::Image*> _lights;
     std::vector<engine::Image*> _paylines;
-    std::vector<engine::ElementRef> _paylineElements;  // the elements that carry _paylines
     Number* creditNumber_main = nullptr;
-    Number* winNumber = nullptr;
     Number* creditNumber_free = nullptr;
-    engine::Label* betNumber = nullptr;
-    engine::Label* lineNumber = nullptr;
     std::array<engine::ElementRef, 5> buttons;
     Blink* freeCreditBlink = nullptr;
 
     // ---- sound ------------------------------------------------------------------------
-    engine::AudioPlayer* audioSource = nullptr;
     engine::AudioPlayer* reelSource = nullptr;
-    engine::AudioClipPtr buttonSound, stopSound, winSound, freegamesSound, creditSound;
-    std::array<engine::AudioClipPtr, 4> reelSound{};
+    engine::AudioClipPtr buttonSound, creditSound;
     void PlaySound(const engine::AudioClipPtr& clip, float delay);
 
     // ---- handlers of the main screen ------------------------------------------------
     void StartSpin();
-    void OnBetOne();
-    void OnPayline();
     void OnLeaderBoard();
     void OnAchievement();
     void OnFreeCredit();
@@ -111,7 +102,6 @@ public:
     // A confirmation: cancle captions the left button (false), ok the right one (true).
     void ShowConfirm(const std::string& title, const std::string& body, const std::string& cancle,
                      const std::string& ok, std::function<void(bool)> callback);
-    void OnReviewAnswer(bool accepted);
 
     // Store links (build settings).
     static constexpr const char* APP_ID = VORTALUX_APP_ID;
@@ -120,14 +110,11 @@ public:
     // Their web forms (build settings, which a run may override); empty: none.
     std::string REVIEW_WEB_URL = VORTALUX_REVIEW_WEB_URL;
     std::string DEVELOPER_WEB_URL = VORTALUX_DEVELOPER_WEB_URL;
-    // A store page: the store's own address, else its web form, else an alert that the store
-    // can't be opened here. A press always shows something.
-    void OpenStorePage(const std::string& storeUrl, const std::string& webUrl);
 
     // ---- free-credits popup (popups/FreeCreditsPopup.cpp) ---------------------------
     bool isHourly = false;  // the hourly gift is due and can be collected
     bool isDaily = false;   // the daily gift likewise
-    engine::ElementRef hourlyButton, dailyButton, rewardedAdsButton;
+    engine::ElementRef hourlyButton, dailyButton;
     engine::ElementRef hourlyTimer, dailyTimer;  // the countdown labels on the two buttons
     void OnHourlyCollect();
     void OnDailyCollect();
@@ -152,16 +139,12 @@ public:
     // than its period, and never given twice within one.
     void KeepGiftsWithinPeriod(bool reschedule);
 
-    // ---- settings popup (popups/SettingsPopup.cpp) ----------------------------------
-    bool IsNotificationPermissionGranted() const;
-
-    // The popups themselves.
+    // ---- the popups themselves -------------------------------------------------------
     void ShowSetting();
     void ShowFreeCredits();
     void ShowReview(bool show);
     // The pay table (popups/Paytable.cpp), opened by the tap area over the information board.
     void ShowPaytable();
-    void AddPaytableArea();
     // Autoplay (Autoplay.cpp): started by holding the spin button or by ToggleAutoplay.
     Autoplay* autoplay = nullptr;
     void AddAutoplay();
@@ -177,30 +160,11 @@ public:
     // popup, dialog or service screen open, and a free game left in a running series.
     // StartSpin and the free games' START check it themselves, whoever calls them.
     bool MayStartSpin() const;
-    // A free-games award or the end of a series is being shown (its 1 s lead-in runs), or the
-    // next free game is on its way: no other spin may start until it has.
-    bool isFreeGamesPending = false;
-    void SpinReels();
-    void OnReelBroken(int gap, int tag);
-    void OnReelStopped(int tag);
-    void StopSpin();
-    void UpdateResult();
+    void StopSpin();       // after the last reel has stopped: the win presentation and the settlement
     void OnSpinCounted();  // the end-of-spin continuation
-    void RecordPlayerFigures();  // "BigWin" and "WonTypes", part of the settlement
-
-    // The spin just paid for and drawn, stored with the balance after its cost in the frame
-    // of the tap; the settlement removes it in its own transaction.
-    void StoreUnfinishedSpin(int64_t cost);
-    // The stored "PlayCount" plus one, held below the 32-bit limit.
-    static int NextCount(int stored);
-    // The stored total of all wins (64-bit, else 32-bit, else 0), in 0…CREDIT_LIMIT.
-    static int64_t StoredWinAll();
 
     // ---- games service (GameReports.cpp) -----------------------------------------------
     bool IsSignedIn() const;
-    void ReportSpin();
-    // Shows a screen of the games service, signing in interactively first when needed.
-    void ShowGamesScreen(std::function<void(platform::GamesService&)> show);
 
     // ---- reminders (GameReminders.cpp) -------------------------------------------------
     void SendNotifications();
@@ -208,7 +172,6 @@ public:
     // whose year may be "xxxx".
     void SendNotification(int id, int64_t delaySecond, const std::string& title, const std::string& message);
     void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
-    void RequestNotificationPermission();
     // The platform's permission query; "android.permission.POST_NOTIFICATIONS" is the
     // notification service's answer.
     bool HasUserAuthorizedPermission(const std::string& permission) const;
@@ -225,18 +188,15 @@ public:
     std::shared_ptr<VideoAdsScript> _videoAds;
     // The handler of the first banner's height in pixels: BANNER_HEIGHT follows the banner.
     void OnBannerHeight(float heightPixels);
-    float _screenHeightPixels = 0;  // of the screen the controller was created on
 
     // ---- cross-promotion (GamePromotion.cpp) -------------------------------------------
     engine::Sequence WWWBannerInfo();
     engine::Sequence WWWBannerImage(std::string imageUrl, std::string bannerLink);
     void ShowBanner(const engine::Texture& texture, const std::string& bannerLink);
-    void OnForeground();
     bool isBanner = false;
     // The request address up to and including the title key; empty: no fetch (a build
     // setting, which a run's GameSettings may override).
     std::string CROSS_URL = DefaultCrossUrl();
-    static std::string DefaultCrossUrl();
     // The request address for a service's scheme and host ("https://cross.example.com"):
     // its path "/cross/" and the title key; empty for no service.
     static std::string CrossUrlFor(const std::string& service);
@@ -251,16 +211,12 @@ public:
     // ---- win effects (GameEffects.cpp) ---------------------------------------------------
     engine::Sequence ShowLightEffect(int stage);
     engine::Sequence ShowCoins(engine::ElementRef view, int total, int stage);
-    engine::Sequence HighlightPayline(int lines);
     engine::Sequence RunPaylineEffect(int line, int passedWithoutWin = 0);
     // Coins for a win of at least twice the total bet: 30 to 100.
     static int CoinCount(int win) { return std::min(win / 5, 70) + 30; }
 
     // ---- free games (GameFreeGames.cpp) --------------------------------------------------
     engine::Sequence StartFreeGames(int free_new);
-    // The free-games popup of a series: its summary (0), an award (> 0), or the resumption
-    // of unfinished games (−1).
-    void ShowFreeAlert(int free_new);
     void ShowFreeGamesSummary();
     void ShowFreeGamesAward(int free_new);
     void ShowFreeGamesResume();
@@ -288,6 +244,54 @@ public:
     const platform::Clock& clock() const { return _clock; }
 
 private:
+    // What no one outside the controller reads: the reels' motion, the screen's other
+    // references, the sounds of the spin cycle.
+    std::array<int, Machine::REEL_COUNT> _reelStatus{};  // 1 while the reel spins
+    engine::ElementRef coverView;
+    std::vector<engine::ElementRef> _paylineElements;  // the elements that carry _paylines
+    Number* winNumber = nullptr;
+    engine::Label* betNumber = nullptr;
+    engine::Label* lineNumber = nullptr;
+    engine::AudioPlayer* audioSource = nullptr;
+    engine::AudioClipPtr stopSound, winSound, freegamesSound;
+    std::array<engine::AudioClipPtr, 4> reelSound{};
+    engine::ElementRef rewardedAdsButton;  // the free-credits popup's video button while it is open
+    // A free-games award or the end of a series is being shown (its 1 s lead-in runs), or the
+    // next free game is on its way: no other spin may start until it has.
+    bool isFreeGamesPending = false;
+    float _screenHeightPixels = 0;  // of the screen the controller was created on
+
+    // The handlers and steps only the controller calls.
+    void OnBetOne();
+    void OnPayline();
+    void OnReviewAnswer(bool accepted);
+    // A store page: the store's own address, else its web form, else an alert that the store
+    // can't be opened here. A press always shows something.
+    void OpenStorePage(const std::string& storeUrl, const std::string& webUrl);
+    bool IsNotificationPermissionGranted() const;
+    void AddPaytableArea();
+    void SpinReels();
+    void OnReelBroken(int gap, int tag);
+    void OnReelStopped(int tag);
+    void UpdateResult();
+    void RecordPlayerFigures();  // "BigWin" and "WonTypes", part of the settlement
+    // The spin just paid for and drawn, stored with the balance after its cost in the frame
+    // of the tap; the settlement removes it in its own transaction.
+    void StoreUnfinishedSpin(int64_t cost);
+    // The stored "PlayCount" plus one, held below the 32-bit limit.
+    static int NextCount(int stored);
+    // The stored total of all wins (64-bit, else 32-bit, else 0), in 0…CREDIT_LIMIT.
+    static int64_t StoredWinAll();
+    void ReportSpin();
+    // Shows a screen of the games service, signing in interactively first when needed.
+    void ShowGamesScreen(std::function<void(platform::GamesService&)> show);
+    void RequestNotificationPermission();
+    void OnForeground();  // four hours after the last promotion, the next one is looked for
+    static std::string DefaultCrossUrl();
+    engine::Sequence HighlightPayline(int lines);
+    // The free-games popup of a series: its summary (0), an award (> 0), or the resumption
+    // of unfinished games (−1).
+    void ShowFreeAlert(int free_new);
     popups::Popup OpenFreeGamesPopup();
     void ShowFreeGamesStart(const std::string& text);
 
