@@ -166,17 +166,53 @@ struct Tally {
     }
 };
 
-// Counters of a new player as the store would hold them: settled spins and awards.
-struct PlayerCounters {
-    int scatterCount;
-    int playCount = 0;
-    explicit PlayerCounters(bool newPlayer) : scatterCount(newPlayer ? 0 : 1) {}
+// Counters of a new player as the store would hold them: settled spins and awards. For any
+// other player they stand still, the first-scatter rule over.
+class PlayerCounters {
+public:
+    explicit PlayerCounters(bool newPlayer) : _newPlayer(newPlayer), _scatterCount(newPlayer ? 0 : 1) {}
+    int scatterCount() const { return _scatterCount; }
+    int playCount() const { return _playCount; }
+    void Settled() {
+        if (_newPlayer && _playCount < (1 << 30)) ++_playCount;
+    }
+    void Awarded(int added) {
+        if (_newPlayer && added > 0 && _scatterCount < (1 << 30)) ++_scatterCount;
+    }
+
+private:
+    bool _newPlayer;
+    int _scatterCount;
+    int _playCount = 0;
 };
 
+// The free games that a paid spin's award opened, played to the series' end with every
+// retrigger; their total win.
+int64_t PlaySeries(Machine& game, PlayerCounters& counters, Tally& local) {
+    ++local.series;
+    counters.Awarded(game.AwardFreeGames());
+    int64_t seriesWin = 0;
+    while (game.freeLeft() > 0) {
+        game.PayForSpin();
+        game.DrawOutcome(counters.scatterCount(), counters.playCount());
+        seriesWin += game.win();
+        ++local.freeGames;
+        game.SettleSpin();
+        counters.Settled();
+        if (game.scatter() > 0) {
+            ++local.freeScatters;
+            counters.Awarded(game.AwardFreeGames());
+        }
+    }
+    game.EndFreeGames();
+    local.freeWin += seriesWin;
+    return seriesWin;
+}
+
 // One chunk of paid spins with their free games, on a machine of its own drawing from a copy
-// of `stream`. With the table the machine looks every outcome up, and the paid spins' final stop triples are
-// counted in `finalTriples` (their hits and line types are read from the table at the end);
-// without it every outcome is evaluated and its lines tallied here.
+// of `stream`. With the table the machine looks every outcome up, and the paid spins' final
+// stop triples are counted in `finalTriples` (their hits and line types are read from the table
+// at the end); without it every outcome is evaluated and its lines tallied here.
 template <bool WITH_TABLE>
 void PlayChunk(const Settings& s, const TripleTable* table, const machine::Random& stream, uint64_t spins,
                Tally& t, uint64_t* finalTriples) {
@@ -185,22 +221,15 @@ void PlayChunk(const Settings& s, const TripleTable* table, const machine::Rando
     // The lucky-streak rule reads the balance, held at the settings' for every paid spin; with
     // a fixed threshold the balance plays no part and is held where it pays every spin.
     const int64_t heldCredit = s.threshold == AUTO_THRESHOLD ? s.credit : Machine::CREDIT_LIMIT;
-    const bool newPlayer = s.newPlayer;
     const int lines = s.lines;
-    PlayerCounters counters(newPlayer);
-    auto settled = [&] {
-        if (newPlayer && counters.playCount < (1 << 30)) ++counters.playCount;
-    };
-    auto awarded = [&](int added) {
-        if (newPlayer && added > 0 && counters.scatterCount < (1 << 30)) ++counters.scatterCount;
-    };
+    PlayerCounters counters(s.newPlayer);
 
     Tally local;
     std::array<std::array<uint64_t, WIN_TYPES>, 4> lineTypes{};
     for (uint64_t i = 0; i < spins; ++i) {
         game.SetCredit(heldCredit);
         game.PayForSpin();
-        game.DrawOutcome(counters.scatterCount, counters.playCount);
+        game.DrawOutcome(counters.scatterCount(), counters.playCount());
         const int win = game.win();
         if constexpr (WITH_TABLE) {
             ++finalTriples[game.StopTriple()];
@@ -214,28 +243,11 @@ void PlayChunk(const Settings& s, const TripleTable* table, const machine::Rando
         }
         local.capRedraws += game.winCapRedrawn();
         game.SettleSpin();
-        settled();
+        counters.Settled();
         int64_t spinTotal = win;
         if (game.scatter() > 0) {
             ++local.scatters;
-            ++local.series;
-            awarded(game.AwardFreeGames());
-            int64_t seriesWin = 0;
-            while (game.freeLeft() > 0) {
-                game.PayForSpin();
-                game.DrawOutcome(counters.scatterCount, counters.playCount);
-                seriesWin += game.win();
-                ++local.freeGames;
-                game.SettleSpin();
-                settled();
-                if (game.scatter() > 0) {
-                    ++local.freeScatters;
-                    awarded(game.AwardFreeGames());
-                }
-            }
-            game.EndFreeGames();
-            local.freeWin += seriesWin;
-            spinTotal += seriesWin;
+            spinTotal += PlaySeries(game, counters, local);
         }
         local.baseWin += win;
         local.sumSquares += (unsigned __int128)(spinTotal) * (unsigned __int128)(spinTotal);
@@ -330,19 +342,17 @@ Figures ComputeExact(const Settings& s) {
     return f;
 }
 
-Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, Evaluation evaluation) {
-    Figures f;
-    f.settings = s;
-    f.seed = seed;
-    f.threads = threads;
-    if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
+namespace {
 
-    const std::unique_ptr<TripleTable> table = evaluation == Evaluation::TABLE ? EvaluateEveryTriple(s) : nullptr;
+// Every chunk played, on `threads` threads (fewer when there are fewer chunks), and their
+// tallies summed; with the table, the paid spins' hits and line types from the counts of their
+// final stop triples.
+Tally PlayEveryChunk(const Settings& s, const TripleTable* table, uint64_t spins, uint64_t seed, int threads) {
     const uint64_t chunkCount = (spins + CHUNK_SPINS - 1) / CHUNK_SPINS;
     const size_t n = size_t(std::min<uint64_t>(uint64_t(threads), chunkCount));
     std::vector<Worker> workers(n);
     std::vector<std::thread> running;
-    auto play = [&](size_t k) { workers[k].Run(s, table.get(), seed, spins, k, n); };
+    auto play = [&](size_t k) { workers[k].Run(s, table, seed, spins, k, n); };
     size_t started = 1;
     for (; started < n; ++started) {
         try {
@@ -358,7 +368,6 @@ Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, 
     Tally t;
     for (const Worker& w : workers) t.Add(w.tally);
     if (table) {
-        // The paid spins' hits and line types, from the counts of their final stop triples.
         for (size_t triple = 0; triple < size_t(OUTCOMES); ++triple) {
             uint64_t count = 0;
             for (const Worker& w : workers) count += w.finalTriples.empty() ? 0 : w.finalTriples[triple];
@@ -368,7 +377,11 @@ Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, 
             for (size_t k = 0; k < t.lineTypes.size(); ++k) t.lineTypes[k] += count * uint64_t(o.lineTypes[k]);
         }
     }
+    return t;
+}
 
+// The figures of the tallies of paid spins at the settings' stake.
+void SetFigures(Figures& f, const Tally& t, const Settings& s) {
     const long double cost = (long double)(s.bet) * s.lines;
     const long double N = (long double)(t.spins);
     const long double total = (long double)(t.baseWin + t.freeWin);
@@ -388,6 +401,18 @@ Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, 
         const long double variance = ((long double)(t.sumSquares) - total * total / N) / (N - 1);
         f.standardError = double(std::sqrt(std::max(variance, 0.0L) / N) / cost);
     }
+}
+
+}  // namespace
+
+Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, Evaluation evaluation) {
+    Figures f;
+    f.settings = s;
+    f.seed = seed;
+    f.threads = threads;
+    if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
+    const std::unique_ptr<TripleTable> table = evaluation == Evaluation::TABLE ? EvaluateEveryTriple(s) : nullptr;
+    SetFigures(f, PlayEveryChunk(s, table.get(), spins, seed, threads), s);
     return f;
 }
 
