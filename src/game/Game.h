@@ -301,19 +301,19 @@ private:
     void RunOutcomeStep();
 
 protected:
-    // ---- start-up steps (GameState.cpp) ---------------------------------------------
-    void LoadState();            // steps 1–4
-    void RestoreReelPositions(); // step 6
-    void ResetSpinResults();     // step 7
-    void CountStart();           // step 10
+    // ---- start-up steps, in the order Start takes them (GameState.cpp) ----------------
+    void LoadState();            // switches, gift times and the machine's figures from the store
+    void RestoreReelPositions(); // the stops of the last spin
+    void ResetSpinResults();     // no reel turning
     // Steps that belong to the screen and the services; each is one place in the start-up.
-    void FindViewContainers();   // step 8
-    void InitGameView();         // step 9
-    void FetchCrossPromotion();  // step 10, from the seventh start on
-    void SignInGamesService();   // step 11
-    void ScheduleReminders();    // step 12
-    void InitVideoAds();         // step 13
-    void ResumeFreeGames();      // step 14
+    void FindViewContainers();   // "GameView", "FreeView", "CoverView"
+    void InitGameView();         // the main screen
+    void CountStart();           // "OpenCount", and the promotion looked for from the seventh start on
+    void FetchCrossPromotion();
+    void SignInGamesService();
+    void ScheduleReminders();
+    void InitVideoAds();
+    void ResumeFreeGames();      // the unfinished series offered again
     // A spin paid for and drawn before the game stopped, found by the start-up; read before
     // the screen is built so that the reels show its stops (GameResume.cpp).
     bool ReadUnfinishedSpin();

@@ -89,17 +89,17 @@ void SayStoredNumbersThatDoNotRead() {
 
 void Game::LoadState() {
     SayStoredNumbersThatDoNotRead();
-    // 1. switches
+    // switches
     isSound = ReadBool(keys::IS_SOUND, true);
     isReview = ReadBool(keys::IS_REVIEW, false);
 
-    // 2. gift times
+    // gift times
     const auto now = _clock.UtcNow();
     hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
     daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
     KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
-    // 3. credits: the entry (an older 32-bit one reads the same), else a new player's; an
+    // credits: the entry (an older 32-bit one reads the same), else a new player's; an
     // entry that is no number is logged by the store. The machine keeps each figure within
     // the range in which play never overflows; a stored one beyond it is said.
     const int64_t credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, Machine::CREDITS);
@@ -109,7 +109,7 @@ void Game::LoadState() {
                         std::to_string(_machine.credit()),
                     "start-up");
 
-    // 4. bet, lines, free games, counters
+    // bet, lines, free games, counters
     const int bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
     _machine.SetBet(bet);
     if (bet < 1) {
