@@ -53,8 +53,8 @@ public:
 
     // ---- the machine: its tables, state and rules (game/machine/Machine.h) ----------
     const Machine& machine() const { return _machine; }
-    // For tests that set a running game's machine: the screen shows what it holds from its
-    // next change on.
+    // The machine to change: the gifts credit it, tests set it. The screen shows what it holds
+    // from its next change on.
     Machine& machine() { return _machine; }
 
     // ---- game state ------------------------------------------------------------
