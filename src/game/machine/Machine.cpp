@@ -104,15 +104,6 @@ Machine::Machine(const machine::Random& random) : _random(random) {}
 
 // ---- state ------------------------------------------------------------------------------
 
-void Machine::SetCredit(int64_t credit) { _credit = std::clamp<int64_t>(credit, 0, CREDIT_LIMIT); }
-
-void Machine::AddCredits(int64_t credits) {
-    // Compared, not added first: a sum beyond the limits could leave the 64-bit range.
-    if (credits >= CREDIT_LIMIT - _credit) _credit = CREDIT_LIMIT;
-    else if (credits <= -_credit) _credit = 0;
-    else _credit += credits;
-}
-
 void Machine::SetBet(int bet) { _bet = std::clamp(bet, 1, BET_LIMIT); }
 
 void Machine::SetLinesPlayed(int lines) { _payline = std::clamp(lines, 1, PAYLINE_COUNT); }
@@ -253,24 +244,6 @@ void Machine::DrawOutcome(int scatterCount, int playCount) {
 }
 
 // ---- state arithmetic of a spin -------------------------------------------------------------
-
-bool Machine::PayForSpin() {
-    if (!CanPaySpin()) return false;
-    if (_freeTotal == 0) {
-        _freeWin = 0;
-        _freeLeft = 0;
-        _credit -= TotalBet();
-    }
-    if (_playCount < INT32_MAX) ++_playCount;
-    _win = 0;
-    _scatter = 0;
-    return true;
-}
-
-void Machine::SettleSpin() {
-    AddCredits(_win);
-    if (_freeTotal > 0) _freeLeft = std::max(_freeLeft - 1, 0);
-}
 
 Machine::FreeGames Machine::FreeGamesAfterAward() const {
     const int total = std::min(_freeTotal + FREE_GAMES_PER_AWARD, MAX_FREE_GAMES);

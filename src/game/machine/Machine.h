@@ -123,7 +123,7 @@ public:
 
     // Each value is brought into its range: a balance of 0…CREDIT_LIMIT, a bet of 1…BET_LIMIT,
     // 1…20 lines, a series of 0…100 games with 0…that many left, a count from 0, stops of the strips.
-    void SetCredit(int64_t credit);
+    void SetCredit(int64_t credit) { _credit = credit < 0 ? 0 : credit > CREDIT_LIMIT ? CREDIT_LIMIT : credit; }
     void AddCredits(int64_t credits);  // a gift or a reward; never beyond CREDIT_LIMIT
     void SetBet(int bet);
     void SetLinesPlayed(int lines);
@@ -239,3 +239,30 @@ private:
     int _heldThreshold = RULED_THRESHOLD;
     const EvaluatedStopTable* _evaluatedStops = nullptr;
 };
+
+// The spin's arithmetic, in the header: the math tool runs it billions of times.
+
+inline void Machine::AddCredits(int64_t credits) {
+    // Compared, not added first: a sum beyond the limits could leave the 64-bit range.
+    if (credits >= CREDIT_LIMIT - _credit) _credit = CREDIT_LIMIT;
+    else if (credits <= -_credit) _credit = 0;
+    else _credit += credits;
+}
+
+inline bool Machine::PayForSpin() {
+    if (!CanPaySpin()) return false;
+    if (_freeTotal == 0) {
+        _freeWin = 0;
+        _freeLeft = 0;
+        _credit -= TotalBet();
+    }
+    if (_playCount < INT32_MAX) ++_playCount;
+    _win = 0;
+    _scatter = 0;
+    return true;
+}
+
+inline void Machine::SettleSpin() {
+    AddCredits(_win);
+    if (_freeTotal > 0) _freeLeft = _freeLeft > 1 ? _freeLeft - 1 : 0;
+}

@@ -219,15 +219,16 @@ void PlayChunk(const Settings& s, const TripleTable* table, const machine::Rando
     Machine game = Configured(s, stream);
     if constexpr (WITH_TABLE) game.LookUpEvaluatedStops(&table->evaluated);
     // The lucky-streak rule reads the balance, held at the settings' for every paid spin; with
-    // a fixed threshold the balance plays no part and is held where it pays every spin.
-    const int64_t heldCredit = s.threshold == AUTO_THRESHOLD ? s.credit : Machine::CREDIT_LIMIT;
+    // a fixed threshold the balance plays no part, and starts where no run of spins exhausts it.
+    const bool heldCredit = s.threshold == AUTO_THRESHOLD;
+    if (!heldCredit) game.SetCredit(Machine::CREDIT_LIMIT);
     const int lines = s.lines;
     PlayerCounters counters(s.newPlayer);
 
     Tally local;
     std::array<std::array<uint64_t, WIN_TYPES>, 4> lineTypes{};
     for (uint64_t i = 0; i < spins; ++i) {
-        game.SetCredit(heldCredit);
+        if (heldCredit) game.SetCredit(s.credit);
         game.PayForSpin();
         game.DrawOutcome(counters.scatterCount(), counters.playCount());
         const int win = game.win();
