@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/Random.h"
-#include "game/Game.h"
-#include "game/MathModel.h"
-#include "platform/clock/Clock.h"
+#include "game/machine/Machine.h"
+#include "game/machine/MathModel.h"
+#include "game/machine/Random.h"
 
 namespace {
 
-mathmodel::Settings Settings(int threshold = Game::NORMAL_THRESHOLD) {
+mathmodel::Settings Settings(int threshold = Machine::NORMAL_THRESHOLD) {
     mathmodel::Settings s;
     s.bet = 1;
-    s.lines = Game::PAYLINE_COUNT;
+    s.lines = Machine::PAYLINE_COUNT;
     s.threshold = threshold;
     return s;
 }
@@ -65,34 +64,28 @@ BENCHMARK(BM_SimulatePaidSpinsLuckyRule)->Unit(benchmark::kMillisecond)->UseReal
 
 // One outcome step of a paid spin, and its evaluation alone.
 void BM_DrawOutcome(benchmark::State& state) {
-    engine::Random random(3);
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game(random, clock);
-    game.UseMachineTables();
-    game._bet = 1;
-    game._payline = Game::PAYLINE_COUNT;
-    game._forcedThreshold = Game::NORMAL_THRESHOLD;
+    Machine m{machine::Random(3)};
+    m.SetBet(1);
+    m.SetLinesPlayed(Machine::PAYLINE_COUNT);
+    m.HoldThreshold(Machine::NORMAL_THRESHOLD);
     for (auto _ : state) {
-        game.DrawOutcome(1, 0);
-        benchmark::DoNotOptimize(game._win);
+        m.DrawOutcome(1, 0);
+        benchmark::DoNotOptimize(m.win());
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DrawOutcome);
 
 void BM_EvaluateOutcome(benchmark::State& state) {
-    engine::Random random(3);
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game(random, clock);
-    game.UseMachineTables();
-    game._bet = 1;
-    game._payline = Game::PAYLINE_COUNT;
+    Machine m{machine::Random(3)};
+    m.SetBet(1);
+    m.SetLinesPlayed(Machine::PAYLINE_COUNT);
     int stop = 0;
     for (auto _ : state) {
-        game._reelIndex = {stop % 22, (stop / 22) % 22, (stop / 484) % 22};
+        m.SetReelIndex({stop % 22, (stop / 22) % 22, (stop / 484) % 22});
         stop = stop == 10647 ? 0 : stop + 1;
-        game.EvaluateOutcome();
-        benchmark::DoNotOptimize(game._win);
+        m.EvaluateOutcome();
+        benchmark::DoNotOptimize(m.win());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -102,6 +95,6 @@ void BM_ExactFigures(benchmark::State& state) {
     const int threshold = int(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(mathmodel::ComputeExact(Settings(threshold)).rtp);
 }
-BENCHMARK(BM_ExactFigures)->Arg(Game::NORMAL_THRESHOLD)->Arg(Game::LUCKY_THRESHOLD)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactFigures)->Arg(Machine::NORMAL_THRESHOLD)->Arg(Machine::LUCKY_THRESHOLD)->Unit(benchmark::kMillisecond);
 
 }  // namespace

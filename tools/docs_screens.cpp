@@ -58,8 +58,8 @@ bool WinningSpin(const std::string& out) {
         Session s(seed, nullptr);
         if (!s.Tap("Spin Button")) return false;
         s.RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }, 10);
-        Game& g = s.game();
-        if (g._scatter || g._win < 4 * g.TotalBet()) continue;
+        const Machine& m = s.game().machine();
+        if (m.scatter() || m.win() < 4 * m.TotalBet()) continue;
         s.host->StepSeconds(0.7);  // the first winning line is lit and the coins are falling
         return s.Shot(out + "/win-coins.png");
     }
@@ -74,7 +74,7 @@ bool FreeGames(const std::string& out) {
         if (!s.RunUntil([&] { return s.host->root()->Find("Start Button") != nullptr; }, 12)) continue;
         bool ok = s.Shot(out + "/free-award.png");
         ok = s.Tap("Start Button") && ok;
-        s.RunUntil([&] { return s.game()._freeLeft <= 9 && s.game().isSpinning; }, 60);
+        s.RunUntil([&] { return s.game().machine().freeLeft() <= 9 && s.game().isSpinning; }, 60);
         s.host->StepSeconds(1.0);
         ok = s.Shot(out + "/free-caption.png") && ok;
         const bool ended = s.RunUntil(

@@ -95,7 +95,8 @@ void Autoplay::Press(const char* button) {
 }
 
 void Autoplay::OnSpinEnded() {
-    if (int64_t(_game._win) >= int64_t(BIG_WIN_TIMES) * _game.TotalBet()) End(Stop::BigWin);
+    const Machine& machine = _game.machine();
+    if (int64_t(machine.win()) >= int64_t(BIG_WIN_TIMES) * machine.TotalBet()) End(Stop::BigWin);
     else if (_spins >= MAX_SPINS) End(Stop::SpinLimit);
 }
 
@@ -141,9 +142,9 @@ void Autoplay::Update(float dt) {
         return;
     }
     // A series of free games plays itself from one game to the next.
-    if (_game._freeTotal > 0) return;
+    if (_game.machine().InFreeGames()) return;
     _wait = 0;
-    if (_game._credit < _game.TotalBet()) {
+    if (!_game.machine().CanPaySpin()) {
         // The press opens the free-credits popup, as a player's would.
         Press(names::SPIN_BUTTON);
         End(Stop::TooFewCredits);

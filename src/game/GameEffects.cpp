@@ -43,7 +43,7 @@ engine::Sequence Game::ShowCoins(engine::ElementRef view, int total, int stage) 
     if (!isRunningEffect || stage >= total) co_return;
     if (auto* v = view.Get()) {
         auto coin = engine::Element::Create("Coin");
-        coin->AddComponent<Coin>(_random)->Drop(v, WIN_SIZE.y / 2, WIN_SIZE.x);
+        coin->AddComponent<Coin>(_machine.random())->Drop(v, WIN_SIZE.y / 2, WIN_SIZE.x);
     }
     co_await engine::Wait(0.05);
     Run(ShowCoins(view, total, stage + 1));
@@ -65,18 +65,18 @@ engine::Sequence Game::HighlightPayline(int lines) {
 
 engine::Sequence Game::RunPaylineEffect(int line, int passedWithoutWin) {
     if (!isRunningEffect) co_return;
-    if (_payline <= 0) co_return;
-    if (!isSpinning && line == _payline - 1) isRunningEffect = false;  // the last pass
-    const auto& marks = _winPosition[size_t(line)];
+    const int lines = _machine.linesPlayed();
+    if (!isSpinning && line == lines - 1) isRunningEffect = false;  // the last pass
+    const Machine::Line marks = _machine.winPosition()[size_t(line)];
     const bool wins = marks[0] > 0 || marks[1] > 0 || marks[2] > 0;
     if (!wins) {
         // A whole pass without a winning cell would walk from line to line forever
         // within one frame: end the presentation instead.
-        if (passedWithoutWin + 1 >= _payline) {
+        if (passedWithoutWin + 1 >= lines) {
             isRunningEffect = false;
             co_return;
         }
-        Run(RunPaylineEffect((line + 1) % _payline, passedWithoutWin + 1));
+        Run(RunPaylineEffect((line + 1) % lines, passedWithoutWin + 1));
         co_return;
     }
     engine::Image* image = size_t(line) < _paylines.size() ? _paylines[size_t(line)] : nullptr;
@@ -85,8 +85,8 @@ engine::Sequence Game::RunPaylineEffect(int line, int passedWithoutWin) {
         BringToFront(_paylineElements[size_t(line)].Get());
     }
     for (size_t r = 0; r < _reels.size(); ++r)
-        if (marks[r] > 0) _reels[r]->RunEffect(PAYLINE[size_t(line)][r] - 1, 1);
+        if (marks[r] > 0) _reels[r]->RunEffect(Machine::PAYLINE[size_t(line)][r] - 1, 1);
     co_await engine::Wait(0.5);
     if (image) image->color = kDim;
-    Run(RunPaylineEffect((line + 1) % _payline, 0));
+    Run(RunPaylineEffect((line + 1) % _machine.linesPlayed(), 0));
 }

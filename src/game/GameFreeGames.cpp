@@ -17,18 +17,18 @@ using engine::Color;
 void Game::ResumeFreeGames() { Run(StartFreeGames(-1)); }
 
 engine::Sequence Game::StartFreeGames(int free_new) {
-    if (_freeLeft == 0) {
+    if (_machine.freeLeft() == 0) {
         // The series is over: the summary.
         isFreeGamesPending = true;
         PlaySound(freegamesSound, 0);
         co_await engine::Wait(1.0);
         isFreeGamesPending = false;
-        ShowFreeAlert(_freeLeft);
+        ShowFreeAlert(_machine.freeLeft());  // 0: the summary
         for (auto& b : buttons)
             if (auto* e = b.Get()) e->SetActive(true);
         if (auto* caption = freegamesObject.Get()) caption->Destroy();
         freegamesObject.Reset();
-        _freeTotal = 0;
+        _machine.EndFreeGames();
         SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, 0);
         SecurityPlayerPrefs::SetInt(keys::FREE_SERIES, SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0) + 1);
         co_return;
@@ -36,7 +36,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
     if (free_new > 0) {
         isFreeGamesPending = true;
         PlaySound(freegamesSound, 0);
-        for (size_t r = 0; r < _reels.size(); ++r) _reels[r]->RunEffect(_scatterPosition[r] - 1, 5);
+        for (size_t r = 0; r < _reels.size(); ++r) _reels[r]->RunEffect(_machine.scatterPosition()[r] - 1, 5);
         co_await engine::Wait(1.0);
         isFreeGamesPending = false;
         ShowFreeAlert(free_new);  // "ScatterCount" was stored with the award, at the settlement
@@ -66,7 +66,8 @@ engine::Sequence Game::StartFreeGames(int free_new) {
     if (auto* caption = freegamesObject.Get(); caption && !caption->children().empty()) {
         auto& label = caption->children().front()->label;
         if (label)
-            label->text = "FREE GAMES " + std::to_string(_freeTotal - _freeLeft) + " OF " + std::to_string(_freeTotal);
+            label->text = "FREE GAMES " + std::to_string(_machine.freeTotal() - _machine.freeLeft()) + " OF " +
+                          std::to_string(_machine.freeTotal());
     }
     co_await engine::Wait(0.5);
     // A popup or service screen that opened meanwhile (the promotion, a form) is closed first.
@@ -106,7 +107,7 @@ void Game::ShowFreeGamesSummary() {
         popup.Close();
     });
     auto* winnings = UI::Attach(UI::CreateImage("Winnings", "Images/number_bg", {240, 80}), panel, {0, -55});
-    auto number = UI::CreateLabel("Win Number", NUMBER_FONT, Utilities::GroupDigits(_freeWin), 70, style::RED,
+    auto number = UI::CreateLabel("Win Number", NUMBER_FONT, Utilities::GroupDigits(_machine.freeWin()), 70, style::RED,
                                   {240, 100}, Anchor::MiddleCenter);
     number->label->outline = engine::Outline{style::DIGIT_OUTLINE};
     UI::Attach(number, winnings, {0, 5});
@@ -118,7 +119,7 @@ void Game::ShowFreeGamesAward(int free_new) {
 }
 
 void Game::ShowFreeGamesResume() {
-    ShowFreeGamesStart("YOU STILL HAVE\n<size=50><color=#ffff00ff>" + std::to_string(_freeLeft) +
+    ShowFreeGamesStart("YOU STILL HAVE\n<size=50><color=#ffff00ff>" + std::to_string(_machine.freeLeft()) +
                        "</color></size>\nFREE GAMES MORE!");
 }
 
@@ -136,7 +137,7 @@ void Game::ShowFreeGamesStart(const std::string& text) {
                                                   PlaySound(buttonSound, 0);
                                                   // Only a series that waits for its next game
                                                   // goes on: never a second one beside it.
-                                                  if (_freeTotal > 0 && !isSpinning && !isFreeGamesPending)
+                                                  if (_machine.InFreeGames() && !isSpinning && !isFreeGamesPending)
                                                       Run(StartFreeGames(0));
                                                   popup.Close();
                                               }),

@@ -6,18 +6,17 @@
 
 GameHost::GameHost(uint64_t seed, const platform::Clock& clock, const ScreenInfo& screen, const GameServices& services,
                    const GameSettings& settings)
-    : _clockInUse(&clock), _random(seed), _screen(screen), _metrics(ScreenMetrics::Compute(screen)) {
-    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services, settings);
+    : _clockInUse(&clock), _screen(screen), _metrics(ScreenMetrics::Compute(screen)) {
+    _game = std::make_unique<Game>(seed, *_clockInUse, &_loop, services, settings);
 }
 
 GameHost::GameHost(uint64_t seed, platform::TimePoint start, const ScreenInfo& screen, std::chrono::seconds localOffset,
                    const GameServices& services, const GameSettings& settings)
     : _ownClock(std::make_unique<platform::FakeClock>(start, localOffset)),
       _clockInUse(_ownClock.get()),
-      _random(seed),
       _screen(screen),
       _metrics(ScreenMetrics::Compute(screen)) {
-    _game = std::make_unique<Game>(_random, *_clockInUse, &_loop, services, settings);
+    _game = std::make_unique<Game>(seed, *_clockInUse, &_loop, services, settings);
 }
 
 GameHost::~GameHost() {

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/FrameLoop.h"
-#include "engine/Random.h"
 #include "game/Game.h"
 #include "game/services/GameServices.h"
 #include "platform/clock/Clock.h"
@@ -47,7 +46,6 @@ private:
     engine::ElementRef _serviceLayer;
     std::unique_ptr<platform::FakeClock> _ownClock;
     const platform::Clock* _clockInUse;
-    engine::Random _random;
     ScreenInfo _screen;
     ScreenMetrics _metrics;
     std::unique_ptr<Game> _game;

@@ -25,8 +25,9 @@ engine::ElementPtr OutlinedLabel(const std::string& name, const char* font, cons
 }
 
 // The overlay, panel, title and body that alerts and confirmations share.
-popups::Popup OpenDialog(Game& game, const char* overlayName, const std::string& title, const std::string& body) {
-    auto dialog = popups::Popup::Open(game.coverView.Get(), game.PopupFrame(), {540, 320}, overlayName);
+popups::Popup OpenDialog(engine::Element* cover, const popups::Frame& frame, const char* overlayName,
+                         const std::string& title, const std::string& body) {
+    auto dialog = popups::Popup::Open(cover, frame, {540, 320}, overlayName);
     if (auto* panel = dialog.panel()) {
         UI::Attach(OutlinedLabel("Title", Game::BOLD_FONT, title, 42, TITLE_YELLOW, {500, 100}), panel, {0, 105});
         UI::Attach(OutlinedLabel("Body", Game::COMMON_FONT, body, 30, style::WHITE, {500, 200}), panel, {0, 10});
@@ -45,7 +46,7 @@ engine::Element* DialogButton(engine::Element* panel, const char* name, const ch
 
 void Game::ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
                      std::function<void()> callback) {
-    auto dialog = OpenDialog(*this, "AlertBG", title, body);
+    auto dialog = OpenDialog(coverView.Get(), PopupFrame(), "AlertBG", title, body);
     auto* panel = dialog.panel();
     if (!panel) return;
     // Its one button is its close: the back key presses it too.
@@ -62,7 +63,7 @@ void Game::ShowConfirm(const std::string& title, const std::string& body, const 
         Logger::Log("a confirmation needs an answer handler: \"" + title + "\" not shown", "ShowConfirm");
         return;
     }
-    auto dialog = OpenDialog(*this, "ConfirmBG", title, body);
+    auto dialog = OpenDialog(coverView.Get(), PopupFrame(), "ConfirmBG", title, body);
     auto* panel = dialog.panel();
     if (!panel) return;
     DialogButton(panel, "Ok Button", "Images/bt_blue", "Ok", ok, {120, -105}, [this, dialog, callback] {

@@ -46,7 +46,7 @@ void Game::ReportSpin() {
                                  nullptr);
     // Once per line in line order; entries of lines not played this spin still hold their
     // last value and are reported too.
-    for (int type : _winType)
+    for (int type : _machine.winType())
         if (type >= 1 && type <= 9) _services.games->ReportProgress(achievementID[size_t(type - 1)], 100.0, nullptr);
 }
 

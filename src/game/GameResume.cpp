@@ -16,11 +16,11 @@ bool Game::ReadUnfinishedSpin() {
         _startFindings.unfinishedSpinLost = true;
         return false;
     }
-    const auto spin = UnfinishedSpin::Parse(text, REEL_LENGTH);
+    const auto spin = UnfinishedSpin::Parse(text, Machine::REEL_LENGTH);
     // The record belongs to the state it was stored with: the next settled spin, in the
     // free-games state the store still holds. Anything else was not written by this game.
     const bool belongs = spin && spin->number == NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0)) &&
-                         spin->freeTotal == _freeTotal && spin->freeLeft == _freeLeft &&
+                         spin->freeTotal == _machine.freeTotal() && spin->freeLeft == _machine.freeLeft() &&
                          (spin->freeTotal > 0) == (spin->cost == 0);
     if (!belongs) {
         // Its stake was taken with it: the credit stays as stored, and the player is told.
@@ -32,11 +32,11 @@ bool Game::ReadUnfinishedSpin() {
         _startFindings.unfinishedSpinLost = true;
         return false;
     }
-    _reelIndex = spin->stops;
-    _playCount = spin->number;
-    _freeWin = spin->freeWin;
+    _machine.SetReelIndex(spin->stops);
+    _machine.SetPlayCount(spin->number);
+    _machine.SetFreeWin(spin->freeWin);
     Logger::Log("spin " + std::to_string(spin->number) + " was not settled when the game stopped: reel " +
-                    Utilities::ReelText(spin->stops) + ", win " + std::to_string(spin->win) +
+                    Utilities::ReelStopsText(spin->stops) + ", win " + std::to_string(spin->win) +
                     "; settling it now",
                 "start-up");
     return true;
@@ -47,12 +47,13 @@ void Game::ResumeUnfinishedSpin() {
     // (which also gives the win effects their lines), then the settlement and what follows.
     isSpinning = true;
     isRunningEffect = false;
-    const auto spin = UnfinishedSpin::Parse(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), REEL_LENGTH);
-    EvaluateOutcome();
-    if (spin && (spin->win != _win || spin->scatter != _scatter))
+    const auto spin =
+        UnfinishedSpin::Parse(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), Machine::REEL_LENGTH);
+    _machine.EvaluateOutcome();
+    if (spin && (spin->win != _machine.win() || spin->scatter != _machine.scatter()))
         Logger::Log("unfinished spin: stored win " + std::to_string(spin->win) + " differs from the machine's " +
-                        std::to_string(_win) + " at its stops; the machine's stands",
+                        std::to_string(_machine.win()) + " at its stops; the machine's stands",
                     "start-up");
-    if (_freeTotal > 0) KeepScreenAwake(true);
+    if (_machine.InFreeGames()) KeepScreenAwake(true);
     StopSpin();
 }

@@ -4,6 +4,7 @@
 #include "game/Game.h"
 #include "game/save/StoredKeys.h"
 #include "game/Logger.h"
+#include "game/PromptRules.h"
 #include "game/widgets/Number.h"
 #include "game/widgets/Reel.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -36,7 +37,7 @@ void Game::WhenStored(std::function<void()> show, engine::Element* owner) {
 
 bool Game::MayStartSpin() const {
     if (isSpinning || isFreeGamesPending) return false;
-    if (_freeTotal > 0 && _freeLeft <= 0) return false;  // the series is over: its summary comes
+    if (_machine.InFreeGames() && _machine.freeLeft() <= 0) return false;  // the series is over: its summary comes
     return OpenCovers().empty();
 }
 
@@ -44,36 +45,42 @@ void Game::StartSpin() {
     if (!MayStartSpin()) {
         if (!isSpinning)
             Logger::Log("no spin now: " + std::string(isFreeGamesPending ? "free games are on their way"
-                                                      : _freeTotal > 0 && _freeLeft <= 0 ? "no free game is left"
-                                                                                        : "a popup is open"),
+                                                      : _machine.InFreeGames() && _machine.freeLeft() <= 0
+                                                          ? "no free game is left"
+                                                          : "a popup is open"),
                         "StartSpin");
         return;
     }
-    if (_freeTotal == 0 && _credit < TotalBet()) {
+    if (!_machine.CanPaySpin()) {
         PlaySound(buttonSound, 0);
         ShowFreeCredits();
-        if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+        if (creditNumber_free) creditNumber_free->SetNumber(_machine.credit());
         isGetReward = false;
         return;
     }
-    if (_playCount % 10 == 0) SendNotifications();
+    if (_machine.playCount() % 10 == 0) SendNotifications();
     PlaySound(buttonSound, 0);
     HideStakeNotice();
     isSpinning = true;
     isRunningEffect = false;  // ends a win presentation still running from the last spin
-    const int64_t cost = _freeTotal == 0 ? TotalBet() : 0;
-    PayForSpin();
-    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
-    if (winNumber) winNumber->SetNumber(_freeWin);
+    const int64_t cost = _machine.InFreeGames() ? 0 : _machine.TotalBet();
+    _machine.PayForSpin();
+    if (creditNumber_main) creditNumber_main->SetNumber(_machine.credit());
+    if (winNumber) winNumber->SetNumber(_machine.freeWin());
     RunOutcomeStep();
     StoreUnfinishedSpin(cost);
     _spinCommit = SecurityPlayerPrefs::PendingCommit();
     SpinReels();
 }
 
+void Game::RunOutcomeStep() {
+    _machine.DrawOutcome(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0),
+                         SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
+}
+
 int64_t Game::StoredWinAll() {
     const int64_t stored = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, SecurityPlayerPrefs::GetInt(keys::WIN_ALL, 0));
-    return std::clamp<int64_t>(stored, 0, CREDIT_LIMIT);
+    return std::clamp<int64_t>(stored, 0, Machine::CREDIT_LIMIT);
 }
 
 int Game::NextCount(int stored) { return stored < INT_MAX ? std::max(stored, 0) + 1 : INT_MAX; }
@@ -83,18 +90,18 @@ void Game::StoreUnfinishedSpin(int64_t cost) {
     // transaction: a stop before the settlement neither refunds the cost nor draws again.
     UnfinishedSpin spin;
     spin.number = NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
-    spin.stops = _reelIndex;
-    spin.win = _win;
-    spin.scatter = _scatter;
+    spin.stops = _machine.reelIndex();
+    spin.win = _machine.win();
+    spin.scatter = _machine.scatter();
     spin.cost = cost;
-    spin.freeLeft = _freeLeft;
-    spin.freeTotal = _freeTotal;
-    spin.freeWin = _freeWin;
-    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
+    spin.freeLeft = _machine.freeLeft();
+    spin.freeTotal = _machine.freeTotal();
+    spin.freeWin = _machine.freeWin();
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, _machine.credit());
     SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, spin.ToText());
     Logger::Log("spin " + std::to_string(spin.number) + " drawn: cost " + std::to_string(cost) + ", win " +
-                    std::to_string(_win) + ", scatter " + std::to_string(_scatter) + ", reel " +
-                    Utilities::ReelText(_reelIndex) + ", credit " + std::to_string(_credit),
+                    std::to_string(spin.win) + ", scatter " + std::to_string(spin.scatter) + ", reel " +
+                    Utilities::ReelStopsText(spin.stops) + ", credit " + std::to_string(_machine.credit()),
                 "settlement");
 }
 
@@ -115,7 +122,7 @@ void Game::SpinReels() {
     }
     // The reels land on the outcome only once the spin paid for is stored: a game stopped
     // before that has shown nothing it must keep. A wait is logged with its length.
-    _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _reelIndex[0],
+    _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _machine.reelIndex()[0],
                         [this, commit = _spinCommit, waitingSince = -1.0]() mutable {
                             const bool stored = SecurityPlayerPrefs::IsCommitted(commit);
                             const double now = _loop ? _loop->time() : 0.0;
@@ -131,7 +138,7 @@ void Game::SpinReels() {
 void Game::OnReelBroken(int gap, int tag) {
     if (tag > 1 || size_t(tag + 1) >= _reels.size()) return;
     const int d = R(5, 10);
-    _reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME, _reelIndex[size_t(tag + 1)]);
+    _reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME, _machine.reelIndex()[size_t(tag + 1)]);
 }
 
 void Game::OnReelStopped(int tag) {
@@ -144,52 +151,54 @@ void Game::OnReelStopped(int tag) {
 }
 
 void Game::StopSpin() {
-    if (_win > 0) {
+    const int win = _machine.win();
+    if (win > 0) {
         PlaySound(winSound, 0);
         isRunningEffect = true;
         Run(ShowLightEffect(0));
         Run(RunPaylineEffect(0));
-        if (_win >= 2 * TotalBet()) Run(ShowCoins(gameView, CoinCount(_win), 0));
+        if (win >= 2 * _machine.TotalBet()) Run(ShowCoins(gameView, CoinCount(win), 0));
     }
     UpdateResult();
 }
 
 void Game::UpdateResult() {
-    SettleSpin();
+    _machine.SettleSpin();
+    const Machine& m = _machine;
     // The settlement's entries are written in this one frame, so they reach the store in
     // one transaction: a stop at any moment leaves all of them or none. Free games that
     // three scatters award are stored with it (and counted in "ScatterCount"), although
     // the award is shown only after the count-up: a stop in between must not lose them,
     // nor leave the count at 0, which would let the new-player rule force scatters again.
-    int storedLeft = _freeLeft, storedTotal = _freeTotal;
-    if (_scatter > 0) {
-        storedTotal = std::min(_freeTotal + FREE_GAMES_PER_AWARD, MAX_FREE_GAMES);
-        storedLeft = _freeLeft + (storedTotal - _freeTotal);
-        if (storedTotal > _freeTotal)
+    Machine::FreeGames stored = {m.freeLeft(), m.freeTotal()};
+    if (m.scatter() > 0) {
+        stored = m.FreeGamesAfterAward();
+        if (stored.total > m.freeTotal())
             SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT,
                                         NextCount(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0)));
     }
-    SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, storedLeft);
-    SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, storedTotal);
-    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
+    SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, stored.left);
+    SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, stored.total);
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, m.credit());
     const int64_t winAll = StoredWinAll();
-    SecurityPlayerPrefs::SetLong(keys::WIN_ALL, winAll + _win);
+    const int64_t winAllAfter = winAll + m.win();
+    SecurityPlayerPrefs::SetLong(keys::WIN_ALL, winAllAfter);
     const int settled = NextCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
     SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, settled);
-    SecurityPlayerPrefs::SetString(keys::REEL, Utilities::ReelText(_reelIndex));
+    SecurityPlayerPrefs::SetString(keys::REEL_STOPS, Utilities::ReelStopsText(m.reelIndex()));
     RecordPlayerFigures();
     SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
-    Logger::Log("spin " + std::to_string(settled) + " settled: win " +
-                    std::to_string(_win) + ", credit " + std::to_string(_credit) + ", winall " +
-                    std::to_string(winAll + _win) + ", reel " + Utilities::ReelText(_reelIndex) + ", free " +
-                    std::to_string(_freeLeft) + "/" + std::to_string(_freeTotal),
+    Logger::Log("spin " + std::to_string(settled) + " settled: win " + std::to_string(m.win()) + ", credit " +
+                    std::to_string(m.credit()) + ", winall " + std::to_string(winAllAfter) + ", reel " +
+                    Utilities::ReelStopsText(m.reelIndex()) + ", free " + std::to_string(m.freeLeft()) + "/" +
+                    std::to_string(m.freeTotal()),
                 "settlement");
 
-    if (_win > 0 && IsSignedIn()) ReportSpin();
+    if (m.win() > 0 && IsSignedIn()) ReportSpin();
 
-    if (winNumber) winNumber->SetNumberWithAnimation(_freeTotal > 0 ? _freeWin : _win);
+    if (winNumber) winNumber->SetNumberWithAnimation(m.InFreeGames() ? m.freeWin() : m.win());
     if (creditNumber_main) {
-        creditNumber_main->SetNumberWithAnimation(_credit, [this] { OnSpinCounted(); });
+        creditNumber_main->SetNumberWithAnimation(m.credit(), [this] { OnSpinCounted(); });
     } else {
         OnSpinCounted();
     }
@@ -199,25 +208,27 @@ void Game::OnSpinCounted() {
     isSpinning = false;
     for (auto* reel : _reels) reel->StopEffect(0);
     int added = 0;
-    if (_scatter > 0) {
-        added = AwardFreeGames();
-        SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, _freeTotal);
-        SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, _freeLeft);
+    if (_machine.scatter() > 0) {
+        added = _machine.AwardFreeGames();
+        SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, _machine.freeTotal());
+        SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, _machine.freeLeft());
     }
-    if (_freeTotal > 0) {
+    if (_machine.InFreeGames()) {
         Run(StartFreeGames(added));
         return;
     }
-    if (_win >= TotalBet() && !isReview && R(0, 100) < 5 && _playCount > 50) ShowReview(true);
+    if (ReviewPromptRule::AfterSpin(_machine.random(), _machine, isReview)) ShowReview(true);
 }
 
 void Game::RecordPlayerFigures() {
     // The pay table's figures, in the settlement's frame: the biggest single win, and the win
     // types 1…9 (one achievement each) won on the lines of this spin.
-    if (_win > SecurityPlayerPrefs::GetInt(keys::BIG_WIN, 0)) SecurityPlayerPrefs::SetInt(keys::BIG_WIN, _win);
+    const int win = _machine.win();
+    if (win > SecurityPlayerPrefs::GetInt(keys::BIG_WIN, 0)) SecurityPlayerPrefs::SetInt(keys::BIG_WIN, win);
     const int known = SecurityPlayerPrefs::GetInt(keys::WON_TYPES, 0);
     int won = known;
-    for (int i = 0; i < std::min(_payline, PAYLINE_COUNT); ++i)
-        if (_winType[size_t(i)] >= 1 && _winType[size_t(i)] <= 9) won |= 1 << _winType[size_t(i)];
+    const Machine::PerLine<int>& types = _machine.winType();
+    for (int i = 0; i < _machine.linesPlayed(); ++i)
+        if (types[size_t(i)] >= 1 && types[size_t(i)] <= 9) won |= 1 << types[size_t(i)];
     if (won != known) SecurityPlayerPrefs::SetInt(keys::WON_TYPES, won);
 }

@@ -7,6 +7,7 @@
 #include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
 #include "game/Logger.h"
+#include "game/PromptRules.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/Utilities.h"
 
@@ -14,7 +15,6 @@ using namespace std::chrono_literals;
 
 void Game::Start() {
     LoadState();
-    BuildTables();
     RestoreReelPositions();
     ResetSpinResults();
     _hasUnfinishedSpin = ReadUnfinishedSpin();
@@ -33,7 +33,7 @@ void Game::Start() {
     if (_hasUnfinishedSpin) {
         StartupStep("resume spin");
         ResumeUnfinishedSpin();
-    } else if (_freeTotal > 0) {
+    } else if (_machine.InFreeGames()) {
         StartupStep("resume free games");
         ResumeFreeGames();
     }
@@ -72,7 +72,7 @@ void SayStoredNumbersThatDoNotRead() {
         bool wide;  // 64 bits
     };
     constexpr Number NUMBERS[] = {
-        {keys::CREDIT, true},      {keys::BET, false},        {keys::PAYLINE, false},    {keys::FREE_TOTAL, false},
+        {keys::CREDIT, true},      {keys::BET, false},        {keys::LINES_PLAYED, false},    {keys::FREE_TOTAL, false},
         {keys::FREE_LEFT, false},  {keys::PLAY_COUNT, false}, {keys::SCATTER_COUNT, false}, {keys::WIN_ALL, true},
         {keys::OPEN_COUNT, false}, {keys::BIG_WIN, false},    {keys::WON_TYPES, false},  {keys::FREE_SERIES, false},
     };
@@ -92,92 +92,75 @@ void Game::LoadState() {
     if (SecurityPlayerPrefs::FoundDamage())
         SecurityPlayerPrefs::RecoverDamagedNames(std::vector<std::string>(kStoredKeys.begin(), kStoredKeys.end()));
     SayStoredNumbersThatDoNotRead();
-    // 1. switches
+    // switches
     isSound = ReadBool(keys::IS_SOUND, true);
     isReview = ReadBool(keys::IS_REVIEW, false);
 
-    // 2. gift times
+    // gift times
     const auto now = _clock.UtcNow();
     hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
     daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
     KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
-    // 3. credits: the entry (an older 32-bit one reads the same), else a new player's; an
-    // entry that is no number is logged by the store
+    // credits: the entry (an older 32-bit one reads the same), else a new player's; an
+    // entry that is no number is logged by the store. The machine keeps each figure within
+    // the range in which play never overflows; a stored one beyond it is said.
     _startFindings.creditRead = !SecurityPlayerPrefs::GetSecurityValue(keys::CREDIT).empty() &&
                                 SecurityPlayerPrefs::ReadsAsInteger(keys::CREDIT, true);
-    _credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, CREDITS);
-    if (_credit < 0 || _credit > CREDIT_LIMIT) {
-        // Play never leaves this range; beyond it the arithmetic of a spin could overflow.
-        const int64_t fixed = std::clamp<int64_t>(_credit, 0, CREDIT_LIMIT);
-        Logger::Log("stored \"Credit\" " + std::to_string(_credit) + " out of range, using " + std::to_string(fixed),
+    const int64_t credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, Machine::CREDITS);
+    _machine.SetCredit(credit);
+    if (_machine.credit() != credit)
+        Logger::Log("stored \"Credit\" " + std::to_string(credit) + " out of range, using " +
+                        std::to_string(_machine.credit()),
                     "start-up");
-        _credit = fixed;
-    }
 
-    // 4. bet, lines, free games, counters
-    _bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
-    if (_bet < 1) {
+    // bet, lines, free games, counters
+    const int bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
+    _machine.SetBet(bet);
+    if (bet < 1) {
         Logger::Log("stored \"Bet\" below 1, using 1", "start-up");
-        _bet = 1;
-    }
-    if (_bet > BET_LIMIT) {
-        Logger::Log("stored \"Bet\" " + std::to_string(_bet) + " above " + std::to_string(BET_LIMIT) + ", using " +
-                        std::to_string(BET_LIMIT),
+    } else if (_machine.bet() != bet) {
+        Logger::Log("stored \"Bet\" " + std::to_string(bet) + " above " + std::to_string(Machine::BET_LIMIT) +
+                        ", using " + std::to_string(_machine.bet()),
                     "start-up");
-        _bet = BET_LIMIT;
     }
-    _payline = SecurityPlayerPrefs::GetInt(keys::PAYLINE, 20);
-    if (_payline < 1 || _payline > PAYLINE_COUNT) {
-        // It indexes the payline table: bring it into range rather than read past it.
-        int fixed = _payline < 1 ? 1 : PAYLINE_COUNT;
-        Logger::Log("stored \"Payline\" " + std::to_string(_payline) + " out of range, using " + std::to_string(fixed),
+    // The lines index the payline table: brought into range rather than read past it.
+    const int lines = SecurityPlayerPrefs::GetInt(keys::LINES_PLAYED, 20);
+    _machine.SetLinesPlayed(lines);
+    if (_machine.linesPlayed() != lines)
+        Logger::Log("stored \"Payline\" " + std::to_string(lines) + " out of range, using " +
+                        std::to_string(_machine.linesPlayed()),
                     "start-up");
-        _payline = fixed;
-    }
-    _win = 0;
-    _scatter = 0;
-    _freeTotal = SecurityPlayerPrefs::GetInt(keys::FREE_TOTAL, 0);
-    _freeLeft = SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0);
     // A series holds 0…100 games and never has more left than it holds.
-    const int total = std::clamp(_freeTotal, 0, MAX_FREE_GAMES);
-    const int left = std::clamp(_freeLeft, 0, total);
-    if (total != _freeTotal || left != _freeLeft) {
-        Logger::Log("stored free games " + std::to_string(_freeLeft) + " of " + std::to_string(_freeTotal) +
-                        " out of range, using " + std::to_string(left) + " of " + std::to_string(total),
+    const int total = SecurityPlayerPrefs::GetInt(keys::FREE_TOTAL, 0);
+    const int left = SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0);
+    _machine.SetFreeGames(left, total);
+    if (_machine.freeTotal() != total || _machine.freeLeft() != left)
+        Logger::Log("stored free games " + std::to_string(left) + " of " + std::to_string(total) +
+                        " out of range, using " + std::to_string(_machine.freeLeft()) + " of " +
+                        std::to_string(_machine.freeTotal()),
                     "start-up");
-        _freeTotal = total;
-        _freeLeft = left;
-    }
-    _luckyTimer = 0;
-    _playCount = std::max(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 0);
+    _machine.SetPlayCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
     isSpinning = false;
     isRunningEffect = false;
     isGetReward = false;
 }
 
 void Game::RestoreReelPositions() {
-    const std::string text = SecurityPlayerPrefs::GetString(keys::REEL, "2|4|4");
-    if (auto stops = Utilities::ParseReel(text, REEL_LENGTH)) {
-        _reelIndex = *stops;
+    const std::string text = SecurityPlayerPrefs::GetString(keys::REEL_STOPS, "2|4|4");
+    if (auto stops = Utilities::ParseReelStops(text, Machine::REEL_LENGTH)) {
+        _machine.SetReelIndex(*stops);
     } else {
         Logger::Log("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");
-        _reelIndex = {2, 4, 4};
+        _machine.SetReelIndex({2, 4, 4});
     }
 }
 
-void Game::ResetSpinResults() {
-    _reelStatus = {};
-    _reelItem = {};
-    _winPosition = {};
-    _winType = {};
-    _winPayline = {};
-    _scatterPosition = {};
-}
+void Game::ResetSpinResults() { _reelStatus = {}; }
 
 void Game::CountStart() {
     const int opens = SecurityPlayerPrefs::GetInt(keys::OPEN_COUNT, 0);
-    if (opens > 5) {
+    if (PromotionBannerRule::AtStart(opens)) {
         StartupStep("promotion");
         FetchCrossPromotion();
     }

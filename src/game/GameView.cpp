@@ -116,7 +116,7 @@ void Game::InitGameView() {
     // 5–6. reels in masked panels, covers over them
     auto* reels = UI::Attach(engine::Element::Create(""), machine, {0, -120});
     _reels.clear();
-    for (int i = 0; i < REEL_COUNT; ++i) {
+    for (int i = 0; i < Machine::REEL_COUNT; ++i) {
         const float x = -197.0f + 197.0f * float(i);
         auto panelPtr = UI::CreateImage("Panel " + std::to_string(i), "Images/reel", {170, 260}, true);
         panelPtr->mask = engine::Mask{{170, 260}};
@@ -126,7 +126,7 @@ void Game::InitGameView() {
         reelElement->image->raycastTarget = false;
         auto* reelHost = UI::Attach(reelElement, panel, {0, 0});
         auto* reel = reelHost->AddComponent<Reel>();
-        reel->InitReel(i, REEL[size_t(i)], _reelIndex[size_t(i)], this);
+        reel->InitReel(i, Machine::REEL[size_t(i)], _machine.reelIndex()[size_t(i)], this);
         reel->SetCallback([this](int gap, int tag) { OnReelBroken(gap, tag); },
                           [this](int tag) { OnReelStopped(tag); });
         _reels.push_back(reel);
@@ -154,7 +154,7 @@ void Game::InitGameView() {
     // 8. payline overlays, each drawn across the reel area at its own rows
     _paylines.clear();
     _paylineElements.clear();
-    for (size_t k = 1; k <= PAYLINE.size(); ++k) {
+    for (size_t k = 1; k <= Machine::PAYLINE.size(); ++k) {
         char file[32];
         std::snprintf(file, sizeof file, "Images/line%02zu", k);
         auto* line = UI::Attach(UI::CreateImage("Line " + std::to_string(k), file, {0, 0}, Color{1, 1, 1, 0.3f}),
@@ -186,17 +186,17 @@ void Game::InitGameView() {
 
         const std::string name = box.name;
         if (name == "Bet") {
-            digitsElement->label->text = std::to_string(_bet);
+            digitsElement->label->text = std::to_string(_machine.bet());
             betNumber = &*digitsElement->label;
         } else if (name == "Line") {
-            digitsElement->label->text = std::to_string(_payline);
+            digitsElement->label->text = std::to_string(_machine.linesPlayed());
             lineNumber = &*digitsElement->label;
         } else if (name == "Winnings") {
             winNumber = digitsElement->AddComponent<Number>();
             winNumber->SetNumber(0);
         } else {
             creditNumber_main = digitsElement->AddComponent<Number>();
-            creditNumber_main->SetNumber(_credit);
+            creditNumber_main->SetNumber(_machine.credit());
         }
     }
 
@@ -230,23 +230,23 @@ void Game::InitGameView() {
 void Game::OnFreeCredit() {
     PlaySound(buttonSound, 0);
     ShowFreeCredits();
-    if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+    if (creditNumber_free) creditNumber_free->SetNumber(_machine.credit());
     isGetReward = false;
 }
 
 void Game::OnBetOne() {
     if (isSpinning) return;
     PlaySound(buttonSound, 0);
-    _bet = (_bet % MAXBET) + 1;
-    SecurityPlayerPrefs::SetInt(keys::BET, _bet);
-    if (betNumber) betNumber->text = std::to_string(_bet);
+    _machine.NextBet();
+    SecurityPlayerPrefs::SetInt(keys::BET, _machine.bet());
+    if (betNumber) betNumber->text = std::to_string(_machine.bet());
 }
 
 void Game::OnPayline() {
     if (isSpinning) return;
     PlaySound(buttonSound, 0);
-    _payline = (_payline % int(PAYLINE.size())) + 1;
-    SecurityPlayerPrefs::SetInt(keys::PAYLINE, _payline);
-    if (lineNumber) lineNumber->text = std::to_string(_payline);
-    Run(HighlightPayline(_payline));
+    _machine.NextLinesPlayed();
+    SecurityPlayerPrefs::SetInt(keys::LINES_PLAYED, _machine.linesPlayed());
+    if (lineNumber) lineNumber->text = std::to_string(_machine.linesPlayed());
+    Run(HighlightPayline(_machine.linesPlayed()));
 }

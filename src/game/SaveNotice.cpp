@@ -43,7 +43,7 @@ std::string SaveNotice::DamageText(const platform::SettingsStore::Damage& damage
 
 void SaveNotice::AfterStart() {
     const Game::StartFindings& found = _host.game().startFindings();
-    const std::string text = DamageText(_store.FoundDamage(), found.creditRead, _host.game()._credit, found.unfinishedSpinLost);
+    const std::string text = DamageText(_store.FoundDamage(), found.creditRead, _host.game().machine().credit(), found.unfinishedSpinLost);
     auto* layer = _host.serviceLayer();
     if (text.empty() || !layer) return;
     const ScreenMetrics& m = _host.metrics();

@@ -13,7 +13,7 @@ std::optional<bool> Utilities::ParseBool(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<std::array<int, 3>> Utilities::ParseReel(const std::string& text, int limit) {
+std::optional<std::array<int, 3>> Utilities::ParseReelStops(const std::string& text, int limit) {
     std::array<int, 3> stops{};
     const char* p = text.data();
     const char* end = p + text.size();
@@ -30,7 +30,7 @@ std::optional<std::array<int, 3>> Utilities::ParseReel(const std::string& text, 
     return stops;
 }
 
-std::string Utilities::ReelText(const std::array<int, 3>& stops) {
+std::string Utilities::ReelStopsText(const std::array<int, 3>& stops) {
     return std::to_string(stops[0]) + "|" + std::to_string(stops[1]) + "|" + std::to_string(stops[2]);
 }
 
@@ -47,9 +47,7 @@ std::string Utilities::GroupDigits(int64_t value, char separator) {
     return value < 0 ? "-" + out : out;
 }
 
-void Utilities::OpenNotificationSettings() {
-    if (_device) _device->OpenNotificationSettings();
-}
+void Utilities::OpenNotificationSettings(platform::Device& device) { device.OpenNotificationSettings(); }
 
 std::string Utilities::LanguageCode(const std::string& locale) {
     // "ll[_CC][.charset][@modifier]", also with '-' ("zh-Hant-TW").

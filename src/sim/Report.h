@@ -2,7 +2,7 @@
 // The figures of vortalux-sim as a readable table or as one JSON object.
 #include <string>
 
-#include "game/MathModel.h"
+#include "game/machine/MathModel.h"
 
 namespace sim {
 

@@ -79,14 +79,14 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
            }});
     t.Add({"--bet", "B", "bet per line, 1 to 9 (default 1)",
            [&o](const std::string& v) -> std::string {
-               auto n = ParseWhole(v, 1, Game::MAXBET);
+               auto n = ParseWhole(v, 1, Machine::MAXBET);
                if (!n) return "--bet must be 1 to 9, not " + engine::QuotedOutsideText(v);
                o.settings.bet = int(*n);
                return "";
            }});
     t.Add({"--lines", "L", "lines played, 1 to 20 (default 20)",
            [&o](const std::string& v) -> std::string {
-               auto n = ParseWhole(v, 1, Game::PAYLINE_COUNT);
+               auto n = ParseWhole(v, 1, Machine::PAYLINE_COUNT);
                if (!n) return "--lines must be 1 to 20, not " + engine::QuotedOutsideText(v);
                o.settings.lines = int(*n);
                return "";
@@ -94,7 +94,7 @@ cli::OptionTable Table(Options& o, bool& creditGiven) {
     t.Add({"--threshold", "35", "the wild re-draw's threshold held at 35 for every spin (default)",
            [&o](const std::string& v) -> std::string {
                if (v == "auto") o.settings.threshold = mathmodel::AUTO_THRESHOLD;
-               else if (v == "35" || v == "65") o.settings.threshold = v == "35" ? Game::NORMAL_THRESHOLD : Game::LUCKY_THRESHOLD;
+               else if (v == "35" || v == "65") o.settings.threshold = v == "35" ? Machine::NORMAL_THRESHOLD : Machine::LUCKY_THRESHOLD;
                else return "--threshold must be 35, 65 or auto, not " + engine::QuotedOutsideText(v);
                return "";
            }});

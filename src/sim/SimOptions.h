@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/MathModel.h"
+#include "game/machine/MathModel.h"
 
 namespace sim {
 

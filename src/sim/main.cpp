@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Game.h"
-#include "game/MathModel.h"
+#include "game/machine/MathModel.h"
 #include "sim/Report.h"
 #include "sim/SimOptions.h"
 
@@ -24,7 +23,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (o.version) {
-            std::printf("vortalux-sim %s\n", Game::PROJECT_VERSION);
+            std::printf("vortalux-sim %s\n", VORTALUX_VERSION);  // the build's project version
             return 0;
         }
 

@@ -971,6 +971,25 @@ const cases = {
       }
     }
   },
+
+  // The settings' NOTIFICATIONS reaches the page's own device, also after the pay table has
+  // been opened and closed: with reminders refused, the device asks the game's question again.
+  async "notification-settings"({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "6", now: START, notifications: "denied" });
+    await consent(page);
+    const shown = async (name) => !!findActive(await game.scene(page), name);
+    expect(await game.tap(page, "Paytable Area"), "the pay table opens");
+    await game.step(page, 2);
+    expect(await shown("Paytable Panel"), "the pay table is on screen");
+    expect(await game.tap(page, "Paytable Close"), "the pay table closes");
+    await game.step(page, 2);
+    expect(await game.tap(page, "SettingButton"), "the settings open");
+    await game.step(page, 2);
+    expect(!(await shown("Notification Permission")), "no question before the button");
+    expect(await game.tap(page, "Notifications"), "the settings show NOTIFICATIONS");
+    await game.step(page, 2);
+    expect(await shown("Notification Permission"), "the device asks about reminders again");
+  },
 };
 
 async function main() {

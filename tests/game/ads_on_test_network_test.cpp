@@ -179,12 +179,12 @@ TEST_F(AdsOnTestNetwork, WatchVideoAfterASkippedVideoShowsTheNextVideoOrSaysThat
     host->StepSeconds(1.1);
 
     // Once it has loaded, the next press shows it and it pays when watched to the end.
-    const int64_t before = game()._credit;
+    const int64_t before = game().machine().credit();
     ASSERT_TRUE(TapAtPlace("RewardAdsButton"));
     host->StepSeconds(3.2);
     ASSERT_TRUE(Find("AdFullScreen"));
     ASSERT_TRUE(TapAtPlace("AdClose"));
     host->StepSeconds(0.1);
-    EXPECT_EQ(game()._credit, before + Game::AD_REWARD);
+    EXPECT_EQ(game().machine().credit(), before + Game::AD_REWARD);
     EXPECT_TRUE(Find("AlertBG"));  // "EARNED COINS"
 }

@@ -22,7 +22,7 @@ protected:
         StartGame(seed, [&] {
             SecurityPlayerPrefs::SetLong(keys::CREDIT, credit);
             SecurityPlayerPrefs::SetInt(keys::BET, bet);
-            SecurityPlayerPrefs::SetInt(keys::PAYLINE, lines);
+            SecurityPlayerPrefs::SetInt(keys::LINES_PLAYED, lines);
             if (firstScatterDue) SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, 100);
             else SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, 1);
             if (reviewAnswered) SecurityPlayerPrefs::SetString(keys::IS_REVIEW, "True");
@@ -32,7 +32,7 @@ protected:
         startCredit = credit;
         startWinAll = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0);
         startSettled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
-        startPlayCount = game->_playCount;
+        startPlayCount = game->machine().playCount();
     }
 
     // Steps until autoplay is off, checking at every frame that it never starts a spin before
@@ -40,7 +40,7 @@ protected:
     bool RunUntilStopped(double maxSeconds) {
         return RunUntil(
             [&] {
-                const int started = game->_playCount, settled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
+                const int started = game->machine().playCount(), settled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
                 EXPECT_LE(started - settled, 1) << "a spin started over another";
                 return !autoplay->IsOn() && !game->isSpinning;
             },
@@ -52,10 +52,10 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
         host->StepSeconds(3);  // the credit counter arrives
         const int64_t won = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0) - startWinAll;
-        EXPECT_EQ(game->_credit, startCredit - int64_t(paidSpins) * game->TotalBet() + won);
-        EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, -1), game->_credit);
-        EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), game->_playCount);
-        EXPECT_EQ(Text("CreditNumber"), Utilities::GroupDigits(game->_credit));
+        EXPECT_EQ(game->machine().credit(), startCredit - int64_t(paidSpins) * game->machine().TotalBet() + won);
+        EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, -1), game->machine().credit());
+        EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), game->machine().playCount());
+        EXPECT_EQ(Text("CreditNumber"), Utilities::GroupDigits(game->machine().credit()));
     }
 
     bool LabelShown() {
@@ -69,18 +69,15 @@ protected:
 };
 
 // A seed whose first spin at bet × lines, with the first-scatter rule off, satisfies wanted.
-uint64_t SeedWhoseFirstSpin(int bet, int lines, const std::function<bool(const Game&)>& wanted) {
-    platform::FakeClock clock(platform::TimePoint{});
+uint64_t SeedWhoseFirstSpin(int bet, int lines, const std::function<bool(const Machine&)>& wanted) {
     for (uint64_t seed = 1; seed < 200000; ++seed) {
-        engine::Random random(seed);
-        Game g(random, clock, nullptr);
-        g.UseMachineTables();
-        g._credit = 100000;
-        g._bet = bet;
-        g._payline = lines;
-        g.PayForSpin();
-        g.DrawOutcome(1, 0);
-        if (wanted(g)) return seed;
+        Machine m{machine::Random(seed)};
+        m.SetCredit(100000);
+        m.SetBet(bet);
+        m.SetLinesPlayed(lines);
+        m.PayForSpin();
+        m.DrawOutcome(1, 0);
+        if (wanted(m)) return seed;
     }
     ADD_FAILURE() << "no seed found";
     return 1;
@@ -99,11 +96,11 @@ TEST_F(AutoplayTest, HoldingTheSpinButtonStartsItAndTheReleaseIsNoSecondSpin) {
     host->StepSeconds(0.15);
     EXPECT_TRUE(autoplay->IsOn());
     EXPECT_TRUE(LabelShown());
-    EXPECT_EQ(game->_playCount, 0) << "nothing is pressed while the finger is on the button";
+    EXPECT_EQ(game->machine().playCount(), 0) << "nothing is pressed while the finger is on the button";
     input.PointerUp(*host->root(), spin);
     host->Step();
     EXPECT_TRUE(autoplay->IsOn()) << "the hold's release is no tap";
-    EXPECT_EQ(game->_playCount, 1);
+    EXPECT_EQ(game->machine().playCount(), 1);
     EXPECT_TRUE(game->isSpinning);
 
     // A short press is still the ordinary spin, once autoplay is off.
@@ -111,12 +108,12 @@ TEST_F(AutoplayTest, HoldingTheSpinButtonStartsItAndTheReleaseIsNoSecondSpin) {
     EXPECT_FALSE(autoplay->IsOn());
     EXPECT_EQ(autoplay->lastStop(), Stop::Tap);
     ASSERT_TRUE(RunUntilStopped(10));
-    EXPECT_EQ(game->_playCount, 1) << "the stopping tap spun nothing";
+    EXPECT_EQ(game->machine().playCount(), 1) << "the stopping tap spun nothing";
     input.PointerDown(*host->root(), spin);
     host->StepSeconds(0.2);
     input.PointerUp(*host->root(), spin);
     EXPECT_FALSE(autoplay->IsOn());
-    EXPECT_EQ(game->_playCount, 2);
+    EXPECT_EQ(game->machine().playCount(), 2);
     ExpectLedger(2);
 }
 
@@ -131,7 +128,7 @@ TEST_F(AutoplayTest, ATapStopsItAndTheSpinUnderWayEnds) {
     EXPECT_EQ(autoplay->lastStop(), Stop::Tap);
     ASSERT_TRUE(RunUntilStopped(10));
     host->StepSeconds(5);
-    EXPECT_EQ(game->_playCount, 3);
+    EXPECT_EQ(game->machine().playCount(), 3);
     ExpectLedger(3);
 }
 
@@ -144,9 +141,9 @@ TEST_F(AutoplayTest, StopsAfterAHundredSpinsWithTheLedgerExact) {
     ASSERT_TRUE(RunUntilStopped(100 * 6));
     EXPECT_EQ(autoplay->lastStop(), Stop::SpinLimit) << Autoplay::StopText(autoplay->lastStop());
     EXPECT_EQ(autoplay->spins(), Autoplay::MAX_SPINS);
-    EXPECT_EQ(game->_freeTotal, 0) << "this seed has no free games in its hundred spins";
+    EXPECT_EQ(game->machine().freeTotal(), 0) << "this seed has no free games in its hundred spins";
     host->StepSeconds(5);
-    EXPECT_EQ(game->_playCount, 100) << "nothing more after the hundredth";
+    EXPECT_EQ(game->machine().playCount(), 100) << "nothing more after the hundredth";
     ExpectLedger(100);
 }
 
@@ -155,7 +152,7 @@ TEST_F(AutoplayTest, TooFewCreditsOpenTheFreeCreditsPopupAndStopIt) {
     game->ToggleAutoplay();
     ASSERT_TRUE(RunUntilStopped(120));
     EXPECT_EQ(autoplay->lastStop(), Stop::TooFewCredits);
-    EXPECT_LT(game->_credit, game->TotalBet());
+    EXPECT_LT(game->machine().credit(), game->machine().TotalBet());
     EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1) << "the spin button's press opened the popup, once";
     ExpectLedger(autoplay->spins());
     EXPECT_GE(autoplay->spins(), 3);
@@ -163,17 +160,17 @@ TEST_F(AutoplayTest, TooFewCreditsOpenTheFreeCreditsPopupAndStopIt) {
 
 TEST_F(AutoplayTest, AWinOfFiftyTotalBetsStopsIt) {
     const uint64_t seed =
-        SeedWhoseFirstSpin(1, 1, [](const Game& g) { return g._scatter == 0 && g._win >= 50 * g.TotalBet(); });
+        SeedWhoseFirstSpin(1, 1, [](const Machine& g) { return g.scatter() == 0 && g.win() >= 50 * g.TotalBet(); });
     Start(seed, 100000, 1, 1);
     game->ToggleAutoplay();
     ASSERT_TRUE(RunUntilStopped(30));
     EXPECT_EQ(autoplay->lastStop(), Stop::BigWin);
     EXPECT_EQ(autoplay->spins(), 1);
-    EXPECT_GE(game->_win, 50);
+    EXPECT_GE(game->machine().win(), 50);
     host->StepSeconds(3);
-    EXPECT_EQ(game->_playCount, 1);
+    EXPECT_EQ(game->machine().playCount(), 1);
     ExpectLedger(1);
-    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, 0), game->_win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, 0), game->machine().win());
 }
 
 // Whatever opens over the game stops autoplay before its next press; a banner at the bottom of
@@ -215,10 +212,10 @@ TEST_F(AutoplayTest, APopupOrDialogStopsIt) {
         if (c.stops) {
             EXPECT_FALSE(autoplay->IsOn());
             EXPECT_EQ(autoplay->lastStop(), Stop::Popup);
-            EXPECT_EQ(game->_playCount - startPlayCount, 2) << "no spin after it opened";
+            EXPECT_EQ(game->machine().playCount() - startPlayCount, 2) << "no spin after it opened";
         } else {
             EXPECT_TRUE(autoplay->IsOn());
-            EXPECT_GT(game->_playCount - startPlayCount, 2);
+            EXPECT_GT(game->machine().playCount() - startPlayCount, 2);
         }
         TearDown();
     }
@@ -230,7 +227,7 @@ TEST_F(AutoplayTest, APopupOpenKeepsItFromStarting) {
     game->ToggleAutoplay();
     EXPECT_FALSE(autoplay->IsOn());
     host->StepSeconds(2);
-    EXPECT_EQ(game->_playCount, 0);
+    EXPECT_EQ(game->machine().playCount(), 0);
 }
 
 // The free games of a series: autoplay presses START as a player would, the series plays, and
@@ -240,7 +237,7 @@ TEST_F(AutoplayTest, PressesTheFreeGamesStartButtonAndStopsAtTheSummary) {
     game->ToggleAutoplay();
     ASSERT_TRUE(RunUntil([&] { return Find("Start Button") != nullptr; }, 20));
     ASSERT_TRUE(RunUntil([&] { return Find("Start Button") == nullptr; }, 2)) << "START pressed";
-    ASSERT_TRUE(RunUntil([&] { return game->freegamesObject && game->_freeLeft < game->_freeTotal; }, 5));
+    ASSERT_TRUE(RunUntil([&] { return game->freegamesObject && game->machine().freeLeft() < game->machine().freeTotal(); }, 5));
     EXPECT_TRUE(autoplay->IsOn());
     ASSERT_TRUE(RunUntilStopped(12 * 10 + 60));
     EXPECT_EQ(autoplay->lastStop(), Stop::Popup);
@@ -248,8 +245,8 @@ TEST_F(AutoplayTest, PressesTheFreeGamesStartButtonAndStopsAtTheSummary) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->label->text.rfind("FINISHED", 0), 0u) << "stopped at the summary";
     EXPECT_EQ(autoplay->spins(), 1) << "free games are not spin-button presses";
-    EXPECT_EQ(game->_freeTotal, 0);
+    EXPECT_EQ(game->machine().freeTotal(), 0);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0), 1) << "the series is counted at its end";
     ExpectLedger(1);
-    EXPECT_GE(game->_playCount, 1 + 12);
+    EXPECT_GE(game->machine().playCount(), 1 + 12);
 }

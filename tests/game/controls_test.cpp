@@ -252,8 +252,7 @@ TEST_F(ControlsTest, BackOnARewardedVideoAsksAndBackOnTheQuestionGoesOnWithTheVi
 
 TEST_F(ControlsTest, BackOnAPopupWithoutACloseDoesNothingAndOnTheBareMachineEndsTheGame) {
     Start();
-    game->_freeTotal = 12;
-    game->_freeLeft = 12;
+    game->machine().SetFreeGames(12, 12);
     game->ShowFreeGamesAward(12);  // answered only by START
     host->Step();
     Press("Escape");
@@ -266,7 +265,7 @@ TEST_F(ControlsTest, BackOnAPopupWithoutACloseDoesNothingAndOnTheBareMachineEnds
     Start();
     game->ShowFreeGamesSummary();
     host->Step();
-    game->_freeLeft = 5;
+    game->machine().SetFreeGames(5, 12);
     game->ShowFreeGamesResume();
     host->Step();
     Press("Escape");
@@ -307,9 +306,9 @@ TEST_F(ControlsTest, BackOnAPopupWithoutACloseDoesNothingAndOnTheBareMachineEnds
 TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {
     Start();
     PressPad("x");
-    EXPECT_EQ(game->_bet, 4);
+    EXPECT_EQ(game->machine().bet(), 4);
     PressPad("y");
-    EXPECT_EQ(game->_payline, 1);
+    EXPECT_EQ(game->machine().linesPlayed(), 1);
     PressPad("a");
     EXPECT_TRUE(game->isSpinning);
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
@@ -332,28 +331,27 @@ TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {
         SCOPED_TRACE(o.what);
         o.open(*this, *game);
         host->Step();
-        const int bet = game->_bet, lines = game->_payline;
-        const int64_t credit = game->_credit;
+        const int bet = game->machine().bet(), lines = game->machine().linesPlayed();
+        const int64_t credit = game->machine().credit();
         for (const char* button : {"a", "x", "y", "start"}) PressPad(button);
         EXPECT_FALSE(game->isSpinning);
         EXPECT_FALSE(game->autoplay->IsOn());
-        EXPECT_EQ(game->_bet, bet);
-        EXPECT_EQ(game->_payline, lines);
-        EXPECT_EQ(game->_credit, credit);
+        EXPECT_EQ(game->machine().bet(), bet);
+        EXPECT_EQ(game->machine().linesPlayed(), lines);
+        EXPECT_EQ(game->machine().credit(), credit);
         EXPECT_EQ(Covers().back(), o.cover);  // still open: A pressed nothing on it either
         EXPECT_TRUE(BackOutOfAll());
     }
 
     // In free games, A presses the award's START.
-    game->_freeTotal = 12;
-    game->_freeLeft = 12;
+    game->machine().SetFreeGames(12, 12);
     game->ShowFreeGamesAward(12);
     host->Step();
     PressPad("a");
     EXPECT_TRUE(Covers().empty());
     host->StepSeconds(0.6);
     EXPECT_TRUE(game->isSpinning);
-    EXPECT_EQ(game->_freeLeft, 12);  // the free game is under way: settled at its end
+    EXPECT_EQ(game->machine().freeLeft(), 12);  // the free game is under way: settled at its end
 }
 
 TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) {
@@ -386,7 +384,7 @@ TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) 
     Start();
     game->ShowSetting();
     host->Step();
-    const int bet = game->_bet, lines = game->_payline;
+    const int bet = game->machine().bet(), lines = game->machine().linesPlayed();
     for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_START})
         pad(b);
     key(SDLK_SPACE);
@@ -397,8 +395,8 @@ TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) 
     // Under the settings popup nothing was pressed.
     EXPECT_FALSE(game->isSpinning);
     EXPECT_FALSE(game->autoplay && game->autoplay->IsOn());
-    EXPECT_EQ(game->_bet, bet);
-    EXPECT_EQ(game->_payline, lines);
+    EXPECT_EQ(game->machine().bet(), bet);
+    EXPECT_EQ(game->machine().linesPlayed(), lines);
     EXPECT_EQ(Covers(), std::vector<std::string>{"SettingBG"});
 
     key(SDLK_ESCAPE);  // closes the popup; the game goes on
@@ -409,7 +407,7 @@ TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) 
     pad(SDL_CONTROLLER_BUTTON_X);
     pad(SDL_CONTROLLER_BUTTON_A);
     deliver();
-    EXPECT_NE(game->_bet, bet);
+    EXPECT_NE(game->machine().bet(), bet);
     EXPECT_TRUE(game->isSpinning);
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
 

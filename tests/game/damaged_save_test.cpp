@@ -83,7 +83,7 @@ Played PlayedSave(bool unsettled) {
             EXPECT_TRUE(game.Tap("Spin Button"));
             game.Frame();
         }
-        credit = game.game()._credit;
+        credit = game.game().machine().credit();
     }
     return {items.Get(ItemSettingsStore::ITEM).text.value_or(""), credit};
 }
@@ -107,7 +107,7 @@ std::string WithLine(const std::string& item, const char* key,
 TEST(DamagedSave, EveryEntryThatStillReadsIsPlayedOnAndTheNoticeSaysWhatWasKept) {
     const Played played = PlayedSave(false);
     ASSERT_GT(played.credit, 0);
-    ASSERT_NE(played.credit, Game::CREDITS);
+    ASSERT_NE(played.credit, Machine::CREDITS);
     std::string crlf;
     for (char c : played.item) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     std::string badHeader = played.item;
@@ -141,7 +141,7 @@ TEST(DamagedSave, EveryEntryThatStillReadsIsPlayedOnAndTheNoticeSaysWhatWasKept)
         std::string why;
         ASSERT_EQ(items.Set(ItemSettingsStore::ITEM, c.item, why), platform::ItemStorage::Result::Ok);
         ItemGame game(items, 99);
-        EXPECT_EQ(game.game()._credit, c.creditKept ? played.credit : Game::CREDITS);
+        EXPECT_EQ(game.game().machine().credit(), c.creditKept ? played.credit : Machine::CREDITS);
         const std::string notice = game.Notice();
         EXPECT_NE(notice.find("THE SAVED GAME WAS DAMAGED"), std::string::npos) << notice;
         EXPECT_NE(notice.find(c.creditKept ? "CREDITS " + Utilities::GroupDigits(played.credit) + " KEPT"
@@ -158,7 +158,7 @@ TEST(DamagedSave, EveryEntryThatStillReadsIsPlayedOnAndTheNoticeSaysWhatWasKept)
         EXPECT_TRUE(stored.whole);
         if (c.creditKept) {
             EXPECT_NE(SecurityPlayerPrefs::GetLong(keys::PLAY_COUNT, 0), 1) << "the play count was read too";
-            EXPECT_NE(game.game()._credit, Game::CREDITS - 60);
+            EXPECT_NE(game.game().machine().credit(), Machine::CREDITS - 60);
         }
     }
 }
@@ -185,7 +185,7 @@ TEST(DamagedSave, ASpinWhoseRecordIsLostIsToldAndItsStakeStaysPaid) {
         std::string why;
         ASSERT_EQ(items.Set(ItemSettingsStore::ITEM, c.item, why), platform::ItemStorage::Result::Ok);
         ItemGame game(items, 99);
-        EXPECT_EQ(game.game()._credit, played.credit) << "the credit stays as stored, the stake paid";
+        EXPECT_EQ(game.game().machine().credit(), played.credit) << "the credit stays as stored, the stake paid";
         EXPECT_NE(game.Notice().find("A SPIN UNDER WAY WAS LOST"), std::string::npos) << game.Notice();
         EXPECT_TRUE(game.game().startFindings().unfinishedSpinLost);
     }

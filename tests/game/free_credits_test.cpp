@@ -114,7 +114,7 @@ TEST_F(FreeCredits, CollectingTheHourlyGift) {
     ASSERT_TRUE(TapAtPlace("HourlyButton"));
     EXPECT_EQ(MainCredit(), "1,150");  // at once
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 1150);
-    EXPECT_EQ(game->_credit, 1150);
+    EXPECT_EQ(game->machine().credit(), 1150);
     EXPECT_EQ(Played("Sounds/button"), 1);
     EXPECT_FALSE(Interactable("HourlyButton"));
     EXPECT_EQ(Text("HourlyTimer"), "00:59:59");
@@ -157,13 +157,13 @@ TEST_F(FreeCredits, AGiftIsPaidOnceHoweverOftenItIsAskedFor) {
     // Twice in one frame: through the handler (a stale press) and through the button.
     game->OnHourlyCollect();
     game->OnHourlyCollect();
-    EXPECT_FALSE(TapAtPlace("HourlyButton") && game->_credit != 1150);
-    EXPECT_EQ(game->_credit, 1150);
+    EXPECT_FALSE(TapAtPlace("HourlyButton") && game->machine().credit() != 1150);
+    EXPECT_EQ(game->machine().credit(), 1150);
     EXPECT_EQ(Played("Sounds/button"), 1);
     // Not due: nothing at all, not even a sound.
     engine::Audio::ClearHistory();
     game->OnDailyCollect();
-    EXPECT_EQ(game->_credit, 1150);
+    EXPECT_EQ(game->machine().credit(), 1150);
     EXPECT_TRUE(engine::Audio::History().empty());
     EXPECT_EQ(LogLines("daily gift collected"), 0);
 }
@@ -251,7 +251,7 @@ TEST_F(FreeCredits, AVideoWatchedToTheEndPaysAfterTheEarnedCoinsAlert) {
 TEST_F(FreeCredits, AVideoLeftBeforeItsEndOrAnsweringAfterThePopupPaysNothing) {
     Open(200);
     game->OnVideoFinished(false);
-    EXPECT_EQ(game->_credit, 200);
+    EXPECT_EQ(game->machine().credit(), 200);
     EXPECT_EQ(Find("AlertBG"), nullptr);
     EXPECT_FALSE(game->isGetReward);
 
@@ -260,7 +260,7 @@ TEST_F(FreeCredits, AVideoLeftBeforeItsEndOrAnsweringAfterThePopupPaysNothing) {
     ASSERT_EQ(FreeCreditsPopupsOnScreen(), 0);
     game->OnVideoFinished(true);
     host->Step();
-    EXPECT_EQ(game->_credit, 200);
+    EXPECT_EQ(game->machine().credit(), 200);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 200);
     EXPECT_EQ(Find("AlertBG"), nullptr);
 }
@@ -309,7 +309,7 @@ TEST_F(FreeCredits, AReadyTimerFiringWhileThePopupClosesChangesNothingElse) {
     ASSERT_TRUE(TapAtPlace("Close"));
     host->StepSeconds(2);
     EXPECT_EQ(FreeCreditsPopupsOnScreen(), 0);
-    EXPECT_EQ(game->_credit, 1000);
+    EXPECT_EQ(game->machine().credit(), 1000);
     // The gift is still there for the next opening.
     ASSERT_TRUE(TapAtPlace("FreeCredit Button"));
     EXPECT_TRUE(Interactable("HourlyButton"));
@@ -351,7 +351,7 @@ TEST_F(FreeCredits, AfterTheAdSometimesTheReviewPromptOrTheCrossPromotion) {
         Open(1000);
         SecurityPlayerPrefs::SetInt("OpenCount", c.openCount);
         game->isReview = c.reviewed;
-        game->_playCount = c.playCount;
+        game->machine().SetPlayCount(c.playCount);
         log.clear();
         http.urls.clear();
         int reviews = 0;
@@ -447,7 +447,7 @@ TEST_F(FreeCredits, AfterTheStakeNoticeALowerBetPlaysAndTheNoticeGoesWithTheSpin
     host->Step();
     ASSERT_NE(Find("StakeNotice"), nullptr);
     ASSERT_TRUE(TapAtPlace("Bet Button"));  // 9 wraps to 1 credit a line: 20 a spin
-    EXPECT_EQ(game->TotalBet(), 20);
+    EXPECT_EQ(game->machine().TotalBet(), 20);
     ASSERT_TRUE(TapAtPlace("Spin Button"));
     EXPECT_TRUE(game->isSpinning);
     host->Step();

@@ -21,7 +21,7 @@ std::string Caption(Game& g) {
 
 TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
     // From 100 settled spins on, a player who never had free games is shown the scatter.
-    const uint64_t seed = FindSeed([](const Game& g) { return g._scatter == 1; }, 100, 0);
+    const uint64_t seed = FindSeed([](const Machine& g) { return g.scatter() == 1; }, 100, 0);
     StartGame(seed, [] { SecurityPlayerPrefs::SetInt("PlayCount", 100); });
     ASSERT_TRUE(Tap("Spin Button"));
     ASSERT_TRUE(RunUntil([&] { return Find("Start Button") != nullptr; }, 30));
@@ -32,7 +32,7 @@ TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
     EXPECT_EQ(Text("StartLabel"), "START");
 
     std::vector<std::string> captions;
-    int64_t creditBefore = game->_credit;
+    int64_t creditBefore = game->machine().credit();
     int summaryAt = -1;
     for (int frame = 0; frame < 60 * 600 && summaryAt < 0; ++frame) {
         if (Find("Start Button")) { ASSERT_TRUE(Tap("Start Button")); }  // a retrigger opens it again
@@ -40,7 +40,7 @@ TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
         const std::string c = Caption(*game);
         if (!c.empty() && (captions.empty() || captions.back() != c)) captions.push_back(c);
         if (Text("ResultLabel").rfind("FINISHED", 0) == 0) summaryAt = frame;
-        if (game->_freeTotal > 0) {
+        if (game->machine().freeTotal() > 0) {
             EXPECT_FALSE(game->buttons[0]->activeSelf());
         }
     }
@@ -61,8 +61,8 @@ TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
     EXPECT_EQ(played + 1, total);  // the last caption is the last game
 
     EXPECT_EQ(Text("ResultLabel"), "FINISHED ALL FREE GAMES!\n YOU'VE EARNED :");
-    EXPECT_EQ(Text("Win Number"), Utilities::GroupDigits(game->_freeWin));
-    EXPECT_EQ(game->_credit - creditBefore, game->_freeWin);  // free games are paid as they are won
+    EXPECT_EQ(Text("Win Number"), Utilities::GroupDigits(game->machine().freeWin()));
+    EXPECT_EQ(game->machine().credit() - creditBefore, game->machine().freeWin());  // free games are paid as they are won
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("FreeTotal", -1), 0);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", 0), 101 + total);
     EXPECT_TRUE(game->buttons[0]->activeSelf());
@@ -82,10 +82,10 @@ TEST_F(SpinFixture, AResumedSeriesOffersTheGamesLeftAndCarriesOn) {
     host->Step();
     EXPECT_EQ(Caption(*game), "FREE GAMES 5 OF 12");
     EXPECT_FALSE(game->buttons[1]->activeSelf());
-    const int64_t credit = game->_credit;
+    const int64_t credit = game->machine().credit();
     host->StepSeconds(0.6);
     EXPECT_TRUE(game->isSpinning);  // the free game started 0.5 s later
-    EXPECT_EQ(game->_credit, credit);  // and cost nothing
+    EXPECT_EQ(game->machine().credit(), credit);  // and cost nothing
 }
 
 TEST_F(SpinFixture, AStoredSeriesWithNoGamesLeftGoesToTheSummary) {
@@ -109,8 +109,8 @@ TEST_F(SpinFixture, StoredCountsOutOfRangeAreBroughtIntoRange) {
             SecurityPlayerPrefs::SetInt("FreeTotal", c.total);
             SecurityPlayerPrefs::SetInt("FreeLeft", c.left);
         });
-        EXPECT_EQ(game->_freeTotal, c.wantTotal) << c.total << "/" << c.left;
-        EXPECT_EQ(game->_freeLeft, c.wantLeft) << c.total << "/" << c.left;
+        EXPECT_EQ(game->machine().freeTotal(), c.wantTotal) << c.total << "/" << c.left;
+        EXPECT_EQ(game->machine().freeLeft(), c.wantLeft) << c.total << "/" << c.left;
     }
 }
 
@@ -118,16 +118,16 @@ TEST_F(SpinFixture, AwardsStopAtAHundredGames) {
     StartGame(3);
     struct Case { int total, left, added, wantTotal, wantLeft; };
     for (Case c : {Case{0, 0, 12, 12, 12}, Case{12, 5, 12, 24, 17}, Case{96, 3, 4, 100, 7}, Case{100, 9, 0, 100, 9}}) {
-        game->_freeTotal = c.total;
-        game->_freeLeft = c.left;
-        EXPECT_EQ(game->AwardFreeGames(), c.added) << c.total;
-        EXPECT_EQ(game->_freeTotal, c.wantTotal);
-        EXPECT_EQ(game->_freeLeft, c.wantLeft);
+        game->machine().SetFreeGames(c.left, c.total);
+        EXPECT_EQ(game->machine().AwardFreeGames(), c.added) << c.total;
+        EXPECT_EQ(game->machine().freeTotal(), c.wantTotal);
+        EXPECT_EQ(game->machine().freeLeft(), c.wantLeft);
     }
     // Three scatters in a full series: no popup, no award counted, the next free game follows.
-    game->_freeTotal = 100;
-    game->_freeLeft = 9;
-    game->_scatter = 1;
+    game->machine().SetFreeGames(9, 100);
+    game->machine().SetReelIndex({2, 4, 4});  // a scatter on every centre row
+    game->machine().EvaluateOutcome();
+    ASSERT_EQ(game->machine().scatter(), 1);
     game->isSpinning = true;
     game->OnSpinCounted();
     host->StepSeconds(0.6);

@@ -51,7 +51,8 @@ TEST_F(SpinFixture, FakeServicesHandedToTheHostAreTheOnesTheGameUses) {
 
     ASSERT_TRUE(Tap("Leaderboard Button"));
     EXPECT_EQ(games.calls.back(), "leaderboard leaderboard_total_winnings");
-    Utilities::OpenNotificationSettings();
+    ASSERT_TRUE(Tap("SettingButton"));
+    ASSERT_TRUE(Tap("Notifications"));  // the recording notifications have no permission
     EXPECT_EQ(device.calls, (std::vector<std::string>{"notification settings"}));
 }
 
@@ -121,14 +122,14 @@ TEST_F(SpinFixture, ThePopupBlockStandsAtTheSafeCentreAboveTheBannerAndTakesEver
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->position, (engine::Vec2{270, 190}));
     // The spin button under the overlay cannot be reached through it.
-    const int64_t credit = game->_credit;
+    const int64_t credit = game->machine().credit();
     engine::Input input;
     const engine::Vec2 at = Find("Spin Button")->WorldPosition();
     EXPECT_NE(engine::Input::ButtonAt(*host->root(), at), Find("Spin Button"));
     input.PointerDown(*host->root(), at);
     input.PointerUp(*host->root(), at);
     host->Step();
-    EXPECT_EQ(game->_credit, credit);
+    EXPECT_EQ(game->machine().credit(), credit);
     EXPECT_FALSE(game->isSpinning);
     ASSERT_TRUE(Tap("Close Button"));
     host->Step();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "engine/Random.h"
 #include "game/Game.h"
+#include "game/machine/Machine.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "platform/clock/Clock.h"
 #include "platform/store/SettingsStore.h"
@@ -25,14 +25,13 @@ protected:
     // recorded in steps.
     Game& StartGame() {
         steps.clear();
-        game = std::make_unique<Game>(random, clock, nullptr);
+        game = std::make_unique<Game>(1, clock, nullptr);
         game->onStartupStep = [this](const std::string& step) { steps.push_back(step); };
         game->Start();
         return *game;
     }
 
     platform::MemorySettingsStore store;
-    engine::Random random{1};
     platform::FakeClock clock{*platform::ParseIsoUtc("2026-12-23T09:00:00Z")};
     std::unique_ptr<Game> game;
     std::vector<std::string> steps;
@@ -42,13 +41,13 @@ protected:
 
 TEST_F(StartupTest, FirstStartTakesTheNewPlayersDefaultsAndStoresGiftTimesAndOpenCount) {
     Game& g = StartGame();
-    EXPECT_EQ(g._credit, 1000);
-    EXPECT_EQ(g._bet, 3);
-    EXPECT_EQ(g._payline, 20);
-    EXPECT_EQ(g._freeTotal, 0);
-    EXPECT_EQ(g._freeLeft, 0);
-    EXPECT_EQ(g._playCount, 0);
-    EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4}));
+    EXPECT_EQ(g.machine().credit(), 1000);
+    EXPECT_EQ(g.machine().bet(), 3);
+    EXPECT_EQ(g.machine().linesPlayed(), 20);
+    EXPECT_EQ(g.machine().freeTotal(), 0);
+    EXPECT_EQ(g.machine().freeLeft(), 0);
+    EXPECT_EQ(g.machine().playCount(), 0);
+    EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4}));
     EXPECT_TRUE(g.isSound);
     EXPECT_FALSE(g.isReview);
     EXPECT_EQ(g.hourly, clock.UtcNow() + 5min);
@@ -61,8 +60,9 @@ TEST_F(StartupTest, FirstStartTakesTheNewPlayersDefaultsAndStoresGiftTimesAndOpe
     EXPECT_EQ(store.Entries().size(), 3u);
 
     // The tables are in place, and the default stops show the scatter on every centre row.
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(g.REEL[size_t(r)][size_t(g._reelIndex[size_t(r)])], Game::SCATTER);
-    EXPECT_EQ(g.PAYLINE[19], (std::array<int, 3>{2, 2, 0}));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(Machine::REEL[size_t(r)][size_t(g.machine().reelIndex()[size_t(r)])], Machine::SCATTER);
+    EXPECT_EQ(Machine::PAYLINE[19], (std::array<int, 3>{2, 2, 0}));
 }
 
 TEST_F(StartupTest, StepsRunInTheirOrderAndUnfinishedFreeGamesAreOfferedLast) {
@@ -88,9 +88,9 @@ TEST_F(StartupTest, OpenCountCountsOnAndThePromotionWaitsForTheSeventhStart) {
 
 TEST_F(StartupTest, CreditsComeFromA64BitEntryElseAn32BitOne) {
     SecurityPlayerPrefs::SetInt("Credit", 4321);
-    EXPECT_EQ(StartGame()._credit, 4321);
+    EXPECT_EQ(StartGame().machine().credit(), 4321);
     SecurityPlayerPrefs::SetLong("Credit", 5000000000LL);
-    EXPECT_EQ(StartGame()._credit, 5000000000LL);
+    EXPECT_EQ(StartGame().machine().credit(), 5000000000LL);
 }
 
 TEST_F(StartupTest, StoredGiftTimesAreKeptAndWrittenBackInTheSameForm) {
@@ -118,19 +118,19 @@ TEST_F(StartupTest, UnreadableStoredTextsTakeTheirDefaults) {
         {"isReview1.2.1", "1", [](const Game& g) { EXPECT_FALSE(g.isReview); }},
         {"hourly", "23.12.2026 09:05:00", [now](const Game& g) { EXPECT_EQ(g.hourly, now + 5min); }},
         {"daily", "not a date", [now](const Game& g) { EXPECT_EQ(g.daily, now + 1h); }},
-        {"Reel", "1|2", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
-        {"Reel", "1|2|22", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
-        {"Reel", "-1|0|0", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
-        {"Reel", "a|b|c", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
-        {"Reel", "1|2|3|4", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{2, 4, 4})); }},
-        {"Reel", "0|21|7", [](const Game& g) { EXPECT_EQ(g._reelIndex, (std::array<int, 3>{0, 21, 7})); }},
-        {"Payline", "0", [](const Game& g) { EXPECT_EQ(g._payline, 1); }},
-        {"Payline", "25", [](const Game& g) { EXPECT_EQ(g._payline, 20); }},
-        {"Payline", "7", [](const Game& g) { EXPECT_EQ(g._payline, 7); }},
-        {"Bet", "0", [](const Game& g) { EXPECT_EQ(g._bet, 1); }},
-        {"Bet", "-4", [](const Game& g) { EXPECT_EQ(g._bet, 1); }},
-        {"Bet", "12", [](const Game& g) { EXPECT_EQ(g._bet, 12); }},  // kept: the bet button wraps it
-        {"Bet", "three", [](const Game& g) { EXPECT_EQ(g._bet, 3); }},
+        {"Reel", "1|2", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "1|2|22", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "-1|0|0", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "a|b|c", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "1|2|3|4", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
+        {"Reel", "0|21|7", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{0, 21, 7})); }},
+        {"Payline", "0", [](const Game& g) { EXPECT_EQ(g.machine().linesPlayed(), 1); }},
+        {"Payline", "25", [](const Game& g) { EXPECT_EQ(g.machine().linesPlayed(), 20); }},
+        {"Payline", "7", [](const Game& g) { EXPECT_EQ(g.machine().linesPlayed(), 7); }},
+        {"Bet", "0", [](const Game& g) { EXPECT_EQ(g.machine().bet(), 1); }},
+        {"Bet", "-4", [](const Game& g) { EXPECT_EQ(g.machine().bet(), 1); }},
+        {"Bet", "12", [](const Game& g) { EXPECT_EQ(g.machine().bet(), 12); }},  // kept: the bet button wraps it
+        {"Bet", "three", [](const Game& g) { EXPECT_EQ(g.machine().bet(), 3); }},
     };
     for (const auto& c : cases) {
         SecurityPlayerPrefs::DeleteAll();
@@ -161,13 +161,13 @@ TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
     };
     const Case cases[] = {
         {"Credit", "12abc", "\"Credit\" holds \"12abc\", not a 64-bit integer; it reads as its default",
-         [](const Game& g) { EXPECT_EQ(g._credit, 1000); }},
+         [](const Game& g) { EXPECT_EQ(g.machine().credit(), 1000); }},
         {"Credit", "1e3\x1b[2J", "\"Credit\" holds \"1e3\\x1B[2J\", not a 64-bit integer",
-         [](const Game& g) { EXPECT_EQ(g._credit, 1000); }},
+         [](const Game& g) { EXPECT_EQ(g.machine().credit(), 1000); }},
         {"Bet", "three", "\"Bet\" holds \"three\", not a 32-bit integer; it reads as its default",
-         [](const Game& g) { EXPECT_EQ(g._bet, 3); }},
+         [](const Game& g) { EXPECT_EQ(g.machine().bet(), 3); }},
         {"FreeTotal", "99999999999", "\"FreeTotal\" holds \"99999999999\", not a 32-bit integer",
-         [](const Game& g) { EXPECT_EQ(g._freeTotal, 0); }},
+         [](const Game& g) { EXPECT_EQ(g.machine().freeTotal(), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
@@ -183,7 +183,7 @@ TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
     SecurityPlayerPrefs::DeleteAll();
     SecurityPlayerPrefs::SetLong("Credit", 5'000'000'000);
     log.clear();
-    EXPECT_EQ(StartGame()._credit, 5'000'000'000);
+    EXPECT_EQ(StartGame().machine().credit(), 5'000'000'000);
     for (const auto& line : log) EXPECT_EQ(line.find("Credit"), std::string::npos) << line;
     engine::SetLogSink(nullptr);
 }

@@ -44,7 +44,7 @@ protected:
 }  // namespace
 
 TEST_F(GamesProfilePlayTest, ASpinLandsUnderTheSignInDialogAndReportsNothingUntilThePlayerSignsIn) {
-    Start(FindSeed([](const Game& g) { return g._win > 0 && g._scatter == 0; }));
+    Start(FindSeed([](const Machine& g) { return g.win() > 0 && g.scatter() == 0; }));
     ASSERT_FALSE(game->IsSignedIn());  // the silent sign-in of a first start
     ASSERT_EQ(Find("GamesSignIn"), nullptr);
 
@@ -75,8 +75,8 @@ TEST_F(GamesProfilePlayTest, ASpinLandsUnderTheSignInDialogAndReportsNothingUnti
 }
 
 TEST_F(GamesProfilePlayTest, AWinningSpinOfASignedInPlayerShowsOnBothScreens) {
-    Start(FindSeed([](const Game& g) {
-        return g._scatter == 0 && std::count(g._winType.begin(), g._winType.end(), 8) > 0;
+    Start(FindSeed([](const Machine& g) {
+        return g.scatter() == 0 && std::count(g.winType().begin(), g.winType().end(), 8) > 0;
     }));
     game->OnAchievement();
     ASSERT_TRUE(Tap("GamesSignIn Button"));
@@ -120,9 +120,9 @@ TEST_F(GamesProfilePlayTest, TheLeaderboardAfterTheFirstSignInShowsTheStoredTota
 }
 
 TEST_F(GamesProfilePlayTest, AWinOfASignedOutPlayerShowsOnTheAchievementsScreenAsOnThePayTable) {
-    const uint64_t seed = FindSeed([](const Game& g) {
-        if (g._scatter > 0) return false;
-        for (int type : g._winType)
+    const uint64_t seed = FindSeed([](const Machine& g) {
+        if (g.scatter() > 0) return false;
+        for (int type : g.winType())
             if (type >= 1 && type <= 9) return true;
         return false;
     });

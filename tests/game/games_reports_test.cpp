@@ -18,8 +18,8 @@ const std::string LEADERBOARD = GPGSIds::leaderboard_total_winnings;
 std::string Score(int64_t total) { return "score " + LEADERBOARD + " " + std::to_string(total); }
 std::string Progress(const std::string& id) { return "progress " + id + " 100"; }
 
-bool WinningWithoutScatter(const Game& g) { return g._win > 0 && g._scatter == 0; }
-bool Losing(const Game& g) { return g._win == 0 && g._scatter == 0; }
+bool WinningWithoutScatter(const Machine& g) { return g.win() > 0 && g.scatter() == 0; }
+bool Losing(const Machine& g) { return g.win() == 0 && g.scatter() == 0; }
 
 class GamesReportsTest : public SpinFixture {
 protected:
@@ -41,7 +41,7 @@ protected:
     // one unlock per entry of 1 … 9 in line order.
     std::vector<std::string> ExpectedReports() const {
         std::vector<std::string> want{Score(SecurityPlayerPrefs::GetLong("WinAll", 0))};
-        for (int type : game->_winType)
+        for (int type : game->machine().winType())
             if (type >= 1 && type <= 9) want.push_back(Progress(game->achievementID[size_t(type - 1)]));
         return want;
     }
@@ -55,8 +55,7 @@ protected:
 
 TEST(GamesIds, AchievementsFollowTheWinTypesAndTheCatalogListsThemInThatOrder) {
     platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
-    engine::Random random(1);
-    Game g(random, clock, nullptr);
+    Game g(1, clock, nullptr);
     const char* byWinType[] = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
                                GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
                                GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,
@@ -114,7 +113,7 @@ TEST_F(GamesReportsTest, OnlyAWinningSpinOfASignedInPlayerReports) {
     struct Case {
         const char* what;
         bool signedIn;
-        bool (*outcome)(const Game&);
+        bool (*outcome)(const Machine&);
         bool reports;
     };
     const Case cases[] = {
@@ -136,31 +135,38 @@ TEST_F(GamesReportsTest, OnlyAWinningSpinOfASignedInPlayerReports) {
 }
 
 TEST_F(GamesReportsTest, AWinTypeOnSeveralLinesIsReportedOncePerLine) {
-    Start(FindSeed([](const Game& g) {
-              return g._scatter == 0 && std::count(g._winType.begin(), g._winType.end(), 8) == 3;
+    Start(FindSeed([](const Machine& g) {
+              return g.scatter() == 0 && std::count(g.winType().begin(), g.winType().end(), 8) == 3;
           }),
           true);
     Spin();
     const auto reports = games.Reports();
     EXPECT_EQ(std::count(reports.begin(), reports.end(), Progress(GPGSIds::achievement_single_bar)), 3);
-    EXPECT_EQ(reports.front(), Score(game->_win));  // the first win of this player is the total
+    EXPECT_EQ(reports.front(), Score(game->machine().win()));  // the first win of this player is the total
     EXPECT_EQ(reports, ExpectedReports());
 }
 
 TEST_F(GamesReportsTest, EntriesOfLinesNotPlayedThisSpinAreReportedWithTheirLastValue) {
-    // One line played; lines 5, 8 and 20 still hold what an earlier 20-line spin left there.
-    const uint64_t seed = FindSeed([](const Game& g) {
-        return g._scatter == 0 && g._winType[0] >= 1 && g._winType[0] <= 9;
+    // One line played; lines 3, 5 and 13 still hold what an earlier 20-line evaluation left there.
+    const uint64_t seed = FindSeed([](const Machine& g) {
+        return g.scatter() == 0 && g.winType()[0] >= 1 && g.winType()[0] <= 9;
     }, 0, 0, 1);
     Start(seed, true, [] { SecurityPlayerPrefs::SetInt("Payline", 1); });
-    ASSERT_EQ(game->_payline, 1);
-    game->_winType[4] = 6;   // triple bar
-    game->_winType[7] = 11;  // two cherries: no achievement
-    game->_winType[19] = 2;  // any diamond
+    Machine& machine = game->machine();
+    ASSERT_EQ(machine.linesPlayed(), 1);
+    machine.SetLinesPlayed(20);
+    // Reel 0 shows a cherry over a double diamond, reels 1 and 2 a triple diamond on the lower row.
+    machine.SetReelItems({{{Machine::CHERRY, Machine::DOUBLE_DIAMOND, 0}, {Machine::TRIPLE_DIAMOND, 0, 0},
+                           {Machine::TRIPLE_DIAMOND, 0, 0}}});
+    machine.GetWin();
+    machine.SetLinesPlayed(1);
+    ASSERT_EQ(machine.winType()[2], 9);   // three cherries
+    ASSERT_EQ(machine.winType()[4], 12);  // one cherry: no achievement
+    ASSERT_EQ(machine.winType()[12], 2);  // any diamond
     Spin();
     const std::vector<std::string> want{
-        Score(game->_win), Progress(game->achievementID[size_t(game->_winType[0] - 1)]),
-        Progress(GPGSIds::achievement_triple_bar), Progress(GPGSIds::achievement_any_diamond)};
+        Score(machine.win()), Progress(game->achievementID[size_t(machine.winType()[0] - 1)]),
+        Progress(GPGSIds::achievement_cherry), Progress(GPGSIds::achievement_any_diamond)};
     EXPECT_EQ(games.Reports(), want);
 }
 

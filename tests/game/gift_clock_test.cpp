@@ -89,10 +89,10 @@ protected:
     }
     // A press of the gift's button as a finger would; the credits it paid.
     int64_t Press(const GiftSide& gift) {
-        const int64_t before = game->_credit;
+        const int64_t before = game->machine().credit();
         // A gift not yet due is shown and does nothing; nothing may cover it.
         EXPECT_TRUE(engine::Input::Tap(*host->root(), std::string(gift.name) + "Button")) << gift.name << " not reached";
-        return game->_credit - before;
+        return game->machine().credit() - before;
     }
     void SetClock(TimePoint t) { host->fakeClock().Set(t); }
     TimePoint Now() { return game->clock().UtcNow(); }

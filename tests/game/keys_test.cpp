@@ -15,12 +15,12 @@ protected:
     bool Press(const std::string& key) { return keybindings::PressKey(*host->root(), key); }
     // Every key of the main screen pressed; true when none of them did anything.
     bool KeysDoNothing() {
-        const int bet = game->_bet, lines = game->_payline;
-        const int64_t credit = game->_credit;
+        const int bet = game->machine().bet(), lines = game->machine().linesPlayed();
+        const int64_t credit = game->machine().credit();
         bool any = false;
         for (const char* key : {"Space", "Return", "Keypad Enter", "B", "L"}) any |= Press(key);
         host->Step();
-        return !any && !game->isSpinning && game->_bet == bet && game->_payline == lines && game->_credit == credit;
+        return !any && !game->isSpinning && game->machine().bet() == bet && game->machine().linesPlayed() == lines && game->machine().credit() == credit;
     }
 };
 
@@ -30,9 +30,9 @@ TEST_F(Keys, EachKeyPressesItsButton) {
     EXPECT_EQ(keybindings::ButtonForKey("Q"), nullptr);
     StartGame(1);
     EXPECT_TRUE(Press("B"));
-    EXPECT_EQ(game->_bet, 4);
+    EXPECT_EQ(game->machine().bet(), 4);
     EXPECT_TRUE(Press("L"));
-    EXPECT_EQ(game->_payline, 1);
+    EXPECT_EQ(game->machine().linesPlayed(), 1);
     EXPECT_TRUE(Press("Return"));
     EXPECT_TRUE(game->isSpinning);
     EXPECT_FALSE(Press("Q"));
@@ -46,7 +46,7 @@ TEST_F(Keys, NothingHappensWhileAnythingCoversTheMachine) {
     const Case cases[] = {
         {"free-games award", [](SpinFixture&, Game& g, GameHost&) { g.ShowFreeGamesAward(12); }},
         {"free-games resumption", [](SpinFixture&, Game& g, GameHost&) {
-             g._freeLeft = 5;
+             g.machine().SetFreeGames(5, 12);
              g.ShowFreeGamesResume();
          }},
         {"free-games summary", [](SpinFixture&, Game& g, GameHost&) { g.ShowFreeGamesSummary(); }},
@@ -75,6 +75,6 @@ TEST_F(Keys, KeysWorkAgainOnceTheDialogHasGone) {
     ASSERT_TRUE(engine::Input::Tap(*host->root(), "Ok Button"));
     host->Step();
     EXPECT_TRUE(Press("L"));
-    EXPECT_EQ(game->_payline, 1);
-    EXPECT_EQ(game->_bet, 3);
+    EXPECT_EQ(game->machine().linesPlayed(), 1);
+    EXPECT_EQ(game->machine().bet(), 3);
 }

@@ -75,7 +75,7 @@ TEST_F(SpinFixture, MainScreenElementsStandWhereTheLayoutPutsThem) {
 
     // The reels show the saved stops on their centre rows, inside 170 × 260 masks.
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->_reelIndex[size_t(r)]);
+        EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->machine().reelIndex()[size_t(r)]);
         auto* panel = Find("Panel " + std::to_string(r));
         ASSERT_TRUE(panel->mask);
         EXPECT_EQ(panel->mask->size, (Vec2{170, 260}));

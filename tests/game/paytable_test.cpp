@@ -77,23 +77,20 @@ int64_t LastNumber(const std::string& text) {
     return Ungroup(text.substr(begin, end - begin + 1));
 }
 
-// The game's own evaluation of one line showing s0, s1, s2, with blanks on every other row.
+// The machine's own evaluation of one line showing s0, s1, s2, with blanks on every other row:
+// its lines evaluated in the window, as after a spin.
 struct Evaluated {
     int type, pay;
 };
 Evaluated Evaluate(const std::vector<int>& s, int bet, int line) {
-    engine::Random random(1);
-    platform::FakeClock clock(platform::TimePoint{});
-    Game g(random, clock);
-    g.UseMachineTables();
-    g._bet = bet;
-    g._payline = line;
-    for (int r = 0; r < 3; ++r) {
-        g._reelItem[size_t(r)] = {0, 0, 0};
-        g._reelItem[size_t(r)][size_t(Game::PAYLINE_TABLE[size_t(line - 1)][size_t(r)])] = s[size_t(r)];
-    }
-    g.GetWin();
-    return {g._winType[size_t(line - 1)], g._winPayline[size_t(line - 1)]};
+    Machine m;
+    m.SetBet(bet);
+    m.SetLinesPlayed(line);
+    Machine::Window window{};
+    for (int r = 0; r < 3; ++r) window[size_t(r)][size_t(Machine::PAYLINE[size_t(line - 1)][size_t(r)])] = s[size_t(r)];
+    m.SetReelItems(window);
+    m.GetWin();
+    return {m.winType()[size_t(line - 1)], m.winPayline()[size_t(line - 1)]};
 }
 
 class PaytableTest : public SpinFixture {
@@ -101,7 +98,7 @@ protected:
     PaytableDump Open(int bet, int lines) {
         StartGame(3, [&] {
             SecurityPlayerPrefs::SetInt(keys::BET, bet);
-            SecurityPlayerPrefs::SetInt(keys::PAYLINE, lines);
+            SecurityPlayerPrefs::SetInt(keys::LINES_PLAYED, lines);
         });
         EXPECT_TRUE(Tap(paytable::AREA));
         host->Step();
@@ -126,7 +123,7 @@ TEST_F(PaytableTest, PaysAreTheGamesOwnPayoutForEveryWinTypeAtBetsOneAndNine) {
             EXPECT_EQ(row.pay, Utilities::GroupDigits(game.pay));
         }
         // The top award of line 20, from the same evaluation on the last line.
-        const Evaluated top = Evaluate(dump.rows.at(1).symbols, bet, Game::PAYLINE_COUNT);
+        const Evaluated top = Evaluate(dump.rows.at(1).symbols, bet, Machine::PAYLINE_COUNT);
         EXPECT_EQ(top.pay, bet == 9 ? 100000 : 10000);
         EXPECT_EQ(LastNumber(dump.texts.at("Top Award")), top.pay) << dump.texts.at("Top Award");
         EXPECT_NE(dump.texts.at("Paytable Bet").find("PAYS AT " + std::to_string(bet) + " CREDIT"), std::string::npos);
@@ -165,12 +162,12 @@ namespace {
 
 // Answers the outcome step's draws: the streak length at one end of its range, the chance
 // draw 0…999 with a given value, every other draw with its lowest value.
-class StreakDraws : public Game::DrawSource {
+class StreakDraws : public Machine::DrawSource {
 public:
     StreakDraws(int chanceDraw, bool longest) : _chanceDraw(chanceDraw), _longest(longest) {}
     int Draw(int a, int b) override {
         if (a == 0 && b == 1000) return _chanceDraw;
-        if (a == Game::LUCKY_SPINS_MIN) return _longest ? b - 1 : a;
+        if (a == Machine::LUCKY_SPINS_MIN) return _longest ? b - 1 : a;
         return a;
     }
 
@@ -181,18 +178,14 @@ private:
 
 // The spins of the second mode that one outcome step at this balance starts: 0 for none.
 int ModeSpinsStarted(int64_t credit, int bet, int chanceDraw, bool longest = false) {
-    engine::Random random(1);
-    platform::FakeClock clock(platform::TimePoint{});
-    Game g(random, clock);
-    g.UseMachineTables();
-    g._bet = bet;
-    g._payline = 20;
-    g._credit = credit;
-    g._luckyTimer = 0;
+    Machine m;
+    m.SetBet(bet);
+    m.SetLinesPlayed(20);
+    m.SetCredit(credit);
     StreakDraws draws(chanceDraw, longest);
-    g._drawSource = &draws;
-    g.DrawOutcome(1, 0);
-    return g._luckyTimer > 0 ? g._luckyTimer + 1 : 0;  // this spin is its first
+    m.SetDrawSource(&draws);
+    m.DrawOutcome(1, 0);
+    return m.luckyTimer() > 0 ? m.luckyTimer() + 1 : 0;  // this spin is its first
 }
 
 }  // namespace
@@ -214,7 +207,7 @@ TEST_F(PaytableTest, TheSecondModeIsNamedByWhatItIsAndSaysExactlyWhenTheMachineP
     const int never = 999;  // a chance draw that starts nothing
 
     // The more wilds: that mode keeps a wild stop where the normal one draws it again.
-    EXPECT_GT(Game::LUCKY_THRESHOLD, Game::NORMAL_THRESHOLD);
+    EXPECT_GT(Machine::LUCKY_THRESHOLD, Machine::NORMAL_THRESHOLD);
     // A balance below the stated bets per line starts it at once, for the stated spins.
     const int bet = 3;
     EXPECT_EQ(ModeSpinsStarted(bets * bet - 1, bet, never), shortest);
@@ -231,7 +224,7 @@ TEST_F(PaytableTest, TheSecondModeIsNamedByWhatItIsAndSaysExactlyWhenTheMachineP
 
 TEST_F(PaytableTest, PaylinesInPlayAreMarkedAndDrawnFromThePaylineTable) {
     Open(2, 7);
-    for (int n = 1; n <= Game::PAYLINE_COUNT; ++n) {
+    for (int n = 1; n <= Machine::PAYLINE_COUNT; ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
         auto* diagram = Find("Payline " + std::to_string(n));
         ASSERT_NE(diagram, nullptr);
@@ -244,7 +237,7 @@ TEST_F(PaytableTest, PaylinesInPlayAreMarkedAndDrawnFromThePaylineTable) {
             ++lit;
             const int reel = int(std::lround((cell->position.x + 14) / 14));
             const int row = int(std::lround((cell->position.y + 14) / 14));
-            EXPECT_EQ(Game::PAYLINE_TABLE[size_t(n - 1)][size_t(reel)], row);
+            EXPECT_EQ(Machine::PAYLINE[size_t(n - 1)][size_t(reel)], row);
         }
         EXPECT_EQ(lit, 3);
         EXPECT_EQ(diagram->FindPath("Number")->label->text, std::to_string(n));
@@ -293,15 +286,15 @@ TEST_F(PaytableTest, PlayersFiguresComeFromTheSettlement) {
     int biggest = 0, settled = 0, wonTypes = 0;
     for (int spin = 0; spin < 25; ++spin) {
         if (Find("Start Button")) Tap("Start Button");
-        if (!game->isSpinning && game->_freeTotal == 0) Tap("Spin Button");
+        if (!game->isSpinning && game->machine().freeTotal() == 0) Tap("Spin Button");
         const bool ok = RunUntil([&] {
             const int stored = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
             if (stored != settled) {
                 settled = stored;
-                biggest = std::max(biggest, game->_win);
-                for (int i = 0; i < game->_payline; ++i)
-                    if (game->_winType[size_t(i)] >= 1 && game->_winType[size_t(i)] <= 9)
-                        wonTypes |= 1 << game->_winType[size_t(i)];
+                biggest = std::max(biggest, game->machine().win());
+                for (int i = 0; i < game->machine().linesPlayed(); ++i)
+                    if (game->machine().winType()[size_t(i)] >= 1 && game->machine().winType()[size_t(i)] <= 9)
+                        wonTypes |= 1 << game->machine().winType()[size_t(i)];
                 EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, -1), biggest == 0 ? -1 : biggest) << "spin " << stored;
                 EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::WON_TYPES, -1), wonTypes == 0 ? -1 : wonTypes);
             }

@@ -67,13 +67,13 @@ const std::vector<Row>& Rows() {
          FreeGamesStart("YOU'VE EARNED\n<size=50><color=#ffff00ff>12</color></size>\nFREE GAMES! ENJOY!")},
         {"free-games resumption", "GameView", "AlertBG",
          [](Game& g) {
-             g._freeLeft = 7;
+             g.machine().SetFreeGames(7, 12);
              g.ShowFreeGamesResume();
          },
          FreeGamesStart("YOU STILL HAVE\n<size=50><color=#ffff00ff>7</color></size>\nFREE GAMES MORE!")},
         {"free-games summary", "GameView", "AlertBG",
          [](Game& g) {
-             g._freeWin = 1234;
+             g.machine().SetFreeWin(1234);
              g.ShowFreeGamesSummary();
          },
          {
@@ -154,9 +154,9 @@ const std::vector<Row>& Rows() {
          false},
         {"stake notice", "GameView/BG", "StakeNotice",
          [](Game& g) {
-             g._credit = 139;
-             g._bet = 9;
-             g._payline = 20;
+             g.machine().SetCredit(139);
+             g.machine().SetBet(9);
+             g.machine().SetLinesPlayed(20);
              g.ShowStakeNotice();
          },
          {

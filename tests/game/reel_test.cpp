@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/FrameLoop.h"
-#include "game/Game.h"
+#include "game/machine/Machine.h"
 #include "game/widgets/Item.h"
 #include "game/widgets/Reel.h"
 #include "game/widgets/UI.h"
@@ -23,7 +23,7 @@ struct ReelFixture : ::testing::Test {
         auto e = UI::CreateImage("Reel_" + std::to_string(index), "", {200, 200});
         loop.scene().root()->AddChild(e);
         reel = e->AddComponent<Reel>();
-        reel->InitReel(index, Game::REEL_STRIPS[size_t(index)], shift, nullptr);
+        reel->InitReel(index, Machine::REEL[size_t(index)], shift, nullptr);
         reel->SetCallback([this](int gap, int tag) { broken.emplace_back(gap, tag); },
                           [this](int tag) {
                               stopped.push_back(tag);

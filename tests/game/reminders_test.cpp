@@ -7,7 +7,6 @@
 
 #include "RecordingServices.h"
 #include "SpinFixture.h"
-#include "engine/Random.h"
 #include "game/Game.h"
 #include "platform/clock/Clock.h"
 
@@ -34,7 +33,7 @@ long HourOf(Service::LocalTime t) { return long(hh_mm_ss<seconds>(t - floor<days
 struct Scheduler {
     Scheduler(const std::string& localIso, int offsetHours)
         : clock(*platform::ParseIsoUtc(localIso) - hours(offsetHours), hours(offsetHours)),
-          game(random, clock, nullptr, Services()) {
+          game(7, clock, nullptr, Services()) {
         game.hourly = clock.UtcNow() - hours(1);  // no gift due: only the tables
         game.daily = clock.UtcNow() - hours(1);
     }
@@ -46,7 +45,6 @@ struct Scheduler {
     Service::LocalTime Now() const { return Service::LocalTime(floor<seconds>(clock.LocalNow().time_since_epoch())); }
 
     RecordingNotificationService service;
-    engine::Random random{7};
     platform::FakeClock clock;
     Game game;
 };
@@ -286,7 +284,7 @@ TEST_F(SpinFixture, StartUpRegistersTheChannelAsksForThePermissionAndSchedules) 
 }
 
 TEST_F(SpinFixture, SpinsThatReachAMultipleOfTenReschedule) {
-    StartGame(FindSeed([](const Game& g) { return g._win == 0 && g._scatter == 0; }, 9),
+    StartGame(FindSeed([](const Machine& g) { return g.win() == 0 && g.scatter() == 0; }, 9),
               [] { SecurityPlayerPrefs::SetInt("PlayCount", 9); });
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(observed.notifications, 0);  // 9 spins before this one

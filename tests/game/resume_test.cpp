@@ -30,7 +30,7 @@ protected:
     }
 };
 
-bool WinningWithoutScatter(const Game& g) { return g._win > 0 && g._scatter == 0; }
+bool WinningWithoutScatter(const Machine& g) { return g.win() > 0 && g.scatter() == 0; }
 
 }  // namespace
 
@@ -38,8 +38,8 @@ TEST_F(ResumeTest, AStopWhileTheReelsTurnNeitherRefundsTheCostNorDrawsAgain) {
     StartGame(FindSeed(WinningWithoutScatter));
     ASSERT_TRUE(Tap("Spin Button"));
     StepAndCommit();
-    const auto stops = game->_reelIndex;
-    const int win = game->_win;
+    const auto stops = game->machine().reelIndex();
+    const int win = game->machine().win();
     ASSERT_GT(win, 0);
     for (int i = 0; i < 20; ++i) StepAndCommit();  // the reels still turn
     ASSERT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 0) << "settled too early for this test";
@@ -49,18 +49,18 @@ TEST_F(ResumeTest, AStopWhileTheReelsTurnNeitherRefundsTheCostNorDrawsAgain) {
     // Before the first frame: the reels at the drawn stops, the spin settled as the cycle would.
     EXPECT_EQ(ReelsShown(), stops);
     EXPECT_TRUE(game->isSpinning);
-    EXPECT_EQ(game->_win, win);
+    EXPECT_EQ(game->machine().win(), win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), 940 + win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0), win);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL, ""), Utilities::ReelText(stops));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL_STOPS, ""), Utilities::ReelStopsText(stops));
     EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), "");
 
     // Nothing can be pressed into the spin while its win counts up.
     EXPECT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
     EXPECT_TRUE(Tap("Bet Button"));
-    EXPECT_EQ(game->_bet, 3);
+    EXPECT_EQ(game->machine().bet(), 3);
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
     EXPECT_EQ(Text("CreditNumber"), Utilities::GroupDigits(940 + win));
     EXPECT_EQ(ReelsShown(), stops);
@@ -75,7 +75,7 @@ TEST_F(ResumeTest, AStopWhileTheReelsTurnNeitherRefundsTheCostNorDrawsAgain) {
 
 TEST_F(ResumeTest, AStopRightAfterAnAwardKeepsItAndTheNextPaidSpinIsNotForcedToAScatter) {
     // From 100 settled spins on, a player who never had free games is shown the scatter.
-    const uint64_t seed = FindSeed([](const Game& g) { return g._scatter == 1; }, 100, 0);
+    const uint64_t seed = FindSeed([](const Machine& g) { return g.scatter() == 1; }, 100, 0);
     StartGame(seed, [] { SecurityPlayerPrefs::SetInt(keys::PLAY_COUNT, 100); });
     ASSERT_TRUE(Tap("Spin Button"));
     // The frame whose commit holds the settlement is the last one: the game stops there,
@@ -104,30 +104,22 @@ TEST_F(ResumeTest, AStopRightAfterAnAwardKeepsItAndTheNextPaidSpinIsNotForcedToA
     }
     ASSERT_TRUE(summary);
     ASSERT_TRUE(Tap("Close Button"));
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning && game->_freeTotal == 0; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning && game->machine().freeTotal() == 0; }));
     ASSERT_GE(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0), 1);
 
     // The next paid spin draws as a player who has had free games: the same draws that a
     // game told of the award makes, not the stops next to the scatters.
     auto drawnWith = [&](int scatterCount) {
-        engine::Random random = game->random();
-        platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
-        Game twin(random, clock, nullptr);
-        twin.UseMachineTables();
-        twin._credit = game->_credit;
-        twin._bet = game->_bet;
-        twin._payline = game->_payline;
-        twin._playCount = game->_playCount;
-        twin._luckyTimer = game->_luckyTimer;
+        Machine twin = game->machine();
         twin.PayForSpin();
         twin.DrawOutcome(scatterCount, SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
-        return twin._reelIndex;
+        return twin.reelIndex();
     };
     const auto told = drawnWith(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0));
     const auto forced = drawnWith(0);
     ASSERT_NE(told, forced);
     ASSERT_TRUE(Tap("Spin Button"));
-    EXPECT_EQ(game->_reelIndex, told);
+    EXPECT_EQ(game->machine().reelIndex(), told);
 }
 
 TEST_F(ResumeTest, AFreeGameStoppedWhileTheReelsTurnIsSettledAndTheSeriesGoesOn) {
@@ -140,19 +132,19 @@ TEST_F(ResumeTest, AFreeGameStoppedWhileTheReelsTurnIsSettledAndTheSeriesGoesOn)
     ASSERT_TRUE(Tap("Start Button"));
     ASSERT_TRUE(RunUntil([&] { return game->isSpinning; }, 5));
     StepAndCommit();
-    const auto stops = game->_reelIndex;
-    const int win = game->_win;
-    const int64_t credit = game->_credit;
+    const auto stops = game->machine().reelIndex();
+    const int win = game->machine().win();
+    const int64_t credit = game->machine().credit();
     EXPECT_EQ(credit, 1000) << "a free game costs nothing";
     ASSERT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), 5) << "settled too early for this test";
 
     QuitAndRestart(99);
     EXPECT_EQ(ReelsShown(), stops);
-    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), game->_scatter ? 16 : 4);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0), game->machine().scatter() ? 16 : 4);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), credit + win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0), win);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
-    if (game->_scatter) GTEST_SKIP() << "this seed retriggers; the series' continuation is shown elsewhere";
+    if (game->machine().scatter()) GTEST_SKIP() << "this seed retriggers; the series' continuation is shown elsewhere";
     // No resumption popup: the series goes on as after any free game.
     ASSERT_TRUE(RunUntil([&] {
         auto* caption = game->freegamesObject.Get();
@@ -195,5 +187,5 @@ TEST_F(ResumeTest, AnUnfinishedSpinThatDoesNotBelongToTheSaveIsDroppedWithoutPay
         SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, "1|2|4|4|0|0|60|0|0|0");
     });
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL, ""), "2|4|4");
+    EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::REEL_STOPS, ""), "2|4|4");
 }

@@ -5,6 +5,7 @@
 #include "PopupFakes.h"
 #include "SpinFixture.h"
 #include "engine/Audio.h"
+#include "game/popups/Paytable.h"
 #include "game/widgets/Reel.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
 }  // namespace
 
 TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
-    const uint64_t seed = FindSeed([](const Game& g) { return g._win > 0 && g._scatter == 0; });
+    const uint64_t seed = FindSeed([](const Machine& g) { return g.win() > 0 && g.scatter() == 0; });
     services.device = &device;
     services.notifications = &allowed;
     StartGame(seed);
@@ -60,7 +61,7 @@ TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
 
     // The spin lands and pays beneath the popup, silently.
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
-    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940 + game->_win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940 + game->machine().win());
     EXPECT_TRUE(engine::Audio::History().empty());
     EXPECT_NE(Panel(), nullptr);
 
@@ -71,6 +72,29 @@ TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
     EXPECT_EQ(Find("SoundLabel")->label->color, (engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(SecurityPlayerPrefs::GetString("isSound", ""), "True");
     EXPECT_EQ(Played("Sounds/button"), 1);
+}
+
+TEST_F(Settings, TheNotificationsButtonReachesThisGamesDeviceWhateverOpenedBefore) {
+    // The pay table opened and closed, and another game made in the same process with other
+    // services: each game's button reaches the device it was handed, and only that one.
+    PermissionNotifications denied{platform::NotificationService::Permission::Denied};
+    services.notifications = &denied;
+    Open();
+    ASSERT_TRUE(TapAtPlace("Close"));
+    host->StepSeconds(1);
+    ASSERT_TRUE(TapAtPlace(paytable::AREA));
+    host->Step();
+    ASSERT_TRUE(TapAtPlace(paytable::CLOSE));
+    host->Step();
+    RecordingDevice otherDevice;
+    GameServices other;
+    other.device = &otherDevice;
+    platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
+    const Game otherGame(2, clock, nullptr, other);
+    ASSERT_TRUE(TapAtPlace("SettingButton"));
+    ASSERT_TRUE(TapAtPlace("Notifications"));
+    EXPECT_EQ(device.notificationSettings, 1);
+    EXPECT_EQ(otherDevice.notificationSettings, 0);
 }
 
 TEST_F(Settings, ASoundSwitchedOffIsShownOffWhenThePopupOpens) {
@@ -203,7 +227,7 @@ TEST_F(Settings, ClosingTakesThePanelAtOnceAndThenMayAskForAReview) {
     EXPECT_EQ(ReviewPromptsOnScreen(), 0);  // a new player is never asked
 
     // A player of more than 50 spins is asked after about one closing in ten.
-    game->_playCount = 51;
+    game->machine().SetPlayCount(51);
     int prompts = 0;
     const int closings = 200;
     for (int i = 0; i < closings; ++i) {

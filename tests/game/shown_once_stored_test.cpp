@@ -99,7 +99,7 @@ Restart RestartFrom(const Stored& stored, SlowStorageGame& playing) {
     {
         GameHost host(4242, *platform::ParseIsoUtc(kStart), ScreenInfo{});
         host.Start();
-        found = {host.game()._credit, SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0)};
+        found = {host.game().machine().credit(), SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0)};
     }
     SecurityPlayerPrefs::SetStore(&playing.store());
     return found;
@@ -112,7 +112,7 @@ TEST(ShownOnceStored, TheReelsLandOnlyOnceThePaidSpinIsStored) {
         SCOPED_TRACE(latency);
         MemoryItemStorage items;
         SlowStorageGame game(items, 7, latency);
-        const int64_t before = game.game()._credit;
+        const int64_t before = game.game().machine().credit();
         ASSERT_TRUE(game.Tap("Spin Button"));
         int landedAt = -1, storedAt = -1;
         for (int frame = 0; frame < 60 * 20 && game.game().isSpinning; ++frame) {
@@ -136,14 +136,14 @@ TEST(ShownOnceStored, TheReelsLandOnlyOnceThePaidSpinIsStored) {
 TEST(ShownOnceStored, AGameStoppedAtAnyFrameOfASpinNeverGetsTheStakeBackOnceTheReelsLand) {
     MemoryItemStorage items;
     SlowStorageGame game(items, 7, 45);
-    const int64_t before = game.game()._credit;
+    const int64_t before = game.game().machine().credit();
     ASSERT_TRUE(game.Tap("Spin Button"));
     int64_t settled = 0;
     int checked = 0;
     for (int frame = 0; frame < 60 * 10; ++frame) {
         game.Frame();
         const bool landing = game.Landing();
-        if (!game.game().isSpinning && settled == 0) settled = game.game()._credit;
+        if (!game.game().isSpinning && settled == 0) settled = game.game().machine().credit();
         if (frame % 5 != 0 && !landing) continue;
         const Restart found = RestartFrom(items.Stored(), game);
         SCOPED_TRACE(frame);
@@ -175,7 +175,7 @@ TEST(ShownOnceStored, AGiftIsCountedUpOnlyOnceStored) {
         for (const auto& [name, text] : seeded.Stored()) items.Set(name, text, why);
     }
     SlowStorageGame game(items, 3, 90);
-    const int64_t before = game.game()._credit;
+    const int64_t before = game.game().machine().credit();
     ASSERT_TRUE(game.Tap("FreeCredit Button"));
     for (int i = 0; i < 120; ++i) game.Frame();  // every write so far has reached storage
     ASSERT_TRUE(game.Tap("HourlyButton"));
@@ -199,7 +199,7 @@ TEST(ShownOnceStored, AGiftIsCountedUpOnlyOnceStored) {
 TEST(ShownOnceStored, AVideosRewardIsShownOnlyOnceStored) {
     MemoryItemStorage items;
     SlowStorageGame game(items, 3, 90);
-    const int64_t before = game.game()._credit;
+    const int64_t before = game.game().machine().credit();
     ASSERT_TRUE(game.Tap("FreeCredit Button"));
     for (int i = 0; i < 120; ++i) game.Frame();
     game.game().OnVideoFinished(true);  // the rewarded component's answer

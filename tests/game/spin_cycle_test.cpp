@@ -9,8 +9,20 @@
 
 namespace {
 
-bool Losing(const Game& g) { return g._win == 0 && g._scatter == 0; }
-bool WinningWithoutScatter(const Game& g) { return g._win > 0 && g._scatter == 0; }
+bool Losing(const Machine& g) { return g.win() == 0 && g.scatter() == 0; }
+bool WinningWithoutScatter(const Machine& g) { return g.win() > 0 && g.scatter() == 0; }
+
+// The first stops that win exactly `win` at the machine's bet and lines, without scatters.
+Machine::Stops StopsWinning(Machine m, int win) {
+    for (int triple = 0; triple < Machine::STOP_TRIPLES; ++triple) {
+        const int n = Machine::REEL_LENGTH;
+        m.SetReelIndex({triple / (n * n), triple / n % n, triple % n});
+        m.EvaluateOutcome();
+        if (m.win() == win && m.scatter() == 0) return m.reelIndex();
+    }
+    ADD_FAILURE() << "no stops win " << win;
+    return {};
+}
 
 }  // namespace
 
@@ -32,11 +44,11 @@ TEST_F(SpinFixture, ALosingSpinTakesTheCostLandsTheReelsAndStoresTheResult) {
     EXPECT_GE(targetAt, 0.45 - 1.0 / 60);
     EXPECT_LE(targetAt, 0.87 + 1.0 / 60);
 
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->_reelIndex[size_t(r)]);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->machine().reelIndex()[size_t(r)]);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", 0), 1);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), 0);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), Utilities::ReelText(game->_reelIndex));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), Utilities::ReelStopsText(game->machine().reelIndex()));
     EXPECT_FALSE(game->isRunningEffect);
 }
 
@@ -44,7 +56,7 @@ TEST_F(SpinFixture, AWinningSpinEndsOnlyAfterTheCreditsHaveCountedUp) {
     StartGame(FindSeed(WinningWithoutScatter));
     ASSERT_TRUE(Tap("Spin Button"));
     ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }));
-    const int win = game->_win;
+    const int win = game->machine().win();
     const int64_t credit = 940 + win;
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), credit);  // paid at the settlement
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", 0), win);
@@ -68,8 +80,8 @@ TEST_F(SpinFixture, TooFewCreditsOpenTheFreeCreditsInsteadOfSpinning) {
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
     EXPECT_FALSE(game->isSpinning);
-    EXPECT_EQ(game->_credit, 59);
-    EXPECT_EQ(game->_playCount, 0);
+    EXPECT_EQ(game->machine().credit(), 59);
+    EXPECT_EQ(game->machine().playCount(), 0);
     host->StepSeconds(1);
     EXPECT_EQ(store.Entries().size(), entries);  // nothing settled
     EXPECT_EQ(game->_reels[0]->isSpinning, false);
@@ -78,15 +90,15 @@ TEST_F(SpinFixture, TooFewCreditsOpenTheFreeCreditsInsteadOfSpinning) {
 TEST_F(SpinFixture, PressesDuringASpinChangeNothing) {
     StartGame(FindSeed(WinningWithoutScatter));
     ASSERT_TRUE(Tap("Spin Button"));
-    const int64_t credit = game->_credit;
+    const int64_t credit = game->machine().credit();
     host->StepSeconds(0.3);
     EXPECT_TRUE(Tap("Spin Button"));
     EXPECT_TRUE(Tap("Bet Button"));
     EXPECT_TRUE(Tap("Payline Button"));
-    EXPECT_EQ(game->_credit, credit);
-    EXPECT_EQ(game->_bet, 3);
-    EXPECT_EQ(game->_payline, 20);
-    EXPECT_EQ(game->_playCount, 1);
+    EXPECT_EQ(game->machine().credit(), credit);
+    EXPECT_EQ(game->machine().bet(), 3);
+    EXPECT_EQ(game->machine().linesPlayed(), 20);
+    EXPECT_EQ(game->machine().playCount(), 1);
     EXPECT_EQ(Text("Bet Number"), "3");
 }
 
@@ -101,14 +113,19 @@ TEST_F(SpinFixture, CoinShowerStartsAtTwiceTheTotalBet) {
         for (auto& child : game->gameView->children()) n += child->name() == "Coin" && !child->IsDestroyed();
         return n;
     };
-    for (int win : {119, 120}) {
+    // Bet 1 × 20 lines: 40 is twice the total bet.
+    Machine& machine = game->machine();
+    machine.SetBet(1);
+    machine.SetLinesPlayed(20);
+    for (int win : {39, 40}) {
         game->isRunningEffect = false;
         host->StepSeconds(3);  // earlier coins fall out of view
-        game->_win = win;  // bet 3 × 20 lines: 120 is twice the total bet
-        game->_winPosition[0] = {1, 1, 1};
+        machine.SetReelIndex(StopsWinning(machine, win));
+        machine.EvaluateOutcome();
+        ASSERT_EQ(machine.win(), win);
         game->StopSpin();
         host->StepSeconds(0.2);
-        EXPECT_EQ(coinsInView() > 0, win >= 120) << win;
+        EXPECT_EQ(coinsInView() > 0, win >= 40) << win;
     }
 }
 
@@ -143,10 +160,17 @@ TEST_F(SpinFixture, LightCycleStepsAndItsEnd) {
 
 TEST_F(SpinFixture, PaylineWalkShowsTheWinningLinesInTurn) {
     StartGame(1);
-    game->_payline = 5;
-    game->_winPosition = {};
-    game->_winPosition[1] = {1, 1, 1};
-    game->_winPosition[3] = {0, 0, 1};
+    // Of 5 lines, line 2 (the upper row) shows triple bars and line 4 (upper, centre, lower)
+    // any bars; the other three show nothing that pays.
+    Machine& machine = game->machine();
+    machine.SetLinesPlayed(5);
+    machine.SetReelItems({{{0, 0, Machine::TRIPLE_BAR},
+                           {0, Machine::DOUBLE_BAR, Machine::TRIPLE_BAR},
+                           {Machine::SINGLE_BAR, 0, Machine::TRIPLE_BAR}}});
+    machine.GetWin();
+    ASSERT_EQ(machine.winType()[1], 6);
+    ASSERT_EQ(machine.winType()[3], 10);
+    ASSERT_EQ(machine.win(), machine.winPayline()[1] + machine.winPayline()[3]);
     game->isSpinning = true;  // still counting up
     game->isRunningEffect = true;
     auto bright = [&] {
@@ -163,7 +187,6 @@ TEST_F(SpinFixture, PaylineWalkShowsTheWinningLinesInTurn) {
         host->StepSeconds(0.5);
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 3, 1, 3}));
-    // Line 3 of 5 wins on reel 2 only: that cell glows, at the line's row on that reel.
     game->isSpinning = false;  // the count-up has ended: one more pass to the last line, then the end
     ASSERT_TRUE(RunUntil([&] { return !game->isRunningEffect; }, 5));
     host->StepSeconds(1);
@@ -173,8 +196,9 @@ TEST_F(SpinFixture, PaylineWalkShowsTheWinningLinesInTurn) {
 
 TEST_F(SpinFixture, APaylineWalkWithNoWinningCellEndsInsteadOfLooping) {
     StartGame(1);
-    game->_payline = 20;
-    game->_winPosition = {};
+    game->machine().SetLinesPlayed(20);
+    game->machine().SetReelItems({});  // blanks everywhere: no line has a winning cell
+    game->machine().GetWin();
     game->isSpinning = true;
     game->isRunningEffect = true;
     game->Run(game->RunPaylineEffect(0));
@@ -188,11 +212,11 @@ TEST_F(SpinFixture, BetAndLinesWrapAndAreStoredAtOnce) {
         SecurityPlayerPrefs::SetInt("Payline", 20);
     });
     ASSERT_TRUE(Tap("Bet Button"));
-    EXPECT_EQ(game->_bet, 1);
+    EXPECT_EQ(game->machine().bet(), 1);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("Bet", 0), 1);
     EXPECT_EQ(Text("Bet Number"), "1");
     ASSERT_TRUE(Tap("Payline Button"));
-    EXPECT_EQ(game->_payline, 1);
+    EXPECT_EQ(game->machine().linesPlayed(), 1);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("Payline", 0), 1);
     EXPECT_EQ(Text("Line Number"), "1");
 
@@ -200,7 +224,7 @@ TEST_F(SpinFixture, BetAndLinesWrapAndAreStoredAtOnce) {
     for (int i = 0; i < 6; ++i) Tap("Payline Button");
     host->StepSeconds(1.1);  // earlier presses' sequences have dimmed their lines
     Tap("Payline Button");
-    ASSERT_EQ(game->_payline, 8);
+    ASSERT_EQ(game->machine().linesPlayed(), 8);
     for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(game->_paylines[i]->color.a, i < 8 ? 1.0f : 0.3f) << i;
     host->StepSeconds(1.05);
     for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(game->_paylines[i]->color.a, 0.3f) << i;
@@ -208,9 +232,9 @@ TEST_F(SpinFixture, BetAndLinesWrapAndAreStoredAtOnce) {
 
 TEST_F(SpinFixture, AStoredBetAboveNineWrapsAtTheNextPress) {
     StartGame(1, [] { SecurityPlayerPrefs::SetInt("Bet", 12); });
-    EXPECT_EQ(game->_bet, 12);
+    EXPECT_EQ(game->machine().bet(), 12);
     Tap("Bet Button");
-    EXPECT_EQ(game->_bet, 4);
+    EXPECT_EQ(game->machine().bet(), 4);
 }
 
 TEST_F(SpinFixture, AGiftCollectedWhileTheWinCountsUpStillEndsTheSpin) {
@@ -229,4 +253,33 @@ TEST_F(SpinFixture, AGiftCollectedWhileTheWinCountsUpStillEndsTheSpin) {
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_TRUE(game->isSpinning);
     ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 2; }));
+}
+
+TEST_F(SpinFixture, TheOutcomeStepDrawsWithTheStoredAwardsAndSettledSpins) {
+    // The stored "ScatterCount" and "PlayCount" decide the first-scatter rule: from 100 settled
+    // spins without an award it is certain, with an award or before 13 settled spins it is off.
+    struct Case {
+        int scatterCount, playCount;
+        bool forced;
+    };
+    for (const Case c : {Case{0, 100, true}, Case{1, 100, false}, Case{0, 12, false}}) {
+        SCOPED_TRACE("ScatterCount " + std::to_string(c.scatterCount) + ", PlayCount " + std::to_string(c.playCount));
+        host.reset();
+        store = platform::MemorySettingsStore();
+        StartGame(5, [&] {
+            SecurityPlayerPrefs::SetInt("ScatterCount", c.scatterCount);
+            SecurityPlayerPrefs::SetInt("PlayCount", c.playCount);
+        });
+        // What the machine draws next with those counters, and with the rule in play.
+        auto drawnWith = [&](int scatterCount, int playCount) {
+            Machine twin = game->machine();
+            twin.PayForSpin();
+            twin.DrawOutcome(scatterCount, playCount);
+            return twin.reelIndex();
+        };
+        const Machine::Stops told = drawnWith(c.scatterCount, c.playCount), forced = drawnWith(0, 100);
+        ASSERT_TRUE(Tap("Spin Button"));
+        EXPECT_EQ(game->machine().reelIndex(), told);
+        EXPECT_EQ(game->machine().reelIndex() == forced, c.forced);
+    }
 }

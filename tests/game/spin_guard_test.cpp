@@ -12,7 +12,7 @@ class SpinGuard : public SpinFixture {
 protected:
     // A game whose first spin (at 100 settled spins, none with free games) shows three scatters.
     void StartBeforeAnAward() {
-        const uint64_t seed = FindSeed([](const Game& g) { return g._scatter == 1; }, 100, 0);
+        const uint64_t seed = FindSeed([](const Machine& g) { return g.scatter() == 1; }, 100, 0);
         StartGame(seed, [] { SecurityPlayerPrefs::SetInt("PlayCount", 100); });
     }
     int Settled() { return SecurityPlayerPrefs::GetInt("PlayCount", 0); }
@@ -22,7 +22,7 @@ protected:
 
 TEST_F(SpinGuard, AFaultyCallerAskingEveryFrameGetsNoSpinBeyondTheSeries) {
     StartBeforeAnAward();
-    const int64_t creditBefore = game->_credit;
+    const int64_t creditBefore = game->machine().credit();
     int started = 0;
     bool wasSpinning = false;
     int summaryFrame = -1;
@@ -43,8 +43,8 @@ TEST_F(SpinGuard, AFaultyCallerAskingEveryFrameGetsNoSpinBeyondTheSeries) {
     // The paid spin and exactly the free games of the series, each settled once, and the
     // credits those paid: the one cost and the wins, nothing from nowhere.
     EXPECT_EQ(started, 1 + freeGames);
-    EXPECT_EQ(game->_freeTotal, 0);
-    EXPECT_EQ(game->_credit, creditBefore - game->TotalBet() + SecurityPlayerPrefs::GetLong("WinAll", 0));
+    EXPECT_EQ(game->machine().freeTotal(), 0);
+    EXPECT_EQ(game->machine().credit(), creditBefore - game->machine().TotalBet() + SecurityPlayerPrefs::GetLong("WinAll", 0));
 
     // The summary on screen: still no spin under it.
     for (int i = 0; i < 120; ++i) {
@@ -68,23 +68,19 @@ TEST_F(SpinGuard, NoSpinStartsInAnyStateWhereOneMayNot) {
              UI::Attach(UI::CreateImage("Test Ad", "", g.WIN_SIZE, engine::Color{0, 0, 0, 1}), h.serviceLayer(), {0, 0});
          }},
         {"the award's lead-in", [](Game& g, GameHost&) {
-             g._freeTotal = 12;
-             g._freeLeft = 12;
+             g.machine().SetFreeGames(12, 12);
              g.Run(g.StartFreeGames(12));
          }},
         {"the award waiting for START", [](Game& g, GameHost&) {
-             g._freeTotal = 12;
-             g._freeLeft = 12;
+             g.machine().SetFreeGames(12, 12);
              g.ShowFreeGamesAward(12);
          }},
         {"the last free game played, its summary to come", [](Game& g, GameHost&) {
-             g._freeTotal = 12;
-             g._freeLeft = 0;
+             g.machine().SetFreeGames(0, 12);
              g.Run(g.StartFreeGames(0));
          }},
         {"a series with no game left", [](Game& g, GameHost&) {
-             g._freeTotal = 12;
-             g._freeLeft = 0;
+             g.machine().SetFreeGames(0, 12);
          }},
     };
     for (const Case& c : cases) {
@@ -93,15 +89,15 @@ TEST_F(SpinGuard, NoSpinStartsInAnyStateWhereOneMayNot) {
         c.reach(*game, *host);
         host->Step();
         const bool spinning = game->isSpinning;
-        const int count = game->_playCount;
-        const int64_t credit = game->_credit;
-        const int freeLeft = game->_freeLeft;
+        const int count = game->machine().playCount();
+        const int64_t credit = game->machine().credit();
+        const int freeLeft = game->machine().freeLeft();
         EXPECT_FALSE(game->MayStartSpin());
         game->StartSpin();
         EXPECT_EQ(game->isSpinning, spinning);
-        EXPECT_EQ(game->_playCount, count);
-        EXPECT_EQ(game->_credit, credit);
-        EXPECT_EQ(game->_freeLeft, freeLeft);
+        EXPECT_EQ(game->machine().playCount(), count);
+        EXPECT_EQ(game->machine().credit(), credit);
+        EXPECT_EQ(game->machine().freeLeft(), freeLeft);
         host.reset();
     }
     // And where one may, it does.
@@ -137,12 +133,12 @@ TEST_F(SpinGuard, TheNextFreeGameWaitsForAPopupThatOpenedBeforeIt) {
     game->ShowAlert("Not Ready", "", "OK");  // opens during the 0.5 s before the free game
     host->StepSeconds(2);
     EXPECT_FALSE(game->isSpinning);
-    EXPECT_EQ(game->_freeLeft, 7);
+    EXPECT_EQ(game->machine().freeLeft(), 7);
     ASSERT_TRUE(Tap("Ok Button"));
     host->StepSeconds(0.1);
     EXPECT_TRUE(game->isSpinning);  // the series goes on once the alert has gone
     ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
-    EXPECT_EQ(game->_freeLeft, 6);
+    EXPECT_EQ(game->machine().freeLeft(), 6);
 }
 
 TEST_F(SpinGuard, AFaultyCallerPressingStartEveryFramePlaysExactlyTheSeries) {
@@ -153,7 +149,7 @@ TEST_F(SpinGuard, AFaultyCallerPressingStartEveryFramePlaysExactlyTheSeries) {
         SecurityPlayerPrefs::SetInt("FreeTotal", 12);
         SecurityPlayerPrefs::SetInt("FreeLeft", 12);
     });
-    const int64_t creditBefore = game->_credit;
+    const int64_t creditBefore = game->machine().credit();
     const long winAllBefore = SecurityPlayerPrefs::GetLong("WinAll", 0);
     const int seriesBefore = SecurityPlayerPrefs::GetInt("FreeSeries", 0);
     const int settledBefore = Settled();
@@ -175,9 +171,9 @@ TEST_F(SpinGuard, AFaultyCallerPressingStartEveryFramePlaysExactlyTheSeries) {
     EXPECT_GT(pressed, 12 * 60);  // START was pressed in every state of the series
     EXPECT_EQ(started, 12);
     EXPECT_EQ(Settled(), settledBefore + 12);
-    EXPECT_EQ(game->_freeTotal, 0);
+    EXPECT_EQ(game->machine().freeTotal(), 0);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("FreeSeries", 0), seriesBefore + 1);  // one summary
-    EXPECT_EQ(game->_credit, creditBefore + (SecurityPlayerPrefs::GetLong("WinAll", 0) - winAllBefore));
+    EXPECT_EQ(game->machine().credit(), creditBefore + (SecurityPlayerPrefs::GetLong("WinAll", 0) - winAllBefore));
 
     // The summary is up: a START pressed now starts no game either.
     for (int i = 0; i < 120; ++i) {

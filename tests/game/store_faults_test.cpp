@@ -227,10 +227,10 @@ SessionRecord PlaySession(const fs::path& dir, uint64_t seed) {
         // and closes the summary.
         Game& g = game.host->game();
         int paid = 0;
-        for (int frame = 0; frame < int(300 / FRAME) && !(paid == 2 && g._freeTotal == 0 && Idle(game)); ++frame) {
+        for (int frame = 0; frame < int(300 / FRAME) && !(paid == 2 && g.machine().freeTotal() == 0 && Idle(game)); ++frame) {
             if (Visible(game, "Start Button")) game.Tap("Start Button");
             else if (Visible(game, "Close Button")) game.Tap("Close Button");
-            else if (paid < 2 && g._freeTotal == 0 && Idle(game) && game.Tap("Spin Button")) ++paid;
+            else if (paid < 2 && g.machine().freeTotal() == 0 && Idle(game) && game.Tap("Spin Button")) ++paid;
             game.Frame(record, ledger);
         }
         game.host->game().OnApplicationPause(true);
@@ -314,7 +314,7 @@ uint64_t SeriesSeed() {
     struct Finder : SpinFixture {
         void TestBody() override {}
         static uint64_t Find() {
-            return FindSeed([](const Game& g) { return g._scatter == 1; }, START_PLAY_COUNT, 0);
+            return FindSeed([](const Machine& g) { return g.scatter() == 1; }, START_PLAY_COUNT, 0);
         }
     };
     static const uint64_t seed = Finder::Find();
@@ -546,7 +546,7 @@ bool PlayOnePaidSpin(DesktopGame& game, SessionRecord& record, Ledger& ledger) {
     const Game& g = game.host->game();
     bool tapped = false;
     for (int frame = 0; frame < int(300 / FRAME); ++frame) {
-        if (tapped && g._freeTotal == 0 && Idle(game)) return true;
+        if (tapped && g.machine().freeTotal() == 0 && Idle(game)) return true;
         if (Visible(game, "Start Button")) game.Tap("Start Button");
         else if (Visible(game, "Close Button")) game.Tap("Close Button");
         else if (!tapped && Idle(game)) tapped = game.Tap("Spin Button");

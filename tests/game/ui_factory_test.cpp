@@ -88,7 +88,7 @@ int Count(const std::vector<std::string>& v, const std::string& s) { return int(
 }  // namespace
 
 TEST_F(SpinFixture, AWinningSpinPlaysItsSoundsAndSoundOffPlaysNone) {
-    const uint64_t seed = FindSeed([](const Game& g) { return g._win > 0 && g._scatter == 0; });
+    const uint64_t seed = FindSeed([](const Machine& g) { return g.win() > 0 && g.scatter() == 0; });
     StartGame(seed);
     engine::Audio::ClearHistory();
     ASSERT_TRUE(Tap("Spin Button"));

@@ -9,6 +9,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "game/Game.h"
+#include "game/machine/Machine.h"
 #include "game/GameHost.h"
 #include "game/widgets/Reel.h"
 #include "game/save/SecurityPlayerPrefs.h"
@@ -47,22 +48,19 @@ protected:
         game = &host->game();
     }
 
-    // A seed whose first spin (bet 3, 20 lines, 1000 credits) satisfies wanted.
-    static uint64_t FindSeed(const std::function<bool(const Game&)>& wanted, int playCount = 0,
+    // A seed whose first spin (bet 3, 20 lines, 1000 credits) satisfies wanted: the seed's
+    // machine, as the game's own would draw it.
+    static uint64_t FindSeed(const std::function<bool(const Machine&)>& wanted, int playCount = 0,
                              int scatterCount = 0, int lines = 20) {
-        platform::FakeClock clock(*platform::ParseIsoUtc("2026-12-23T09:00:00Z"));
         for (uint64_t seed = 1; seed < 100000; ++seed) {
-            engine::Random random(seed);
-            Game g(random, clock, nullptr);
-            g.REEL = Game::REEL_STRIPS;
-            g.PAYLINE = Game::PAYLINE_TABLE;
-            g._credit = 1000;
-            g._bet = 3;
-            g._payline = lines;
-            g._playCount = playCount;
-            g.PayForSpin();
-            g.DrawOutcome(scatterCount, playCount);
-            if (wanted(g)) return seed;
+            Machine m{machine::Random(seed)};
+            m.SetCredit(1000);
+            m.SetBet(3);
+            m.SetLinesPlayed(lines);
+            m.SetPlayCount(playCount);
+            m.PayForSpin();
+            m.DrawOutcome(scatterCount, playCount);
+            if (wanted(m)) return seed;
         }
         ADD_FAILURE() << "no seed found";
         return 1;

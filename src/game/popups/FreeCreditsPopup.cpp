@@ -4,6 +4,7 @@
 
 #include "game/ElementNames.h"
 #include "game/Game.h"
+#include "game/PromptRules.h"
 #include "game/Logger.h"
 #include "game/Style.h"
 #include "game/Utilities.h"
@@ -80,7 +81,7 @@ void Game::ShowFreeCredits() {
     if (auto* close = popup.AddCloseButton(
             [this, popup] {
                 PlaySound(buttonSound, 0);
-                if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+                if (creditNumber_free) creditNumber_free->SetNumber(_machine.credit());
                 isRunningEffect = false;
                 if (auto* p = popup.panel()) p->Destroy();
                 creditNumber_free = nullptr;  // it goes with the panel
@@ -90,10 +91,11 @@ void Game::ShowFreeCredits() {
                     return;
                 }
                 ShowInterstitial([this, popup] {
-                    const bool reviewDue = R(0, 100) <= 4 && !isReview && _playCount > 50;
+                    machine::Random& random = _machine.random();
+                    const bool reviewDue = ReviewPromptRule::FreeCreditsClosed(random, _machine, isReview);
                     const int openCount = SecurityPlayerPrefs::GetInt(keys::OPEN_COUNT, 0);
                     if (reviewDue) ShowReview(true);
-                    else if (openCount > 5 && R(0, 100) < 30) Run(WWWBannerInfo());
+                    else if (PromotionBannerRule::FreeCreditsClosed(random, openCount)) Run(WWWBannerInfo());
                     popup.Close();
                     ShowStakeNotice();
                 });
@@ -113,7 +115,7 @@ void Game::ShowFreeCredits() {
     digits->label->outline = engine::Outline{Color{150 / 255.f, 0, 0, 1}};
     auto* digitsElement = UI::Attach(digits, creditBG, {0, 3});
     creditNumber_free = digitsElement->AddComponent<Number>();
-    creditNumber_free->SetNumber(_credit);
+    creditNumber_free->SetNumber(_machine.credit());
     UI::Attach(OutlinedLabel("CreditLabel", COMMON_FONT, "CREDIT", 30, style::WHITE, {440, 60}, Anchor::MiddleLeft),
                creditBG, {0, 0});
 
@@ -169,8 +171,8 @@ void Game::ShowFreeCredits() {
 
 void Game::ShowStakeNotice() {
     HideStakeNotice();
-    const int64_t stake = TotalBet();
-    if (_freeTotal > 0 || _credit >= stake || _credit < 1) return;  // it plays, or no stake does (1 × 1 line)
+    const int64_t stake = _machine.TotalBet();
+    if (_machine.CanPaySpin() || _machine.credit() < 1) return;  // it plays, or no stake does (1 × 1 line)
     auto* bg = gameView ? gameView->Find("BG") : nullptr;
     auto* machine = bg ? bg->Find("Machine") : nullptr;
     if (!machine) return;
@@ -179,8 +181,9 @@ void Game::ShowStakeNotice() {
     auto notice = UI::CreateImage(names::STAKE_NOTICE, "", {560, 120}, Color{0, 0, 0, 0.75f});
     notice->image->raycastTarget = false;
     auto* shown = UI::Attach(notice, bg, machine->position + Vec2{0, 145});
-    const std::string text = "A SPIN AT " + std::to_string(_bet) + " \u00d7 " + std::to_string(_payline) +
-                             (_payline == 1 ? " LINE" : " LINES") + " NEEDS " + Utilities::GroupDigits(stake) +
+    const int lines = _machine.linesPlayed();
+    const std::string text = "A SPIN AT " + std::to_string(_machine.bet()) + " \u00d7 " + std::to_string(lines) +
+                             (lines == 1 ? " LINE" : " LINES") + " NEEDS " + Utilities::GroupDigits(stake) +
                              " CREDITS\nA LOWER BET OR FEWER LINES WILL PLAY";
     UI::Attach(OutlinedLabel("StakeNotice Text", BOLD_FONT, text, 26, style::WHITE, {540, 100}), shown, {0, 0});
     Run(UI::RemoveAfter(engine::ElementRef(notice), STAKE_NOTICE_SECONDS), shown);
@@ -224,17 +227,17 @@ void Collect(Game& g, const GiftRule& gift) {
     g.PlaySound(g.buttonSound, 0);
     g.*gift.time = WholeSeconds(g.clock().UtcNow() + gift.period);
     SecurityPlayerPrefs::SetString(gift.key, platform::FormatDateTime(g.*gift.time));
-    g._credit += gift.reward;
-    SecurityPlayerPrefs::SetLong(keys::CREDIT, g._credit);
+    g.machine().AddCredits(gift.reward);
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, g.machine().credit());
     g.*gift.due = false;
     SetInteractable(g.*gift.button, false);
     if (auto* timer = TimerOf(g.*gift.button)) timer->Reset(g.*gift.time);
     g.isRunningEffect = true;
     // Counted up once stored, so that a game stopped meanwhile has shown no gift it lost.
     g.WhenStored([&g, coins = gift.coins] {
-        if (g.creditNumber_main) g.creditNumber_main->SetNumber(g._credit);
+        if (g.creditNumber_main) g.creditNumber_main->SetNumber(g.machine().credit());
         if (auto* number = g.FreeCreditNumber())
-            number->SetNumberWithAnimation(g._credit, [&g] { g.isRunningEffect = false; });
+            number->SetNumberWithAnimation(g.machine().credit(), [&g] { g.isRunningEffect = false; });
         g.Run(g.ShowCoins(g.freeView, coins, 0));
     });
     const int64_t dueIn = SecondsUntil(g.*gift.time, g.clock().UtcNow());
@@ -300,8 +303,8 @@ void Game::OnWatchVideo() {
 
 void Game::OnVideoFinished(bool complete) {
     if (!complete || !rewardedAdsButton) return;
-    _credit += AD_REWARD;
-    SecurityPlayerPrefs::SetLong(keys::CREDIT, _credit);
+    _machine.AddCredits(AD_REWARD);
+    SecurityPlayerPrefs::SetLong(keys::CREDIT, _machine.credit());
     isGetReward = true;
     Logger::Log("video reward earned: " + std::to_string(AD_REWARD) + " credits", "OnVideoFinished");
     // Shown once stored, so that a game stopped meanwhile has shown no reward it lost.
@@ -313,7 +316,7 @@ void Game::OnVideoFinished(bool complete) {
 }
 
 void Game::OnRewardCollected() {
-    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+    if (creditNumber_main) creditNumber_main->SetNumber(_machine.credit());
     if (auto* number = FreeCreditNumber())
-        number->SetNumberWithAnimation(_credit, nullptr, [this] { PlaySound(creditSound, 0); });
+        number->SetNumberWithAnimation(_machine.credit(), nullptr, [this] { PlaySound(creditSound, 0); });
 }

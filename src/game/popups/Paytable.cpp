@@ -7,7 +7,8 @@
 
 #include "game/ElementNames.h"
 #include "game/Game.h"
-#include "game/MathModel.h"
+#include "game/machine/Machine.h"
+#include "game/machine/MathModel.h"
 #include "game/Style.h"
 #include "game/Utilities.h"
 #include "game/popups/Popup.h"
@@ -36,29 +37,6 @@ const std::array<Combination, 12> kCombinations = {{
     {12, {8, 0, 0}, "ONE CHERRY"},
 }};
 
-LinePay EvaluateLine(const std::array<int, 3>& symbols, int line, int bet) {
-    // A game of its own, with nothing but the machine's tables: the pay table must not touch
-    // the results of the spin on screen, which the win presentation still reads.
-    engine::Random random;
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game evaluator(random, clock);
-    evaluator.UseMachineTables();
-    evaluator._bet = bet;
-    evaluator._payline = line;
-    // Every row of a reel shows its symbol, so every line in play shows the combination.
-    for (int r = 0; r < Game::REEL_COUNT; ++r) evaluator._reelItem[size_t(r)].fill(symbols[size_t(r)]);
-    evaluator.GetWin();
-    return {evaluator._winType[size_t(line - 1)], evaluator._winPayline[size_t(line - 1)]};
-}
-
-double LongRunReturn(int bet, int lines, bool luckyStreak) {
-    mathmodel::Settings settings;
-    settings.bet = bet;
-    settings.lines = lines;
-    settings.threshold = luckyStreak ? Game::LUCKY_THRESHOLD : Game::NORMAL_THRESHOLD;
-    return mathmodel::ComputeExact(settings).rtp;
-}
-
 namespace {
 
 std::string Stake(int bet, int lines) {
@@ -79,7 +57,7 @@ std::string ReturnSentence(double share, int bet, int lines) {
 }
 
 std::string WildModeSentence(double share, int bet, int lines) {
-    using G = Game;
+    using G = Machine;
     return "In WILD MODE, with fewer wilds drawn again, it returns " + Percent(share) + " at " + Stake(bet, lines) +
            ". It runs " + std::to_string(G::LUCKY_SPINS_MIN) + " to " + std::to_string(G::LUCKY_SPINS_MAX) +
            " spins, started by a spin that leaves less than " + std::to_string(G::LUCKY_BETS) +
@@ -135,19 +113,19 @@ void AddPays(engine::Element* panel, int bet) {
         for (int r = 0; r < 3; ++r)
             AddSymbol(row, "Symbol " + std::to_string(r), c.symbols[size_t(r)], {-110.0f + 50.0f * float(r), 5});
         AddLabel(row, "Pay Name", c.name, 13, style::WHITE, {170, 16}, {-60, -13});
-        const int pay = paytable::EvaluateLine(c.symbols, 1, bet).pay;
+        const int pay = Machine::EvaluateLine(c.symbols, 1, bet).pay;
         AddLabel(row, "Pay Amount", Utilities::GroupDigits(pay), 30, GOLD, {120, 40}, {75, 2}, Anchor::MiddleRight,
                  style::NUMBER_FONT);
     }
-    const int top = paytable::EvaluateLine(paytable::kCombinations[0].symbols, Game::PAYLINE_COUNT, bet).pay;
+    const int top = Machine::EvaluateLine(paytable::kCombinations[0].symbols, Machine::PAYLINE_COUNT, bet).pay;
     AddLabel(panel, "Top Award",
-             "THREE TRIPLE DIAMONDS ON LINE " + std::to_string(Game::PAYLINE_COUNT) + " PAY " +
+             "THREE TRIPLE DIAMONDS ON LINE " + std::to_string(Machine::PAYLINE_COUNT) + " PAY " +
                  Utilities::GroupDigits(top),
              22, GOLD, {570, 30}, {0, 95});
 }
 
 void AddRules(engine::Element* panel) {
-    using G = Game;
+    using G = Machine;
     const std::string x = " \u00d7";
     AddLabel(panel, "Wild Rules",
              "WILDS STAND IN FOR EVERY SYMBOL BUT THE SCATTER\nTRIPLE DIAMOND" + x + std::to_string(G::MULTIPLE1) +
@@ -165,18 +143,18 @@ void AddRules(engine::Element* panel) {
 }
 
 // The twenty paylines as 3 × 3 diagrams (upper row on top), the ones in play lit.
-void AddPaylines(engine::Element* panel, const Game& game) {
-    AddLabel(panel, "Paylines Title", "PAYLINES \u00b7 " + std::to_string(game._payline) + " IN PLAY", 20,
+void AddPaylines(engine::Element* panel, int linesPlayed) {
+    AddLabel(panel, "Paylines Title", "PAYLINES \u00b7 " + std::to_string(linesPlayed) + " IN PLAY", 20,
              style::MAGENTA, {400, 28}, {0, -52});
-    for (size_t n = 0; n < game.PAYLINE.size(); ++n) {
-        const bool inPlay = int(n) < game._payline;
+    for (size_t n = 0; n < Machine::PAYLINE.size(); ++n) {
+        const bool inPlay = int(n) < linesPlayed;
         const float x = -243.0f + 54.0f * float(n % 10);
         const float y = n < 10 ? -95.0f : -165.0f;
         auto* diagram = AddRect(panel, "Payline " + std::to_string(n + 1), {46, 46}, inPlay ? GOLD : IDLE_FRAME,
                                 {x, y});
-        for (int reel = 0; reel < Game::REEL_COUNT; ++reel)
-            for (int row = 0; row < 3; ++row) {
-                const bool onLine = game.PAYLINE[n][size_t(reel)] == row;
+        for (int reel = 0; reel < Machine::REEL_COUNT; ++reel)
+            for (int row = 0; row < Machine::ROW_COUNT; ++row) {
+                const bool onLine = Machine::PAYLINE[n][size_t(reel)] == row;
                 const Color color = !onLine ? CELL : inPlay ? LIT_CELL : IDLE_CELL;
                 AddRect(diagram, onLine ? "Line Cell" : "Cell", {12, 12}, color,
                         {-14.0f + 14.0f * float(reel), -14.0f + 14.0f * float(row)});
@@ -186,10 +164,10 @@ void AddPaylines(engine::Element* panel, const Game& game) {
 }
 
 void AddReturn(engine::Element* panel, int bet, int lines) {
-    AddLabel(panel, "Return", paytable::ReturnSentence(paytable::LongRunReturn(bet, lines, false), bet, lines), 19,
+    AddLabel(panel, "Return", paytable::ReturnSentence(mathmodel::LongRunReturn(bet, lines, false), bet, lines), 19,
              style::WHITE, {570, 48}, {0, -240});
     AddLabel(panel, "Wild Mode Return",
-             paytable::WildModeSentence(paytable::LongRunReturn(bet, lines, true), bet, lines), 15, GOLD,
+             paytable::WildModeSentence(mathmodel::LongRunReturn(bet, lines, true), bet, lines), 15, GOLD,
              {570, 54}, {0, -291});
 }
 
@@ -231,13 +209,14 @@ void Game::ShowPaytable() {
     const float room = std::min(SAFE_SIZE.y - BANNER_HEIGHT, SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
     if (room > 0 && room < PANEL_SIZE.y) panel->scale = Vec2{1, 1} * (room / PANEL_SIZE.y);
     AddLabel(panel, "Title", "PAY TABLE", 56, GOLD, {420, 80}, {0, 445}, Anchor::MiddleCenter, TITLE_FONT);
-    AddLabel(panel, "Paytable Bet", "PAYS AT " + std::to_string(_bet) + (_bet == 1 ? " CREDIT" : " CREDITS") +
+    const int bet = _machine.bet();
+    AddLabel(panel, "Paytable Bet", "PAYS AT " + std::to_string(bet) + (bet == 1 ? " CREDIT" : " CREDITS") +
                                         " PER LINE",
              22, style::MAGENTA, {560, 30}, {0, 398});
-    AddPays(panel, _bet);
+    AddPays(panel, bet);
     AddRules(panel);
-    AddPaylines(panel, *this);
-    AddReturn(panel, _bet, _payline);
+    AddPaylines(panel, _machine.linesPlayed());
+    AddReturn(panel, bet, _machine.linesPlayed());
     AddFigures(panel);
     if (auto* close = popup.AddCloseButton(
             [this, popup] {

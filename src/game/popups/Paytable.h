@@ -5,12 +5,13 @@
 
 // The pay table: every winning combination with its pay at the current bet, the wild and
 // scatter rules, the twenty paylines, the machine's long-run return and the player's own
-// figures. Every number on it comes from the game's own rules: the pays from its win
-// evaluation, the return from the exact computation of the math tool.
+// figures. Every number on it comes from the machine's own rules: the pays from its line
+// evaluation (Machine::EvaluateLine), the return from the math tool's exact computation
+// (mathmodel::LongRunReturn).
 namespace paytable {
 
 // One winning combination as the pay table shows it: a line of three symbols that the
-// game's evaluation classifies as that win type.
+// machine's evaluation classifies as that win type.
 struct Combination {
     int winType;
     std::array<int, 3> symbols;  // on reels 0, 1, 2
@@ -19,18 +20,6 @@ struct Combination {
 
 // Win types 1 … 12, in order.
 extern const std::array<Combination, 12> kCombinations;
-
-// What the game pays for these symbols on line `line` (1 … 20) at `bet` per line, and the
-// win type it finds: the game's own evaluation of that line.
-struct LinePay {
-    int winType = 0;
-    int pay = 0;
-};
-LinePay EvaluateLine(const std::array<int, 3>& symbols, int line, int bet);
-
-// The machine's exact long-run return (share of the credits played) at bet × lines, for the
-// normal wild re-draw or the one of the wild mode (a lucky streak).
-double LongRunReturn(int bet, int lines, bool luckyStreak);
 
 // "Over the long run this machine returns 77.0 % of the credits played at 1 × 20 lines."
 std::string ReturnSentence(double share, int bet, int lines);

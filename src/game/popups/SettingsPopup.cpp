@@ -3,6 +3,7 @@
 // always asks for a full-screen ad and then, now and then, for a review.
 #include "game/ElementNames.h"
 #include "game/Game.h"
+#include "game/PromptRules.h"
 #include "game/Style.h"
 #include "game/Utilities.h"
 #include "game/popups/Popup.h"
@@ -59,7 +60,7 @@ void Game::ShowSetting() {
                 if (auto* p = popup.panel()) p->Destroy();
                 ShowInterstitial([this, popup] {
                     popup.Close();
-                    ShowReview(!isReview && R(0, 100) <= 9 && _playCount > 50);
+                    ShowReview(ReviewPromptRule::SettingsClosed(_machine.random(), _machine, isReview));
                 });
             },
             {270, 400}))
@@ -132,7 +133,7 @@ void Game::ShowSetting() {
         CaptionedButton(panel, "Notifications", "Images/bt_gray", {240, 60}, {145, -440},
                         [this] {
                             PlaySound(buttonSound, 0);
-                            Utilities::OpenNotificationSettings();
+                            Utilities::OpenNotificationSettings(*_services.device);
                         },
                         "Notifications", "NOTIFICATIONS", 24, {240, 60}, {0, 3});
 }

@@ -14,13 +14,13 @@ inline constexpr const char* VERSION = VORTALUX_VERSION;
 
 inline constexpr const char* CREDIT = "Credit";
 inline constexpr const char* BET = "Bet";
-inline constexpr const char* PAYLINE = "Payline";
+inline constexpr const char* LINES_PLAYED = "Payline";  // the lines played
 inline constexpr const char* FREE_TOTAL = "FreeTotal";
 inline constexpr const char* FREE_LEFT = "FreeLeft";
 inline constexpr const char* PLAY_COUNT = "PlayCount";
 inline constexpr const char* SCATTER_COUNT = "ScatterCount";
 inline constexpr const char* WIN_ALL = "WinAll";
-inline constexpr const char* REEL = "Reel";
+inline constexpr const char* REEL_STOPS = "Reel";  // the three stops, "s0|s1|s2"
 inline constexpr const char* OPEN_COUNT = "OpenCount";
 inline constexpr const char* IS_SOUND = "isSound";
 inline constexpr const char* IS_REVIEW = "isReview" VORTALUX_VERSION;
@@ -38,8 +38,8 @@ inline constexpr const char* UNFINISHED_SPIN = "UnfinishedSpin";
 
 // Every key the game stores, for tools that show the store decoded.
 inline constexpr std::array<const char*, 20> kStoredKeys = {
-    keys::CREDIT,    keys::BET,   keys::PAYLINE,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
-    keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW,
+    keys::CREDIT,    keys::BET,   keys::LINES_PLAYED,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
+    keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL_STOPS, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW,
     keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
     keys::BIG_WIN,   keys::WON_TYPES, keys::FREE_SERIES, keys::UNFINISHED_SPIN,
 };

@@ -1,11 +1,11 @@
 #pragma once
 #include "engine/Element.h"
-#include "engine/Random.h"
+#include "game/machine/Random.h"
 
 // One falling, turning coin of a win's coin shower.
 class Coin : public engine::Component {
 public:
-    explicit Coin(engine::Random& random) : _random(random) {}
+    explicit Coin(machine::Random& random) : _random(random) {}
     // Places the coin above the top of view and gives it its random motion.
     void Drop(engine::Element* view, float height, float width);
     void Start() override;
@@ -16,5 +16,5 @@ public:
     float _rotation = 0;
 
 private:
-    engine::Random& _random;
+    machine::Random& _random;
 };

@@ -1,17 +1,17 @@
-// The life of the controller and its machine tables, apart from its screens and services:
-// all the math tool (vortalux-sim) needs of Game besides the rules of GameOutcome.cpp, so
-// that it links neither the engine's drawing nor its sound (nor SDL).
+// The creation of the controller: its machine, its services and the settings of its run.
 #include "game/Game.h"
-#include "game/Utilities.h"
 #include "game/services/GPGSIds.h"
 
-Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLoop* loop,
-           const GameServices& services, const GameSettings& settings)
-    : _services(services.WithDefaults()), _random(random), _reminderRandom(random), _clock(clock), _loop(loop) {
+Game::Game(uint64_t seed, const platform::Clock& clock, engine::FrameLoop* loop, const GameServices& services,
+           const GameSettings& settings)
+    : _services(services.WithDefaults()),
+      _machine(machine::Random(seed)),
+      _reminderRandom(_machine.random()),
+      _clock(clock),
+      _loop(loop) {
     if (settings.crossService) CROSS_URL = CrossUrlFor(*settings.crossService);
     temporaryCachePath = settings.cachePath;
     _reminderRandom.Jump();
-    Utilities::SetDevice(_services.device);
     achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
                      GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
                      GPGSIds::achievement_any_seven,      GPGSIds::achievement_triple_bar,
@@ -20,11 +20,6 @@ Game::Game(engine::Random& random, const platform::Clock& clock, engine::FrameLo
 }
 
 Game::~Game() = default;
-
-void Game::BuildTables() {
-    REEL = REEL_STRIPS;
-    PAYLINE = PAYLINE_TABLE;
-}
 
 // The cross-promotion request's address, a build setting: the creation of the game needs it
 // and nothing else of the promotion.

@@ -5,9 +5,7 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/Random.h"
-#include "game/Game.h"
-#include "platform/clock/Clock.h"
+#include "game/machine/Machine.h"
 
 namespace {
 
@@ -17,27 +15,31 @@ using Marks = std::array<int, 3>;
 class WinEvaluationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        game.UseMachineTables();
-        game._bet = 1;
-        game._payline = Game::PAYLINE_COUNT;
+        machine.SetBet(1);
+        machine.SetLinesPlayed(Machine::PAYLINE_COUNT);
     }
 
     // Shows `s` on line `line` (1…20) and blanks in every other cell.
     void Place(int line, const Symbols& s) {
-        game._reelItem = {};
-        for (int r = 0; r < Game::REEL_COUNT; ++r) game._reelItem[r][game.PAYLINE[line - 1][r]] = s[r];
+        Machine::Window window{};
+        for (int r = 0; r < Machine::REEL_COUNT; ++r)
+            window[size_t(r)][size_t(Machine::PAYLINE[size_t(line - 1)][size_t(r)])] = s[size_t(r)];
+        machine.SetReelItems(window);
     }
 
-    // Marks every per-line result so that an entry left alone can be told apart.
-    void FillResults(int value) {
-        for (auto& p : game._winPosition) p.fill(value);
-        game._winType.fill(value);
-        game._winPayline.fill(value);
+    // Gives every line a result that no window of the real reels gives (three triple diamonds
+    // on every line), so that an entry left alone can be told apart.
+    void FillResults() {
+        const int lines = machine.linesPlayed();
+        machine.SetLinesPlayed(Machine::PAYLINE_COUNT);
+        const Machine::Column wilds = {Machine::TRIPLE_DIAMOND, Machine::TRIPLE_DIAMOND, Machine::TRIPLE_DIAMOND};
+        machine.SetReelItems({wilds, wilds, wilds});
+        machine.GetWin();
+        for (int type : machine.winType()) ASSERT_EQ(type, 1);
+        machine.SetLinesPlayed(lines);
     }
 
-    engine::Random random{7};
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game{random, clock};
+    Machine machine;
 };
 
 struct LineCase {
@@ -107,68 +109,78 @@ const std::vector<LineCase> kPayTable = {
 TEST_F(WinEvaluationTest, EachLinePaysByTheTable) {
     for (const LineCase& c : kPayTable) {
         SCOPED_TRACE(::testing::PrintToString(c));
+        FillResults();
         Place(c.line, c.symbols);
-        game._bet = c.bet;
-        game._payline = Game::PAYLINE_COUNT;
-        FillResults(-1);
-        game.GetWin();
+        machine.SetBet(c.bet);
+        machine.SetLinesPlayed(Machine::PAYLINE_COUNT);
+        machine.GetWin();
         const size_t i = size_t(c.line - 1);
-        EXPECT_EQ(game._winType[i], c.type);
-        EXPECT_EQ(game._winPayline[i], c.pay);
-        EXPECT_EQ(game._winPosition[i], c.marks);
+        EXPECT_EQ(machine.winType()[i], c.type);
+        EXPECT_EQ(machine.winPayline()[i], c.pay);
+        EXPECT_EQ(machine.winPosition()[i], c.marks);
         // The total is the sum of every line in play (other lines may cross a cherry).
-        EXPECT_EQ(game._win, std::accumulate(game._winPayline.begin(), game._winPayline.end(), 0));
+        EXPECT_EQ(machine.win(), std::accumulate(machine.winPayline().begin(), machine.winPayline().end(), 0));
+        // The pay table's evaluation of the line alone agrees.
+        const Machine::LineWin alone = Machine::EvaluateLine(c.symbols, c.line, c.bet);
+        EXPECT_EQ(alone.type, c.type);
+        EXPECT_EQ(alone.pay, c.pay);
+        EXPECT_EQ(alone.marks, c.marks);
     }
 }
 
 TEST_F(WinEvaluationTest, LineTwentyIsEvaluatedOnlyWithTwentyLines) {
     Place(20, {1, 1, 1});
-    game._bet = 8;
-    game._payline = 20;
-    game.GetWin();
-    EXPECT_EQ(game._win, 80000);
-    EXPECT_EQ(game._winType[19], 1);
+    machine.SetBet(8);
+    machine.SetLinesPlayed(20);
+    machine.GetWin();
+    EXPECT_EQ(machine.win(), 80000);
+    EXPECT_EQ(machine.winType()[19], 1);
 
     // With 19 lines the top award of the last spin stays in line 20's entries, untouched and
     // unpaid, whatever the bet now.
-    game._bet = 9;
-    game._payline = 19;
-    game.GetWin();
-    EXPECT_EQ(game._win, 0);  // the other lines see two triple diamonds and a blank at most
-    EXPECT_EQ(game._winType[19], 1);
-    EXPECT_EQ(game._winPayline[19], 80000);
+    machine.SetBet(9);
+    machine.SetLinesPlayed(19);
+    machine.GetWin();
+    EXPECT_EQ(machine.win(), 0);  // the other lines see two triple diamonds and a blank at most
+    EXPECT_EQ(machine.winType()[19], 1);
+    EXPECT_EQ(machine.winPayline()[19], 80000);
 }
 
 TEST_F(WinEvaluationTest, LinesBeyondThoseInPlayKeepTheirResults) {
     // A window that pays on many lines: the reels at 10, 1, 14 show cherries, sevens and a wild.
-    game._reelIndex = {10, 1, 14};
-    game.GetItems();
-    game._payline = 20;
-    game.GetWin();
-    const auto allTypes = game._winType;
-    const auto allPays = game._winPayline;
-    const auto allMarks = game._winPosition;
-    ASSERT_GT(game._win, 0);
+    machine.SetReelIndex({10, 1, 14});
+    machine.GetItems();
+    machine.SetLinesPlayed(20);
+    machine.GetWin();
+    const auto allTypes = machine.winType();
+    const auto allPays = machine.winPayline();
+    const auto allMarks = machine.winPosition();
+    ASSERT_GT(machine.win(), 0);
 
     for (int lines : {1, 5, 19}) {
         SCOPED_TRACE(lines);
-        FillResults(-7);
-        game._payline = lines;
-        game.GetWin();
+        FillResults();
+        const auto filledTypes = machine.winType();
+        const auto filledPays = machine.winPayline();
+        const auto filledMarks = machine.winPosition();
+        machine.GetItems();  // the reels' window again
+        machine.SetLinesPlayed(lines);
+        machine.GetWin();
         int sum = 0;
-        for (size_t i = 0; i < size_t(Game::PAYLINE_COUNT); ++i) {
+        for (size_t i = 0; i < size_t(Machine::PAYLINE_COUNT); ++i) {
             if (i < size_t(lines)) {
-                EXPECT_EQ(game._winType[i], allTypes[i]) << "line " << i + 1;
-                EXPECT_EQ(game._winPayline[i], allPays[i]) << "line " << i + 1;
-                EXPECT_EQ(game._winPosition[i], allMarks[i]) << "line " << i + 1;
-                sum += game._winPayline[i];
+                EXPECT_EQ(machine.winType()[i], allTypes[i]) << "line " << i + 1;
+                EXPECT_EQ(machine.winPayline()[i], allPays[i]) << "line " << i + 1;
+                EXPECT_EQ(machine.winPosition()[i], allMarks[i]) << "line " << i + 1;
+                sum += machine.winPayline()[i];
             } else {
-                EXPECT_EQ(game._winType[i], -7) << "line " << i + 1;
-                EXPECT_EQ(game._winPayline[i], -7) << "line " << i + 1;
-                EXPECT_EQ(game._winPosition[i], (Marks{-7, -7, -7})) << "line " << i + 1;
+                EXPECT_EQ(machine.winType()[i], filledTypes[i]) << "line " << i + 1;
+                EXPECT_EQ(machine.winPayline()[i], filledPays[i]) << "line " << i + 1;
+                EXPECT_EQ(machine.winPosition()[i], filledMarks[i]) << "line " << i + 1;
+                EXPECT_NE(allTypes[i], filledTypes[i]) << "line " << i + 1 << ": the fill tells nothing apart";
             }
         }
-        EXPECT_EQ(game._win, sum);
+        EXPECT_EQ(machine.win(), sum);
     }
 }
 
@@ -187,26 +199,33 @@ TEST_F(WinEvaluationTest, ScatterIsLookedForOnEveryReelInEveryRow) {
         {"reel 1 missing the third", {0, 1, -1}, false},
         {"none", {-1, -1, -1}, false},
     };
+    // Each reel's window with a scatter on the given row (none for −1).
+    auto window = [](const std::array<int, 3>& scatterRow) {
+        Machine::Window w;
+        for (int r = 0; r < 3; ++r) {
+            w[size_t(r)] = {Machine::CHERRY, Machine::RED_SEVEN, Machine::TRIPLE_DIAMOND};
+            if (scatterRow[size_t(r)] >= 0) w[size_t(r)][size_t(scatterRow[size_t(r)])] = Machine::SCATTER;
+        }
+        return w;
+    };
     const std::array<int, 3> earlier = {2, 0, 1};
     for (const ScatterCase& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int r = 0; r < 3; ++r) game._reelItem[r] = {Game::CHERRY, Game::RED_SEVEN, Game::TRIPLE_DIAMOND};
-        for (int r = 0; r < 3; ++r)
-            if (c.scatterRow[r] >= 0) game._reelItem[r][c.scatterRow[r]] = Game::SCATTER;
-        game._scatterPosition = earlier;
-        game._scatter = 1;
-        EXPECT_EQ(game.GetScatter(), c.found);
-        EXPECT_EQ(game._scatter, c.found ? 1 : 0);
-        EXPECT_EQ(game._scatterPosition, c.found ? c.scatterRow : earlier);
+        machine.SetReelItems(window(earlier));  // an earlier outcome that showed them
+        ASSERT_TRUE(machine.GetScatter());
+        machine.SetReelItems(window(c.scatterRow));
+        EXPECT_EQ(machine.GetScatter(), c.found);
+        EXPECT_EQ(machine.scatter(), c.found ? 1 : 0);
+        EXPECT_EQ(machine.scatterPosition(), c.found ? c.scatterRow : earlier);
     }
 }
 
 TEST_F(WinEvaluationTest, ScattersOnALinePayNothingThereYetAreFound) {
     Place(1, {9, 9, 9});
-    game.GetWin();
-    EXPECT_EQ(game._win, 0);
-    EXPECT_TRUE(game.GetScatter());
-    EXPECT_EQ(game._scatterPosition, (std::array<int, 3>{1, 1, 1}));
+    machine.GetWin();
+    EXPECT_EQ(machine.win(), 0);
+    EXPECT_TRUE(machine.GetScatter());
+    EXPECT_EQ(machine.scatterPosition(), (std::array<int, 3>{1, 1, 1}));
 }
 
 }  // namespace

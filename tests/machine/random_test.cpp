@@ -3,11 +3,11 @@
 #include <clocale>
 #include <map>
 
-#include "engine/Random.h"
+#include "game/machine/Random.h"
 
 
 TEST(RandomGenerator, RangesAreHalfOpenAndSeedsRepeat) {
-    engine::Random a(42), b(42), c(43);
+    machine::Random a(42), b(42), c(43);
     std::map<int, int> seen;
     bool differs = false;
     for (int i = 0; i < 20000; ++i) {
@@ -25,7 +25,7 @@ TEST(RandomGenerator, RangesAreHalfOpenAndSeedsRepeat) {
 }
 
 TEST(RandomGenerator, FloatRangeIncludesBothEndsAndStaysInside) {
-    engine::Random r(7);
+    machine::Random r(7);
     for (int i = 0; i < 10000; ++i) {
         float f = r.Range(0.5f, 1.5f);
         ASSERT_GE(f, 0.5f);
@@ -34,7 +34,7 @@ TEST(RandomGenerator, FloatRangeIncludesBothEndsAndStaysInside) {
 }
 
 TEST(RandomGenerator, JumpGivesAnIndependentStream) {
-    engine::Random a(1), b(1);
+    machine::Random a(1), b(1);
     b.Jump();
     int same = 0;
     for (int i = 0; i < 1000; ++i) same += a.R(0, 1000) == b.R(0, 1000);

@@ -1,33 +1,29 @@
-#include "game/MathModel.h"
+#include "game/machine/MathModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "engine/Random.h"
-#include "platform/clock/Clock.h"
+#include "game/machine/Random.h"
 
 namespace mathmodel {
 
 namespace {
 
-constexpr int STOPS = Game::REEL_LENGTH;
+constexpr int STOPS = Machine::REEL_LENGTH;
 constexpr int OUTCOMES = STOPS * STOPS * STOPS;
 
-// Sets up a game without store or screen: the machine's tables, the settings' bet, lines,
-// balance and threshold.
-void Configure(Game& game, const Settings& s) {
-    game.UseMachineTables();
-    game._bet = s.bet;
-    game._payline = s.lines;
-    game._credit = s.credit;
-    game._freeTotal = 0;
-    game._freeLeft = 0;
-    game._luckyTimer = 0;
-    game._forcedThreshold = s.threshold == AUTO_THRESHOLD ? -1 : s.threshold;
+// A machine at the settings' bet, lines, balance and threshold, drawing from random.
+Machine Configured(const Settings& s, const machine::Random& random = machine::Random()) {
+    Machine m(random);
+    m.SetBet(s.bet);
+    m.SetLinesPlayed(s.lines);
+    m.SetCredit(s.credit);
+    m.SetFreeGames(0, 0);
+    m.HoldThreshold(s.threshold == AUTO_THRESHOLD ? Machine::RULED_THRESHOLD : s.threshold);
+    return m;
 }
 
 // ---- exact figures -----------------------------------------------------------------------
@@ -39,18 +35,18 @@ using StopOdds = std::array<long double, STOPS>;
 // draw 0…99 is at most the threshold, else re-drawn uniformly once (the re-draw stands).
 StopOdds FirstDrawOdds(int threshold) {
     int wildStops = 0;
-    for (int s = 0; s < STOPS; ++s) wildStops += Game::IsWildStop(s);
+    for (int s = 0; s < STOPS; ++s) wildStops += Machine::IsWildStop(s);
     const long double keep = (threshold + 1) / 100.0L;
     const long double redrawnInto = wildStops * (1 - keep) / (long double)(STOPS) / STOPS;
     StopOdds odds{};
-    for (int s = 0; s < STOPS; ++s) odds[s] = (Game::IsWildStop(s) ? keep : 1.0L) / STOPS + redrawnInto;
+    for (int s = 0; s < STOPS; ++s) odds[s] = (Machine::IsWildStop(s) ? keep : 1.0L) / STOPS + redrawnInto;
     return odds;
 }
 
 // The win cap's second draw: uniform stops, then every wild stop re-drawn once, no chance draw.
 StopOdds CapRedrawOdds() { return FirstDrawOdds(-1); }
 
-// One outcome of the stop triple, evaluated by the game as a paid spin and as a free game.
+// One outcome of the stop triple, evaluated by the machine as a paid spin and as a free game.
 struct Outcome {
     int paidWin = 0, freeWin = 0;
     bool paidScatter = false, freeScatter = false;
@@ -89,70 +85,66 @@ Moments Expect(const std::vector<Outcome>& outcomes, const StopOdds& odds, bool 
 }
 
 // Expected free games played in a series from `left` games of `total`, where each free game
-// retriggers with probability q. The moves between states are the game's own settlement and
-// award; (left, total) only ever moves to fewer games left or a larger total, so the
+// retriggers with probability q. The moves between states are the machine's own settlement
+// and award; (left, total) only ever moves to fewer games left or a larger total, so the
 // recursion ends.
 class SeriesLength {
 public:
-    SeriesLength(Game& game, long double q) : _game(game), _q(q) {}
+    explicit SeriesLength(long double q) : _q(q) {}
 
     long double From(int left, int total) {
         if (left <= 0) return 0;
         long double& memo = _memo[size_t(left * SIZE + total)];
         if (memo >= 0) return memo;
-        _game._freeTotal = total;
-        _game._freeLeft = left;
-        _game._win = 0;
-        _game.SettleSpin();
-        const int quietLeft = _game._freeLeft, quietTotal = _game._freeTotal;
-        _game.AwardFreeGames();
-        const int retriggerLeft = _game._freeLeft, retriggerTotal = _game._freeTotal;
-        memo = 1 + _q * From(retriggerLeft, retriggerTotal) + (1 - _q) * From(quietLeft, quietTotal);
+        // A free game's win plays no part in the series' length: the machine's last win is 0.
+        Machine quiet;
+        quiet.SetFreeGames(left, total);
+        quiet.SettleSpin();
+        Machine retriggered = quiet;
+        retriggered.AwardFreeGames();
+        memo = 1 + _q * From(retriggered.freeLeft(), retriggered.freeTotal()) +
+               (1 - _q) * From(quiet.freeLeft(), quiet.freeTotal());
         return memo;
     }
 
 private:
-    static constexpr int SIZE = Game::MAX_FREE_GAMES + Game::FREE_GAMES_PER_AWARD + 1;
-    Game& _game;
+    static constexpr int SIZE = Machine::MAX_FREE_GAMES + Machine::FREE_GAMES_PER_AWARD + 1;
     long double _q;
     std::vector<long double> _memo = std::vector<long double>(SIZE * SIZE, -1);
 };
 
 // ---- the table of every stop triple -------------------------------------------------------
 
-// Every stop triple evaluated once by the game's own EvaluateOutcome, as a paid spin and as a
-// free game: the figures of each (for the exact figures and the simulation's tallies) and the
-// results that the simulation's game looks up instead of evaluating.
+// Every stop triple evaluated once by the machine's own EvaluateOutcome, as a paid spin and as
+// a free game: the figures of each (for the exact figures and the simulation's tallies) and the
+// results that the simulation's machine looks up instead of evaluating.
 struct TripleTable {
-    std::vector<Outcome> outcomes = std::vector<Outcome>(OUTCOMES);  // by Game::StopTriple()
-    Game::EvaluatedStopTable evaluated{};
+    std::vector<Outcome> outcomes = std::vector<Outcome>(OUTCOMES);  // by Machine::StopTriple()
+    Machine::EvaluatedStopTable evaluated{};
 };
 
 std::unique_ptr<TripleTable> EvaluateEveryTriple(const Settings& s) {
     auto table = std::make_unique<TripleTable>();
-    engine::Random random;  // the enumeration draws nothing
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game(random, clock);
-    Configure(game, s);
+    Machine paid = Configured(s), free = Configured(s);  // the enumeration draws nothing
+    free.SetFreeGames(1, 1);
     for (int a = 0; a < STOPS; ++a)
         for (int b = 0; b < STOPS; ++b)
             for (int c = 0; c < STOPS; ++c) {
-                game._reelIndex = {a, b, c};
-                const size_t triple = size_t(game.StopTriple());
+                paid.SetReelIndex({a, b, c});
+                const size_t triple = size_t(paid.StopTriple());
                 Outcome& o = table->outcomes[triple];
-                game._freeTotal = 0;
-                game.EvaluateOutcome();
-                o.paidWin = game._win;
-                o.paidScatter = game._scatter > 0;
-                o.paidCapped = game.OverWinCap();
-                for (int l = 0; l < s.lines; ++l) ++o.lineTypes[size_t(game._winType[size_t(l)])];
-                table->evaluated[0][triple] = {game._win, game._scatter};
-                game._freeTotal = 1;
-                game.EvaluateOutcome();
-                o.freeWin = game._win;
-                o.freeScatter = game._scatter > 0;
-                o.freeCapped = game.OverWinCap();
-                table->evaluated[1][triple] = {game._win, game._scatter};
+                paid.EvaluateOutcome();
+                o.paidWin = paid.win();
+                o.paidScatter = paid.scatter() > 0;
+                o.paidCapped = paid.OverWinCap();
+                for (int l = 0; l < s.lines; ++l) ++o.lineTypes[size_t(paid.winType()[size_t(l)])];
+                table->evaluated[0][triple] = {paid.win(), paid.scatter()};
+                free.SetReelIndex({a, b, c});
+                free.EvaluateOutcome();
+                o.freeWin = free.win();
+                o.freeScatter = free.scatter() > 0;
+                o.freeCapped = free.OverWinCap();
+                table->evaluated[1][triple] = {free.win(), free.scatter()};
             }
     return table;
 }
@@ -174,43 +166,72 @@ struct Tally {
     }
 };
 
-// Counters of a new player as the store would hold them: settled spins and awards.
-struct PlayerCounters {
-    int scatterCount;
-    int playCount = 0;
-    explicit PlayerCounters(bool newPlayer) : scatterCount(newPlayer ? 0 : 1) {}
+// Counters of a new player as the store would hold them: settled spins and awards. For any
+// other player they stand still, the first-scatter rule over.
+class PlayerCounters {
+public:
+    explicit PlayerCounters(bool newPlayer) : _newPlayer(newPlayer), _scatterCount(newPlayer ? 0 : 1) {}
+    int scatterCount() const { return _scatterCount; }
+    int playCount() const { return _playCount; }
+    void Settled() {
+        if (_newPlayer && _playCount < (1 << 30)) ++_playCount;
+    }
+    void Awarded(int added) {
+        if (_newPlayer && added > 0 && _scatterCount < (1 << 30)) ++_scatterCount;
+    }
+
+private:
+    bool _newPlayer;
+    int _scatterCount;
+    int _playCount = 0;
 };
 
-// One chunk of paid spins with their free games, on a game of its own and a copy of `stream`.
-// With the table the game looks every outcome up, and the paid spins' final stop triples are
-// counted in `finalTriples` (their hits and line types are read from the table at the end);
-// without it every outcome is evaluated and its lines tallied here.
+// The free games that a paid spin's award opened, played to the series' end with every
+// retrigger; their total win.
+int64_t PlaySeries(Machine& game, PlayerCounters& counters, Tally& local) {
+    ++local.series;
+    counters.Awarded(game.AwardFreeGames());
+    int64_t seriesWin = 0;
+    while (game.freeLeft() > 0) {
+        game.PayForSpin();
+        game.DrawOutcome(counters.scatterCount(), counters.playCount());
+        seriesWin += game.win();
+        ++local.freeGames;
+        game.SettleSpin();
+        counters.Settled();
+        if (game.scatter() > 0) {
+            ++local.freeScatters;
+            counters.Awarded(game.AwardFreeGames());
+        }
+    }
+    game.EndFreeGames();
+    local.freeWin += seriesWin;
+    return seriesWin;
+}
+
+// One chunk of paid spins with their free games, on a machine of its own drawing from a copy
+// of `stream`. With the table the machine looks every outcome up, and the paid spins' final
+// stop triples are counted in `finalTriples` (their hits and line types are read from the table
+// at the end); without it every outcome is evaluated and its lines tallied here.
 template <bool WITH_TABLE>
-void PlayChunk(const Settings& s, const TripleTable* table, const engine::Random& stream, uint64_t spins,
+void PlayChunk(const Settings& s, const TripleTable* table, const machine::Random& stream, uint64_t spins,
                Tally& t, uint64_t* finalTriples) {
-    engine::Random random = stream;
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game(random, clock);
-    Configure(game, s);
-    if constexpr (WITH_TABLE) game._evaluatedStops = &table->evaluated;
+    Machine game = Configured(s, stream);
+    if constexpr (WITH_TABLE) game.LookUpEvaluatedStops(&table->evaluated);
+    // The lucky-streak rule reads the balance, held at the settings' for every paid spin; with
+    // a fixed threshold the balance plays no part, and starts where no run of spins exhausts it.
     const bool heldCredit = s.threshold == AUTO_THRESHOLD;
-    const bool newPlayer = s.newPlayer;
+    if (!heldCredit) game.SetCredit(Machine::CREDIT_LIMIT);
     const int lines = s.lines;
-    PlayerCounters counters(newPlayer);
-    auto settled = [&] {
-        if (newPlayer && counters.playCount < (1 << 30)) ++counters.playCount;
-    };
-    auto awarded = [&](int added) {
-        if (newPlayer && added > 0 && counters.scatterCount < (1 << 30)) ++counters.scatterCount;
-    };
+    PlayerCounters counters(s.newPlayer);
 
     Tally local;
     std::array<std::array<uint64_t, WIN_TYPES>, 4> lineTypes{};
     for (uint64_t i = 0; i < spins; ++i) {
-        if (heldCredit) game._credit = s.credit;
+        if (heldCredit) game.SetCredit(s.credit);
         game.PayForSpin();
-        game.DrawOutcome(counters.scatterCount, counters.playCount);
-        const int win = game._win;
+        game.DrawOutcome(counters.scatterCount(), counters.playCount());
+        const int win = game.win();
         if constexpr (WITH_TABLE) {
             ++finalTriples[game.StopTriple()];
         } else if (win > 0) {
@@ -218,32 +239,16 @@ void PlayChunk(const Settings& s, const TripleTable* table, const engine::Random
             // Every win type but 0 pays: a losing outcome's lines are all of type 0, which is
             // counted at the end as what the other types leave. Four tallies taken in turn keep
             // the counts of one type from waiting on each other.
-            for (int l = 0; l < lines; ++l) ++lineTypes[size_t(l & 3)][size_t(game._winType[size_t(l)])];
+            const Machine::PerLine<int>& types = game.winType();
+            for (int l = 0; l < lines; ++l) ++lineTypes[size_t(l & 3)][size_t(types[size_t(l)])];
         }
-        local.capRedraws += game._winCapRedrawn;
+        local.capRedraws += game.winCapRedrawn();
         game.SettleSpin();
-        settled();
+        counters.Settled();
         int64_t spinTotal = win;
-        if (game._scatter > 0) {
+        if (game.scatter() > 0) {
             ++local.scatters;
-            ++local.series;
-            awarded(game.AwardFreeGames());
-            int64_t seriesWin = 0;
-            while (game._freeLeft > 0) {
-                game.PayForSpin();
-                game.DrawOutcome(counters.scatterCount, counters.playCount);
-                seriesWin += game._win;
-                ++local.freeGames;
-                game.SettleSpin();
-                settled();
-                if (game._scatter > 0) {
-                    ++local.freeScatters;
-                    awarded(game.AwardFreeGames());
-                }
-            }
-            game._freeTotal = 0;  // the series' end
-            local.freeWin += seriesWin;
-            spinTotal += seriesWin;
+            spinTotal += PlaySeries(game, counters, local);
         }
         local.baseWin += win;
         local.sumSquares += (unsigned __int128)(spinTotal) * (unsigned __int128)(spinTotal);
@@ -258,43 +263,24 @@ void PlayChunk(const Settings& s, const TripleTable* table, const engine::Random
     t.Add(local);
 }
 
-// Hands out the chunks in order, each with its stream: chunk k plays the seed's generator
-// jumped k times, whichever thread pulls it.
-class ChunkDispenser {
-public:
-    ChunkDispenser(uint64_t seed, uint64_t spins) : _stream(seed), _spins(spins) {}
-
-    // False when every chunk has been handed out.
-    bool Next(engine::Random& stream, uint64_t& spins) {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_handedOut >= _spins) return false;
-        spins = std::min(CHUNK_SPINS, _spins - _handedOut);
-        _handedOut += spins;
-        stream = _stream;
-        _stream.Jump();
-        return true;
-    }
-
-private:
-    std::mutex _mutex;
-    engine::Random _stream;
-    uint64_t _spins;
-    uint64_t _handedOut = 0;
-};
-
-// What one thread plays: chunks pulled until none are left. Sums of whole numbers, so the
-// totals do not depend on which thread played which chunk.
+// What one thread plays: of the chunks, every `stride`-th from `first` on, each on its own
+// stream (chunk k the seed's generator jumped k times), so that the threads share nothing that
+// changes: each keeps its own tallies, and reads only the settings and the table. Sums of whole
+// numbers, so the totals do not depend on which thread played which chunk.
 struct Worker {
     Tally tally;
     std::vector<uint64_t> finalTriples;
 
-    void Run(const Settings& s, const TripleTable* table, ChunkDispenser& chunks) {
+    void Run(const Settings& s, const TripleTable* table, uint64_t seed, uint64_t spins, uint64_t first,
+             uint64_t stride) {
         if (table) finalTriples.assign(OUTCOMES, 0);
-        engine::Random stream;
-        uint64_t spins = 0;
-        while (chunks.Next(stream, spins)) {
-            if (table) PlayChunk<true>(s, table, stream, spins, tally, finalTriples.data());
-            else PlayChunk<false>(s, nullptr, stream, spins, tally, nullptr);
+        machine::Random stream(seed);
+        for (uint64_t k = 0; k < first; ++k) stream.Jump();
+        for (uint64_t chunk = first; chunk * CHUNK_SPINS < spins; chunk += stride) {
+            const uint64_t played = std::min(CHUNK_SPINS, spins - chunk * CHUNK_SPINS);
+            if (table) PlayChunk<true>(s, table, stream, played, tally, finalTriples.data());
+            else PlayChunk<false>(s, nullptr, stream, played, tally, nullptr);
+            for (uint64_t k = 0; k < stride; ++k) stream.Jump();
         }
     }
 };
@@ -302,12 +288,13 @@ struct Worker {
 }  // namespace
 
 std::string CheckSettings(const Settings& s, bool exact) {
-    if (s.bet < 1 || s.bet > Game::MAXBET) return "bet must be 1 to " + std::to_string(Game::MAXBET);
-    if (s.lines < 1 || s.lines > Game::PAYLINE_COUNT)
-        return "lines must be 1 to " + std::to_string(Game::PAYLINE_COUNT);
-    if (s.threshold != AUTO_THRESHOLD && s.threshold != Game::NORMAL_THRESHOLD && s.threshold != Game::LUCKY_THRESHOLD)
-        return "threshold must be " + std::to_string(Game::NORMAL_THRESHOLD) + ", " +
-               std::to_string(Game::LUCKY_THRESHOLD) + " or auto";
+    if (s.bet < 1 || s.bet > Machine::MAXBET) return "bet must be 1 to " + std::to_string(Machine::MAXBET);
+    if (s.lines < 1 || s.lines > Machine::PAYLINE_COUNT)
+        return "lines must be 1 to " + std::to_string(Machine::PAYLINE_COUNT);
+    if (s.threshold != AUTO_THRESHOLD && s.threshold != Machine::NORMAL_THRESHOLD &&
+        s.threshold != Machine::LUCKY_THRESHOLD)
+        return "threshold must be " + std::to_string(Machine::NORMAL_THRESHOLD) + ", " +
+               std::to_string(Machine::LUCKY_THRESHOLD) + " or auto";
     if (exact && s.threshold == AUTO_THRESHOLD)
         return "exact figures need a fixed threshold (35 or 65); the lucky streak (auto) is simulated only";
     if (exact && s.newPlayer) return "exact figures are for a player past the first scatter; simulate a new player";
@@ -323,7 +310,7 @@ Figures ComputeExact(const Settings& s) {
     f.settings = s;
     if (!CheckSettings(s, true).empty()) return f;
 
-    // Every stop triple, evaluated by the game's own rule as a paid spin and as a free game.
+    // Every stop triple, evaluated by the machine's own rule as a paid spin and as a free game.
     const std::vector<Outcome> outcomes = std::move(EvaluateEveryTriple(s)->outcomes);
 
     // A capped first outcome is replaced by the cap's second draw, which stands.
@@ -335,13 +322,10 @@ Figures ComputeExact(const Settings& s) {
     const long double freeWin = first.freeWin + freeCapP * second.freeWin;
     const long double freeScatter = first.freeScatter + freeCapP * second.freeScatter;
 
-    engine::Random random;  // the series' moves draw nothing
-    platform::FakeClock clock{platform::TimePoint{}};
-    Game game(random, clock);
-    Configure(game, s);
-    game.AwardFreeGames();  // the award of a paid spin opens the series
-    SeriesLength series(game, freeScatter);
-    const long double gamesPerSeries = series.From(game._freeLeft, game._freeTotal);
+    Machine opened = Configured(s);  // the series' moves draw nothing
+    opened.AwardFreeGames();        // the award of a paid spin opens the series
+    SeriesLength series(freeScatter);
+    const long double gamesPerSeries = series.From(opened.freeLeft(), opened.freeTotal());
 
     const long double cost = (long double)(s.bet) * s.lines;
     // The series' wins: its length is decided by earlier games only, so its expected win is
@@ -359,33 +343,32 @@ Figures ComputeExact(const Settings& s) {
     return f;
 }
 
-Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, Evaluation evaluation) {
-    Figures f;
-    f.settings = s;
-    f.seed = seed;
-    f.threads = threads;
-    if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
+namespace {
 
-    const std::unique_ptr<TripleTable> table = evaluation == Evaluation::TABLE ? EvaluateEveryTriple(s) : nullptr;
-    ChunkDispenser chunks(seed, spins);
+// Every chunk played, on `threads` threads (fewer when there are fewer chunks), and their
+// tallies summed; with the table, the paid spins' hits and line types from the counts of their
+// final stop triples.
+Tally PlayEveryChunk(const Settings& s, const TripleTable* table, uint64_t spins, uint64_t seed, int threads) {
     const uint64_t chunkCount = (spins + CHUNK_SPINS - 1) / CHUNK_SPINS;
     const size_t n = size_t(std::min<uint64_t>(uint64_t(threads), chunkCount));
     std::vector<Worker> workers(n);
     std::vector<std::thread> running;
-    for (size_t k = 1; k < n; ++k) {
+    auto play = [&](size_t k) { workers[k].Run(s, table, seed, spins, k, n); };
+    size_t started = 1;
+    for (; started < n; ++started) {
         try {
-            running.emplace_back([&, k] { workers[k].Run(s, table.get(), chunks); });
+            running.emplace_back(play, started);
         } catch (...) {
-            break;  // the threads that did start, and this one, play every chunk
+            break;  // this thread plays the shares of those that could not start
         }
     }
-    workers[0].Run(s, table.get(), chunks);
+    play(0);
+    for (size_t k = started; k < n; ++k) play(k);
     for (auto& thread : running) thread.join();
 
     Tally t;
     for (const Worker& w : workers) t.Add(w.tally);
     if (table) {
-        // The paid spins' hits and line types, from the counts of their final stop triples.
         for (size_t triple = 0; triple < size_t(OUTCOMES); ++triple) {
             uint64_t count = 0;
             for (const Worker& w : workers) count += w.finalTriples.empty() ? 0 : w.finalTriples[triple];
@@ -395,7 +378,11 @@ Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, 
             for (size_t k = 0; k < t.lineTypes.size(); ++k) t.lineTypes[k] += count * uint64_t(o.lineTypes[k]);
         }
     }
+    return t;
+}
 
+// The figures of the tallies of paid spins at the settings' stake.
+void SetFigures(Figures& f, const Tally& t, const Settings& s) {
     const long double cost = (long double)(s.bet) * s.lines;
     const long double N = (long double)(t.spins);
     const long double total = (long double)(t.baseWin + t.freeWin);
@@ -415,7 +402,27 @@ Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, 
         const long double variance = ((long double)(t.sumSquares) - total * total / N) / (N - 1);
         f.standardError = double(std::sqrt(std::max(variance, 0.0L) / N) / cost);
     }
+}
+
+}  // namespace
+
+Figures Simulate(const Settings& s, uint64_t spins, uint64_t seed, int threads, Evaluation evaluation) {
+    Figures f;
+    f.settings = s;
+    f.seed = seed;
+    f.threads = threads;
+    if (!CheckSettings(s, false).empty() || spins == 0 || threads < 1) return f;
+    const std::unique_ptr<TripleTable> table = evaluation == Evaluation::TABLE ? EvaluateEveryTriple(s) : nullptr;
+    SetFigures(f, PlayEveryChunk(s, table.get(), spins, seed, threads), s);
     return f;
+}
+
+double LongRunReturn(int bet, int lines, bool luckyStreak) {
+    Settings settings;
+    settings.bet = bet;
+    settings.lines = lines;
+    settings.threshold = luckyStreak ? Machine::LUCKY_THRESHOLD : Machine::NORMAL_THRESHOLD;
+    return ComputeExact(settings).rtp;
 }
 
 }  // namespace mathmodel

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace engine {
+namespace machine {
 
 // The game's one random generator: xoshiro256** seeded through splitmix64, with
 // unbiased bounded draws (Lemire). Deterministic for a seed on every platform.
@@ -82,4 +82,4 @@ private:
     uint64_t _s[4];
 };
 
-}  // namespace engine
+}  // namespace machine
