@@ -109,11 +109,11 @@ int App::Run() {
     if (!_options.headless) OpenLogFile();
     std::string why;
     switch (_lock.Acquire(_options.dataDir, why)) {
-        case DataFolderLock::Result::Held: break;
-        case DataFolderLock::Result::AlreadyRunning:
+        case platform::DesktopSaveLock::Result::Held: break;
+        case platform::DesktopSaveLock::Result::AlreadyRunning:
             std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
             return 1;
-        case DataFolderLock::Result::Unavailable:
+        case platform::DesktopSaveLock::Result::Unavailable:
             engine::LogLine("no lock on the data folder (" + why + "); the saved game can't be written either");
             break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "app/DataFolderLock.h"
+#include "platform/store/DesktopSaveLock.h"
 #include "app/DesktopServices.h"
 #include "app/Options.h"
 #include "app/Script.h"
@@ -37,7 +37,7 @@ private:
     // The window's full-screen choice and size, for the next start.
     void SaveDesktopSettings();
 
-    DataFolderLock _lock;
+    platform::DesktopSaveLock _lock;
     bool _storeInMemory = false;  // no database could be opened: nothing is saved
     Script _script;
 

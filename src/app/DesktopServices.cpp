@@ -5,7 +5,7 @@
 #include "game/services/GamesCatalog.h"
 #include "platform/games/LocalGamesProfile.h"
 #include "platform/log/Log.h"
-#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/LocalNotificationService.h"
 
 std::unique_ptr<DesktopServices> DesktopServices::Open(const Options& options, const platform::Clock& clock,
                                                        std::string& error) {

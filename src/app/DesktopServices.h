@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "app/DesktopDevice.h"
+#include "platform/device/DesktopDevice.h"
 #include "app/Options.h"
 #include "app/SharedServices.h"
 #include "game/services/GameServices.h"
@@ -34,7 +34,7 @@ private:
     DesktopServices() = default;
 
     SharedServices _shared;  // the ad network, games profile and reminders
-    DesktopDevice _device;
+    platform::DesktopDevice _device;
     platform::CurlHttpClient _http;
     GameServices _services;
 };

@@ -8,14 +8,14 @@
 
 namespace notificationcommands {
 
-std::unique_ptr<platform::DesktopNotificationService> OpenService(const Options& options, const platform::Clock& clock) {
+std::unique_ptr<platform::LocalNotificationService> OpenService(const Options& options, const platform::Clock& clock) {
     if (options.notifications == "off") return nullptr;
     auto schedule = platform::NotificationSchedule::Open(options.dataDir);
     if (!schedule) {
         engine::LogLine("notifications: no schedule in " + options.dataDir.string() + "; playing without reminders");
         return nullptr;
     }
-    return std::make_unique<platform::DesktopNotificationService>(std::move(schedule), clock,
+    return std::make_unique<platform::LocalNotificationService>(std::move(schedule), clock,
                                                                   NotificationPermissionMode(options));
 }
 
@@ -37,7 +37,7 @@ int List(const Options& options) {
     std::unique_ptr<platform::NotificationSchedule> schedule;
     if (!OpenForCommand(options, schedule)) return 1;
     const std::string json =
-        schedule ? platform::DesktopNotificationService::ListJson(schedule->All()) : std::string("[]\n");
+        schedule ? platform::LocalNotificationService::ListJson(schedule->All()) : std::string("[]\n");
     std::fputs(json.c_str(), stdout);
     return 0;
 }
@@ -53,7 +53,7 @@ int Deliver(const Options& options) {
         fixed = std::make_unique<platform::FakeClock>(at, platform::LocalOffsetAt(at));
     }
     const platform::Clock& clock = fixed ? static_cast<const platform::Clock&>(*fixed) : system;
-    platform::DesktopNotificationService service(std::move(schedule), clock, NotificationPermissionMode(options));
+    platform::LocalNotificationService service(std::move(schedule), clock, NotificationPermissionMode(options));
     for (const auto& entry : service.DeliverDue())
         std::printf("delivered %d %s %s\n", entry.id, platform::FormatLocalIso(entry.notification.fireTime).c_str(),
                     entry.notification.title.c_str());

@@ -4,8 +4,8 @@
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/games/LocalGamesProfile.h"
 
-platform::DesktopNotificationService::PermissionMode NotificationPermissionMode(const Options& options) {
-    using Mode = platform::DesktopNotificationService::PermissionMode;
+platform::LocalNotificationService::PermissionMode NotificationPermissionMode(const Options& options) {
+    using Mode = platform::LocalNotificationService::PermissionMode;
     if (options.notifications == "allowed") return Mode::Allowed;
     if (options.notifications == "denied") return Mode::Denied;
     return Mode::Ask;

@@ -4,7 +4,7 @@
 
 #include "app/Options.h"
 #include "game/services/GameServices.h"
-#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/LocalNotificationService.h"
 
 class GameHost;
 struct ScreenInfo;
@@ -15,7 +15,7 @@ class TestAdNetwork;
 
 // How the reminders ask for the player's permission under --notifications: as answered
 // before (allowed / denied) or by asking (ask).
-platform::DesktopNotificationService::PermissionMode NotificationPermissionMode(const Options& options);
+platform::LocalNotificationService::PermissionMode NotificationPermissionMode(const Options& options);
 
 // The services the window's and the browser's front ends make and attach in the same way:
 // the built-in test ad network (standing in for both ad SDKs), the local games profile and
@@ -35,5 +35,5 @@ struct SharedServices {
 
     std::shared_ptr<platform::TestAdNetwork> adNetwork;
     std::unique_ptr<platform::LocalGamesProfile> games;
-    std::unique_ptr<platform::DesktopNotificationService> notifications;
+    std::unique_ptr<platform::LocalNotificationService> notifications;
 };

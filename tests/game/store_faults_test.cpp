@@ -36,7 +36,7 @@
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/games/LocalGamesProfile.h"
 #include "platform/log/Log.h"
-#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/LocalNotificationService.h"
 #include "platform/store/SqliteSettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -132,8 +132,8 @@ public:
             platform::GamesProfileFile::Open(dir, [](const std::string& line) { platform::Log(line); }),
             GameGamesCatalog(), "Player");
         if (auto schedule = platform::NotificationSchedule::Open(dir)) {
-            _reminders = std::make_unique<platform::DesktopNotificationService>(
-                std::move(schedule), _clock, platform::DesktopNotificationService::PermissionMode::Allowed);
+            _reminders = std::make_unique<platform::LocalNotificationService>(
+                std::move(schedule), _clock, platform::LocalNotificationService::PermissionMode::Allowed);
             _reminders->SetShow([](const platform::NotificationSchedule::Entry&, std::string&) { return true; });
         }
         std::string error;
@@ -191,7 +191,7 @@ private:
     platform::SqliteSettingsStore* _sqlite = nullptr;  // owned by _store
     std::unique_ptr<platform::SettingsStore> _store;
     std::unique_ptr<platform::LocalGamesProfile> _profile;
-    std::unique_ptr<platform::DesktopNotificationService> _reminders;
+    std::unique_ptr<platform::LocalNotificationService> _reminders;
     std::shared_ptr<platform::TestAdNetwork> _ads;
     std::unique_ptr<SaveNotice> _notice;
 };

@@ -14,16 +14,16 @@
 #include "engine/Input.h"
 #include "platform/clock/Clock.h"
 #include "platform/log/Log.h"
-#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/LocalNotificationService.h"
 #include "platform/notifications/NotificationSettings.h"
 #include "platform/store/EntriesItem.h"
 #include "platform/store/ItemStorage.h"
 
 using namespace std::chrono;
-using platform::DesktopNotificationService;
+using platform::LocalNotificationService;
 using platform::NotificationSchedule;
 using Service = platform::NotificationService;
-using Mode = DesktopNotificationService::PermissionMode;
+using Mode = LocalNotificationService::PermissionMode;
 
 using testsupport::ReadFile;
 
@@ -52,10 +52,10 @@ protected:
 
     // A service on the data folder, on a clock 1 hour ahead of UTC, whose desktop records
     // what it shows.
-    std::unique_ptr<DesktopNotificationService> Open(Mode mode = Mode::Ask) {
+    std::unique_ptr<LocalNotificationService> Open(Mode mode = Mode::Ask) {
         auto schedule = InItem() ? NotificationSchedule::InItem(items) : NotificationSchedule::Open(dir.path());
         EXPECT_TRUE(schedule);
-        auto service = std::make_unique<DesktopNotificationService>(std::move(schedule), clock, mode);
+        auto service = std::make_unique<LocalNotificationService>(std::move(schedule), clock, mode);
         service->SetShow([this](const NotificationSchedule::Entry& e, std::string& why) {
             shown.push_back(e.id);
             why = "no notification daemon";
@@ -182,7 +182,7 @@ TEST_P(EitherSchedule, ThePermissionIsAskedOnceAndRemembered) {
         EXPECT_EQ(service->PermissionStatus(), Service::Permission::NotRequested);
         service->RequestPermission();
         EXPECT_EQ(service->PermissionStatus(), Service::Permission::RequestPending);
-        auto* dialog = layer->Find(DesktopNotificationService::DIALOG);
+        auto* dialog = layer->Find(LocalNotificationService::DIALOG);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->Find("Permission Question")->label->text, "Allow VORTALUX to send you notifications?");
         EXPECT_EQ(dialog->Find("Allow Button Text")->label->text, "ALLOW");
@@ -194,7 +194,7 @@ TEST_P(EitherSchedule, ThePermissionIsAskedOnceAndRemembered) {
     {
         auto service = Open();
         service->RequestPermission();  // answered before: no dialog
-        EXPECT_EQ(layer->Find(DesktopNotificationService::DIALOG), nullptr);
+        EXPECT_EQ(layer->Find(LocalNotificationService::DIALOG), nullptr);
         EXPECT_EQ(service->PermissionStatus(), Service::Permission::Denied);
         // The way back from a "no": the dialog again.
         service->AskPermissionAgain();
@@ -210,7 +210,7 @@ TEST_P(EitherSchedule, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
     for (Mode mode : {Mode::Allowed, Mode::Denied}) {
         auto service = Open(mode);
         service->RequestPermission();
-        EXPECT_EQ(layer->Find(DesktopNotificationService::DIALOG), nullptr);
+        EXPECT_EQ(layer->Find(LocalNotificationService::DIALOG), nullptr);
         EXPECT_EQ(service->PermissionStatus(),
                   mode == Mode::Allowed ? Service::Permission::Allowed : Service::Permission::Denied);
     }
@@ -326,7 +326,7 @@ TEST(NotificationSettings, APlayerWhoSaidNoIsAskedAgainElseTheDesktopsSettingsOp
 
 TEST_F(DesktopNotifications, TheBrowsersScheduleDeliversDueOnesOnceAndKeepsEveryFieldInItsItem) {
     auto openItem = [&](Mode mode) {
-        auto service = std::make_unique<DesktopNotificationService>(NotificationSchedule::InItem(items), clock, mode);
+        auto service = std::make_unique<LocalNotificationService>(NotificationSchedule::InItem(items), clock, mode);
         service->SetShow([this](const NotificationSchedule::Entry& e, std::string&) {
             shown.push_back(e.id);
             return true;

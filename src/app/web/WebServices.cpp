@@ -5,7 +5,7 @@
 #include "game/services/GamesCatalog.h"
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/games/LocalGamesProfile.h"
-#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/LocalNotificationService.h"
 #include "platform/store/ItemSettingsStore.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::unique_ptr<WebServices> WebServices::Open(const Options& options, const pla
         s._services.games = s._shared.games.get();
     }
     if (options.notifications != "off") {
-        s._shared.notifications = std::make_unique<platform::DesktopNotificationService>(
+        s._shared.notifications = std::make_unique<platform::LocalNotificationService>(
             platform::NotificationSchedule::InItem(s._storage), clock, NotificationPermissionMode(options));
         s._services.notifications = s._shared.notifications.get();
         s._device.SetNotifications(s._shared.notifications.get());

@@ -1,4 +1,4 @@
-#include "platform/notifications/DesktopNotifier.h"
+#include "platform/notifications/SystemNotifier.h"
 
 #include <libnotify/notify.h>
 
@@ -36,9 +36,9 @@ const Notify* LoadNotify(std::string& why) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier() = default;
+SystemNotifier::SystemNotifier() = default;
 
-DesktopNotifier::~DesktopNotifier() {
+SystemNotifier::~SystemNotifier() {
     if (!_initialised) return;  // nothing shown: libnotify was never loaded
     std::string why;
     const Notify* api = LoadNotify(why);
@@ -46,7 +46,7 @@ DesktopNotifier::~DesktopNotifier() {
     api->uninit();
 }
 
-bool DesktopNotifier::Show(int id, const std::string& title, const std::string& text, const std::string& icon,
+bool SystemNotifier::Show(int id, const std::string& title, const std::string& text, const std::string& icon,
                            std::string& why) {
     const Notify* api = LoadNotify(why);
     if (!api) return false;
@@ -70,7 +70,7 @@ bool DesktopNotifier::Show(int id, const std::string& title, const std::string& 
     return true;
 }
 
-void DesktopNotifier::Close(int id) {
+void SystemNotifier::Close(int id) {
     auto it = _shown.find(id);
     if (it == _shown.end()) return;
     std::string why;
@@ -82,6 +82,6 @@ void DesktopNotifier::Close(int id) {
 }
 
 // The desktop's daemon needs no permission of its own.
-void DesktopNotifier::AskSystemPermission() {}
+void SystemNotifier::AskSystemPermission() {}
 
 }  // namespace platform

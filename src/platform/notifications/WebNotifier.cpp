@@ -3,7 +3,7 @@
 // is given; that prompt is asked for right after the player allows notifications in the
 // game's dialog. Where the page can't make a notification itself (Chrome on Android), the
 // service worker shows it.
-#include "platform/notifications/DesktopNotifier.h"
+#include "platform/notifications/SystemNotifier.h"
 
 #include <emscripten.h>
 
@@ -48,11 +48,11 @@ EM_JS(void, vortalux_notify_ask, (), {
 
 namespace platform {
 
-DesktopNotifier::DesktopNotifier() = default;
+SystemNotifier::SystemNotifier() = default;
 
-DesktopNotifier::~DesktopNotifier() = default;  // shown notifications stay until the player closes them
+SystemNotifier::~SystemNotifier() = default;  // shown notifications stay until the player closes them
 
-bool DesktopNotifier::Show(int id, const std::string& title, const std::string& text, const std::string&,
+bool SystemNotifier::Show(int id, const std::string& title, const std::string& text, const std::string&,
                            std::string& why) {
     switch (vortalux_notify_show(id, title.c_str(), text.c_str())) {
         case 0:
@@ -65,10 +65,10 @@ bool DesktopNotifier::Show(int id, const std::string& title, const std::string& 
     }
 }
 
-void DesktopNotifier::Close(int id) {
+void SystemNotifier::Close(int id) {
     if (_shown.erase(id) != 0) vortalux_notify_close(id);
 }
 
-void DesktopNotifier::AskSystemPermission() { vortalux_notify_ask(); }
+void SystemNotifier::AskSystemPermission() { vortalux_notify_ask(); }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/DataFolderLock.h"
+#include "platform/store/DesktopSaveLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,11 +8,13 @@
 #include <cstring>
 #include <system_error>
 
-DataFolderLock::~DataFolderLock() {
+namespace platform {
+
+DesktopSaveLock::~DesktopSaveLock() {
     if (_fd >= 0) close(_fd);  // closing drops the lock
 }
 
-DataFolderLock::Result DataFolderLock::Acquire(const std::filesystem::path& dataDir, std::string& why) {
+DesktopSaveLock::Result DesktopSaveLock::Acquire(const std::filesystem::path& dataDir, std::string& why) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     const std::string path = (dataDir / FILE_NAME).string();
@@ -35,3 +37,5 @@ DataFolderLock::Result DataFolderLock::Acquire(const std::filesystem::path& data
     _fd = fd;
     return Result::Held;
 }
+
+}  // namespace platform

@@ -8,12 +8,12 @@ namespace platform {
 // (the desktop's notification daemon, DesktopNotifier.cpp), in the browser through the
 // Notification API (WebNotifier.cpp, only while the page is open). Without a daemon, or
 // without the browser's permission, Show fails with the reason; nothing else goes wrong.
-class DesktopNotifier {
+class SystemNotifier {
 public:
-    DesktopNotifier();
-    ~DesktopNotifier();
-    DesktopNotifier(const DesktopNotifier&) = delete;
-    DesktopNotifier& operator=(const DesktopNotifier&) = delete;
+    SystemNotifier();
+    ~SystemNotifier();
+    SystemNotifier(const SystemNotifier&) = delete;
+    SystemNotifier& operator=(const SystemNotifier&) = delete;
 
     // icon: a file path or an icon name of the desktop's theme; empty for none.
     bool Show(int id, const std::string& title, const std::string& text, const std::string& icon, std::string& why);

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <string>
 
-class DataFolderLock {
+namespace platform {
+
+// The browser's twin is WebSaveLock (one tab per saved game).
+class DesktopSaveLock {
 public:
     enum class Result {
         Held,            // this run holds the lock
@@ -17,10 +20,10 @@ public:
         Unavailable,     // no lock file can be made (a read-only folder): nothing can be saved either
     };
 
-    DataFolderLock() = default;
-    ~DataFolderLock();
-    DataFolderLock(const DataFolderLock&) = delete;
-    DataFolderLock& operator=(const DataFolderLock&) = delete;
+    DesktopSaveLock() = default;
+    ~DesktopSaveLock();
+    DesktopSaveLock(const DesktopSaveLock&) = delete;
+    DesktopSaveLock& operator=(const DesktopSaveLock&) = delete;
 
     // Creates the folder if needed and tries to take the lock without waiting; `why` says
     // what went wrong for Unavailable.
@@ -31,3 +34,5 @@ public:
 private:
     int _fd = -1;
 };
+
+}  // namespace platform

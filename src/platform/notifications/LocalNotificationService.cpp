@@ -1,4 +1,4 @@
-#include "platform/notifications/DesktopNotificationService.h"
+#include "platform/notifications/LocalNotificationService.h"
 
 #include "engine/Resources.h"
 #include "engine/Json.h"
@@ -35,7 +35,7 @@ engine::ElementPtr Text(const std::string& name, const std::string& text, int si
 
 }  // namespace
 
-DesktopNotificationService::DesktopNotificationService(std::unique_ptr<NotificationSchedule> schedule,
+LocalNotificationService::LocalNotificationService(std::unique_ptr<NotificationSchedule> schedule,
                                                        const Clock& clock, PermissionMode mode)
     : _schedule(std::move(schedule)), _clock(&clock), _mode(mode) {
     if (mode == PermissionMode::Allowed) _answer = true;
@@ -43,58 +43,58 @@ DesktopNotificationService::DesktopNotificationService(std::unique_ptr<Notificat
     else if (auto remembered = _schedule->Setting(kPermissionKey)) _answer = *remembered == "allowed";
 }
 
-DesktopNotificationService::~DesktopNotificationService() {
+LocalNotificationService::~LocalNotificationService() {
     if (_dialog) _dialog->Destroy();
 }
 
-NotificationService::LocalTime DesktopNotificationService::LocalNow() const {
+NotificationService::LocalTime LocalNotificationService::LocalNow() const {
     return LocalTime(std::chrono::floor<std::chrono::seconds>(_clock->LocalNow().time_since_epoch()));
 }
 
-void DesktopNotificationService::RegisterNotificationChannel(const Channel& channel) { _schedule->PutChannel(channel); }
+void LocalNotificationService::RegisterNotificationChannel(const Channel& channel) { _schedule->PutChannel(channel); }
 
-NotificationService::Status DesktopNotificationService::CheckScheduledNotificationStatus(int id) const {
+NotificationService::Status LocalNotificationService::CheckScheduledNotificationStatus(int id) const {
     const auto entry = _schedule->Find(id);
     return entry ? entry->status : Status::Undetermined;
 }
 
-void DesktopNotificationService::CancelNotification(int id) {
+void LocalNotificationService::CancelNotification(int id) {
     _schedule->Remove(id);
     _notifier.Close(id);
     _nextCheck.reset();
 }
 
-void DesktopNotificationService::Schedule(int id, const Notification& n, const std::string& channel) {
+void LocalNotificationService::Schedule(int id, const Notification& n, const std::string& channel) {
     NotificationSchedule::Entry entry{id, channel, n, Status::Scheduled};
     _schedule->Put(entry);
     _nextCheck.reset();
 }
 
-void DesktopNotificationService::SendNotificationWithExplicitID(const Notification& n, const std::string& channel,
+void LocalNotificationService::SendNotificationWithExplicitID(const Notification& n, const std::string& channel,
                                                                 int id) {
     Schedule(id, n, channel);
 }
 
-void DesktopNotificationService::UpdateScheduledNotification(int id, const Notification& n,
+void LocalNotificationService::UpdateScheduledNotification(int id, const Notification& n,
                                                              const std::string& channel) {
     // Only a notification still waiting can be updated; anything else is a new one.
     Schedule(id, n, channel);
 }
 
-void DesktopNotificationService::RequestPermission() {
+void LocalNotificationService::RequestPermission() {
     if (_answer) return;  // asked once: the answer is remembered
     ShowDialog();
 }
 
-void DesktopNotificationService::AskPermissionAgain() { ShowDialog(); }
+void LocalNotificationService::AskPermissionAgain() { ShowDialog(); }
 
-NotificationService::Permission DesktopNotificationService::PermissionStatus() const {
+NotificationService::Permission LocalNotificationService::PermissionStatus() const {
     if (_dialog) return Permission::RequestPending;
     if (!_answer) return Permission::NotRequested;
     return *_answer ? Permission::Allowed : Permission::Denied;
 }
 
-void DesktopNotificationService::ShowDialog() {
+void LocalNotificationService::ShowDialog() {
     if (_dialog) return;
     if (!_layer) {
         LogOnce("notifications: no screen to ask for the permission on");
@@ -125,7 +125,7 @@ void DesktopNotificationService::ShowDialog() {
     _dialog = overlay;
 }
 
-void DesktopNotificationService::Answer(bool allowed) {
+void LocalNotificationService::Answer(bool allowed) {
     _answer = allowed;
     _schedule->SetSetting(kPermissionKey, allowed ? "allowed" : "denied");
     if (allowed) _notifier.AskSystemPermission();
@@ -134,7 +134,7 @@ void DesktopNotificationService::Answer(bool allowed) {
     _dialog.Reset();
 }
 
-std::string DesktopNotificationService::IconPath(const Notification& n) const {
+std::string LocalNotificationService::IconPath(const Notification& n) const {
     for (const std::string& name : {n.largeIcon, n.smallIcon}) {
         if (name.empty()) continue;
         const auto path = engine::Resources::Root() / "Icons" / (name + ".svg");
@@ -144,7 +144,7 @@ std::string DesktopNotificationService::IconPath(const Notification& n) const {
     return "";
 }
 
-std::vector<NotificationSchedule::Entry> DesktopNotificationService::DeliverDue() {
+std::vector<NotificationSchedule::Entry> LocalNotificationService::DeliverDue() {
     std::vector<NotificationSchedule::Entry> delivered;
     for (auto& entry : _schedule->Due(LocalNow())) {
         if (!_schedule->MarkDelivered(entry.id, entry.notification.fireTime)) continue;  // another program did
@@ -166,7 +166,7 @@ std::vector<NotificationSchedule::Entry> DesktopNotificationService::DeliverDue(
     return delivered;
 }
 
-void DesktopNotificationService::Update() {
+void LocalNotificationService::Update() {
     // Looks at the schedule once a second of the clock: another program may change it too.
     const LocalTime now = LocalNow();
     if (_nextCheck && now < *_nextCheck) return;
@@ -176,9 +176,9 @@ void DesktopNotificationService::Update() {
     _nextCheck = now + std::chrono::seconds(1);
 }
 
-std::string DesktopNotificationService::ListJson() const { return ListJson(_schedule->All()); }
+std::string LocalNotificationService::ListJson() const { return ListJson(_schedule->All()); }
 
-std::string DesktopNotificationService::ListJson(const std::vector<NotificationSchedule::Entry>& entries) {
+std::string LocalNotificationService::ListJson(const std::vector<NotificationSchedule::Entry>& entries) {
     std::string out = "[";
     bool first = true;
     for (const auto& e : entries) {

@@ -1,12 +1,14 @@
 #pragma once
 #include "platform/device/Device.h"
 
-namespace platform { class NotificationService; }
+namespace platform {
 
-// The desktop as the game's device: addresses open in the desktop's browser, the screen
+class NotificationService;
+
+// The desktop as the game's device (the browser's twin is WebDevice): addresses open in the desktop's browser, the screen
 // saver is held off while free games run, and the notification settings are the desktop's
 // own (GNOME, KDE) or the notification service's permission dialog.
-class DesktopDevice : public platform::Device {
+class DesktopDevice : public Device {
 public:
     bool OpenURL(const std::string& url) override;
     void KeepScreenAwake(bool awake) override;
@@ -14,8 +16,10 @@ public:
     // where the player's "no" can become a "yes"); otherwise the desktop's notification
     // settings where the desktop has a program for them, else the dialog again.
     void OpenNotificationSettings() override;
-    void SetNotifications(platform::NotificationService* notifications) { _notifications = notifications; }
+    void SetNotifications(NotificationService* notifications) { _notifications = notifications; }
 
 private:
-    platform::NotificationService* _notifications = nullptr;
+    NotificationService* _notifications = nullptr;
 };
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "app/DesktopDevice.h"
+#include "platform/device/DesktopDevice.h"
 
 #include <SDL.h>
 #include <spawn.h>
@@ -59,6 +59,8 @@ bool Launch(const std::vector<std::string>& args) {
 
 }  // namespace
 
+namespace platform {
+
 bool DesktopDevice::OpenURL(const std::string& url) {
     // Only web addresses go to the desktop's handler; anything else is not ours to run.
     const auto kind = platform::KindOfAddress(url);
@@ -92,3 +94,5 @@ void DesktopDevice::OpenNotificationSettings() {
         return false;
     });
 }
+
+}  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The local notification service: the schedule (NotificationSchedule: the data folder's
 // notifications.sqlite3 on the desktop, a storage item in the browser), due notifications
-// shown through the system's notifier (DesktopNotifier: libnotify on the desktop, the
+// shown through the system's notifier (SystemNotifier: libnotify on the desktop, the
 // Notification API in the browser) while the game runs — on the desktop also by
 // `vortalux --deliver-notifications` while it does not; a closed page shows none — and
 // the permission asked once through a small dialog on the services' layer and remembered
@@ -13,13 +13,13 @@
 
 #include "engine/Element.h"
 #include "platform/clock/Clock.h"
-#include "platform/notifications/DesktopNotifier.h"
+#include "platform/notifications/SystemNotifier.h"
 #include "platform/notifications/NotificationSchedule.h"
 #include "platform/notifications/NotificationService.h"
 
 namespace platform {
 
-class DesktopNotificationService : public NotificationService {
+class LocalNotificationService : public NotificationService {
 public:
     // Ask: the remembered answer, or the dialog when there is none. Allowed / Denied: the
     // answer for this run, without the dialog (scripts and tests).
@@ -31,9 +31,9 @@ public:
     static constexpr const char* DONT_ALLOW_BUTTON = "Don't Allow Button";
     static constexpr const char* QUESTION = "Allow VORTALUX to send you notifications?";
 
-    DesktopNotificationService(std::unique_ptr<NotificationSchedule> schedule, const Clock& clock,
+    LocalNotificationService(std::unique_ptr<NotificationSchedule> schedule, const Clock& clock,
                                PermissionMode mode = PermissionMode::Ask);
-    ~DesktopNotificationService() override;
+    ~LocalNotificationService() override;
 
     // Where the dialog is drawn (the layer above the game's views); none: it cannot ask.
     void SetDialogLayer(engine::Element* layer) { _layer = layer; }
@@ -80,7 +80,7 @@ private:
     std::optional<bool> _answer;  // this run's answer, or the remembered one
     engine::Element* _layer = nullptr;
     engine::ElementRef _dialog;
-    DesktopNotifier _notifier;
+    SystemNotifier _notifier;
     std::optional<LocalTime> _nextCheck;
     Show _show;  // when Update next looks at the schedule
 };
