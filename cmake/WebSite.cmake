@@ -4,7 +4,7 @@
 # VORTALUX_WEB_RESOURCES) and lays the site out around them with web/.
 file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS src/app/web/*.cpp)
 # The app's pieces that are not the desktop's own (window, data-folder lock, curl, SQLite).
-set(VORTALUX_WEB_SHARED_APP_SOURCES Options Script StoreDump AppLoop ScriptHooks RunSettings SharedServices)
+set(VORTALUX_WEB_SHARED_APP_SOURCES Options Script StoreDump AppLoop ScriptHooks RunSettings PlatformServices GameSession)
 foreach(_name ${VORTALUX_WEB_SHARED_APP_SOURCES})
   list(APPEND WEB_APP_SOURCES src/app/${_name}.cpp)
 endforeach()

@@ -9,10 +9,9 @@
 
 #include <SDL.h>
 
-#include "app/AppLoop.h"
 #include "app/DesktopServices.h"
+#include "app/GameSession.h"
 #include "app/NotificationCommands.h"
-#include "app/RunSettings.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -22,9 +21,6 @@
 #include "engine/PictureCache.h"
 #include "engine/Resources.h"
 #include "game/Game.h"
-#include "game/GameHost.h"
-#include "game/SaveNotice.h"
-#include "game/save/SecurityPlayerPrefs.h"
 #include "platform/log/Log.h"
 #include "platform/store/SaveBackup.h"
 #include "platform/store/SettingsStore.h"
@@ -49,7 +45,6 @@ bool RealWindow() {
 
 App::App(Options options) : _options(std::move(options)) {}
 App::~App() {
-    SecurityPlayerPrefs::SetStore(nullptr);
     if (_logFile.IsOpen()) engine::SetLogSink(nullptr);
 }
 
@@ -78,16 +73,13 @@ void App::SaveDesktopSettings() {
 }
 
 void App::OpenStore() {
-    auto log = [](const std::string& line) { engine::LogLine("store: " + line); };
-    SecurityPlayerPrefs::SetLog(log);
-    _store = platform::SqliteSettingsStore::Open(_options.dataDir, log);
+    _store = platform::SqliteSettingsStore::Open(_options.dataDir, [](const std::string& line) { engine::LogLine("store: " + line); });
     if (!_store) {
         engine::LogLine("store: cannot open a database in " + _options.dataDir.string() +
                         "; playing from memory, progress will not be kept");
         _store = std::make_unique<platform::MemorySettingsStore>();
         _storeInMemory = true;
     }
-    SecurityPlayerPrefs::SetStore(_store.get());
 }
 
 int App::Run() {
@@ -124,7 +116,7 @@ int App::Run() {
 bool App::LoadScript() {
     if (!_options.script) return true;
     std::string error;
-    if (!Script::Load(*_options.script, _script, error)) {
+    if (!Script::Load(_options.script->string(), _script, error)) {
         std::fprintf(stderr, "vortalux: %s\n", error.c_str());
         return false;
     }
@@ -202,48 +194,31 @@ bool App::OpenDisplay() {
 
 int App::Play() {
     const auto started = std::chrono::steady_clock::now();
-    std::string error;
-    _services = DesktopServices::Open(_options, _systemClock, error);
-    if (!_services) {
-        std::fprintf(stderr, "vortalux: %s\n", error.c_str());
-        return 2;
-    }
+    _services = DesktopServices::Open(_options, _systemClock);
     // Pictures rasterised once are kept in the cache folder for the next start.
     if (!_options.cacheDir.empty()) engine::PictureCache::SetFolder(_options.cacheDir / "pictures");
     if (!OpenDisplay()) return 1;
 
-    const ScreenInfo screen = ScreenFor(_options);
-    std::unique_ptr<GameHost> host = HostFor(_options, _systemClock, screen, _services->services());
-    _services->Attach(*host, screen);
-    AppLoop loop(*host, _display.get(), screen, _options.headless, started);
-    loop.onFullscreenToggled = [this] { SaveDesktopSettings(); };
-
-    SaveNotice saveNotice(*host, *_store, _storeInMemory);
-    host->loop().onEndFrame.push_back([this, &saveNotice] {
-        _store->Commit();
-        saveNotice.AfterCommit();
-    });
-    host->loop().onEndFrame.push_back([] { engine::Audio::Update(); });
-
-    host->Start();
-    saveNotice.AfterStart();
-    if (_options.script) loop.SetScript(_script, MakeScriptHooks(*host, loop));
+    GameSession session(_options, {_display.get(), _store.get(), _storeInMemory, _services.get(), &_systemClock,
+                                   true, started});
+    session.loop().onFullscreenToggled = [this] { SaveDesktopSettings(); };
+    session.Start();
+    if (_options.script) session.loop().SetScript(_script, MakeScriptHooks(session.host(), session.loop()));
 
     // Headless without a script runs one frame unless told; a script runs to its end.
     const long frameLimit = _options.frames.value_or(_options.headless && !_options.script ? 1 : -1);
-    loop.Run(frameLimit, g_quit);
+    session.loop().Run(frameLimit, g_quit);
 
     int status = 0;
-    if (_options.screenshot && !loop.Screenshot(*_options.screenshot)) {
+    if (_options.screenshot && !session.loop().Screenshot(_options.screenshot->string())) {
         std::fprintf(stderr, "vortalux: could not write screenshot %s\n", _options.screenshot->c_str());
         status = 2;
     }
-    if (_options.dumpScene && !loop.DumpScene(*_options.dumpScene)) {
+    if (_options.dumpScene && !session.loop().DumpScene(_options.dumpScene->string())) {
         std::fprintf(stderr, "vortalux: could not write %s\n", _options.dumpScene->c_str());
         status = 2;
     }
-    loop.ToBackground();  // closing the game is going to the background
-    _store->Commit();
+    session.ToBackground();  // closing the game is going to the background
     SaveDesktopSettings();
     return status;
 }

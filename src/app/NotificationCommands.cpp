@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "app/SharedServices.h"
+#include "app/PlatformServices.h"
 #include "engine/Log.h"
 #include "platform/log/Log.h"
 
 namespace notificationcommands {
 
 std::unique_ptr<platform::LocalNotificationService> OpenService(const Options& options, const platform::Clock& clock) {
-    if (options.notifications == "off") return nullptr;
+    if (options.notifications == NotificationChoice::Off) return nullptr;
     auto schedule = platform::NotificationSchedule::Open(options.dataDir);
     if (!schedule) {
         engine::LogLine("notifications: no schedule in " + options.dataDir.string() + "; playing without reminders");
@@ -48,10 +48,7 @@ int Deliver(const Options& options) {
     if (!schedule) return 0;  // nothing was ever scheduled here
     platform::SystemClock system;
     std::unique_ptr<platform::FakeClock> fixed;
-    if (options.now) {
-        const auto at = *platform::ParseIsoUtc(*options.now);
-        fixed = std::make_unique<platform::FakeClock>(at, platform::LocalOffsetAt(at));
-    }
+    if (options.now) fixed = std::make_unique<platform::FakeClock>(*options.now, platform::LocalOffsetAt(*options.now));
     const platform::Clock& clock = fixed ? static_cast<const platform::Clock&>(*fixed) : system;
     platform::LocalNotificationService service(std::move(schedule), clock, NotificationPermissionMode(options));
     for (const auto& entry : service.DeliverDue())

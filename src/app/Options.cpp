@@ -166,7 +166,7 @@ cli::OptionTable Table(Options& o) {
                if (!at)
                    return "--now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got " +
                           engine::QuotedOutsideText(v);
-               o.now = platform::FormatIsoUtc(*at);
+               o.now = *at;
                return "";
            },
            cli::InBrowser::TestsOnly});
@@ -256,9 +256,15 @@ cli::OptionTable Table(Options& o) {
            "  video=ok|init-error  the video ads' start (ok)",
            [&o](const std::string& v) -> std::string {
                if (v.empty()) return "--ads needs off or KEY=VALUE,... (see --help)";
-               // Checked here, so a bad setting is refused before any run, also one without ads.
-               if (std::string why; v != "off" && !platform::TestAdSettings::Parse(v, why)) return why;
-               o.ads = v;
+               // Read here, so a bad setting is refused before any run, also one without ads.
+               if (v == "off") {
+                   o.ads.reset();
+                   return "";
+               }
+               std::string why;
+               auto settings = platform::TestAdSettings::Parse(v, why);
+               if (!settings) return why;
+               o.ads = *settings;
                return "";
            }});
     t.Add({"--games", "off", "play without the games service",
@@ -272,10 +278,15 @@ cli::OptionTable Table(Options& o) {
            "without asking, or play without reminders (default: ask once,\n"
            "remember the answer)",
            [&o](const std::string& v) -> std::string {
-               if (v != "allowed" && v != "denied" && v != "off")
-                   return "--notifications needs allowed, denied or off, got " + engine::QuotedOutsideText(v);
-               o.notifications = v;
-               return "";
+               static const std::pair<const char*, NotificationChoice> kChoices[] = {
+                   {"allowed", NotificationChoice::Allowed}, {"denied", NotificationChoice::Denied},
+                   {"off", NotificationChoice::Off}};
+               for (const auto& [name, choice] : kChoices) {
+                   if (v != name) continue;
+                   o.notifications = choice;
+                   return "";
+               }
+               return "--notifications needs allowed, denied or off, got " + engine::QuotedOutsideText(v);
            }});
     t.Add({"--cross-url", "URL",
            "the cross-promotion service's scheme and host for this run,\n"
@@ -327,7 +338,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args, const cli::Option
     // Pictures and dumps are written only into folders that are there.
     for (const auto* file : {&o.screenshot, &o.dumpScene}) {
         if (!*file) continue;
-        const std::filesystem::path folder = std::filesystem::path(**file).parent_path();
+        const std::filesystem::path folder = (*file)->parent_path();
         std::error_code ec;
         if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
             r.error = (file == &o.screenshot ? "--screenshot" : "--dump-scene") + std::string(": no folder ") +

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/TestAdSettings.h"
 #include "platform/cli/OptionTable.h"
+#include "platform/clock/Clock.h"
 
 // The simulated phone's screen: MIN_SIDE to MAX_SIDE pixels a side and at most MAX_PIXELS in
 // all, more than any phone or tablet has (every frame is drawn into a picture of that many
@@ -17,11 +19,15 @@ struct ScreenLimits {
     static constexpr int64_t MAX_PIXELS = int64_t(MAX_SQUARE_SIDE) * MAX_SQUARE_SIDE;
 };
 
-// The command line of the game.
+// How a run answers the reminders' permission (--notifications): by asking once and keeping
+// the answer (the default), as allowed or denied without asking, or with no reminders at all.
+enum class NotificationChoice { Ask, Allowed, Denied, Off };
+
+// The command line of the game, each value checked and read into its type as it is parsed.
 struct Options {
     std::filesystem::path dataDir;
     std::optional<uint64_t> seed;
-    std::optional<std::string> now;  // ISO UTC
+    std::optional<platform::TimePoint> now;  // --now, with its zone
     bool headless = false;
     std::optional<long> frames;
     bool dumpStore = false;
@@ -31,15 +37,16 @@ struct Options {
     int screenWidth = 640, screenHeight = 1136;
     float dpi = 0;
     std::optional<std::array<int, 4>> safeArea;
-    std::optional<std::string> script;
-    std::optional<std::string> screenshot;
-    std::optional<std::string> dumpScene;
-    // The services' stand-ins. Each is checked by the service that reads it.
-    std::optional<std::string> ads;            // "off" or KEY=VALUE,… for the test ad network
-    bool gamesOff = false;                     // --games off
-    std::optional<std::string> notifications;  // allowed | denied | off
-    std::optional<std::string> crossUrl;       // the cross-promotion address for this run
-    std::filesystem::path cacheDir;            // the temporary cache folder
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<std::filesystem::path> dumpScene;
+    // The services' stand-ins.
+    // The built-in test ad network's settings (--ads KEY=VALUE,...); none with --ads off.
+    std::optional<platform::TestAdSettings> ads{std::in_place};
+    bool gamesOff = false;  // --games off
+    NotificationChoice notifications = NotificationChoice::Ask;
+    std::optional<std::string> crossUrl;  // the cross-promotion service's scheme and host for this run
+    std::filesystem::path cacheDir;       // the temporary cache folder
     bool listNotifications = false;
     bool deliverNotifications = false;
     bool version = false;

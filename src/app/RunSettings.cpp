@@ -36,7 +36,7 @@ std::unique_ptr<GameHost> HostFor(const Options& options, const platform::Clock&
     const GameSettings settings = SettingsFor(options);
     if (options.headless || options.now || options.script) {
         const platform::TimePoint start =
-            options.now ? *platform::ParseIsoUtc(*options.now) : std::chrono::system_clock::now();
+            options.now.value_or(std::chrono::system_clock::now());
         return std::make_unique<GameHost>(seed, start, screen, platform::LocalOffsetAt(start), services, settings);
     }
     return std::make_unique<GameHost>(seed, wallClock, screen, services, settings);

@@ -24,7 +24,7 @@ std::string Describe(const Options& o) {
     };
     s << o.dataDir << "|" << o.cacheDir << "|";
     opt(o.seed);
-    opt(o.now);
+    s << (o.now ? platform::FormatIsoUtc(*o.now) : std::string("-")) << "|";
     s << o.headless << "|";
     opt(o.frames);
     s << o.dumpStore << "|" << o.screenWidth << "x" << o.screenHeight << "@" << o.dpi << "|";
@@ -33,9 +33,14 @@ std::string Describe(const Options& o) {
     opt(o.script);
     opt(o.screenshot);
     opt(o.dumpScene);
-    opt(o.ads);
-    s << o.gamesOff << "|";
-    opt(o.notifications);
+    if (o.ads) {
+        const platform::TestAdSettings& a = *o.ads;
+        s << a.fillRate << "," << a.loadDelay.value_or(-1) << "," << a.adLength << "," << int(a.consent) << ","
+          << int(a.privacyOptions) << "," << a.videoInitFails;
+    } else {
+        s << "off";
+    }
+    s << "|" << o.gamesOff << "|" << int(o.notifications) << "|";
     opt(o.crossUrl);
     opt(o.backup);
     s << o.listNotifications << o.deliverNotifications << o.version << o.help;
@@ -133,7 +138,7 @@ TEST(OptionForms, EveryOptionOfTheGameTakesBothForms) {
         return std::make_pair(r.error, Describe(r.options));
     });
     // A value that itself holds "=" is kept whole, and "--name=" gives the empty value.
-    EXPECT_EQ(ParseOptions({"--ads=fill=50"}).options.ads, "fill=50");
+    EXPECT_EQ(ParseOptions({"--ads=fill=50"}).options.ads->fillRate, 0.5);
     EXPECT_EQ(ParseOptions({"--data-dir="}).error, "--data-dir needs a folder");
     EXPECT_EQ(ParseOptions({"--bogus=1"}).error, "unknown option \"--bogus=1\" (see --help)");
     EXPECT_TRUE(ParseOptions({"-h"}).options.help);

@@ -78,7 +78,7 @@ TEST(WebOptions, TheSeedAndTheClockAreTakenOnlyForATest) {
     const WebOptionsResult tested = ParseWebOptions({"--seed", "34", "--now", "2026-12-24T10:00:00+01:00"}, true);
     ASSERT_EQ(tested.error, "");
     EXPECT_EQ(tested.options.seed, 34u);
-    EXPECT_EQ(tested.options.now, "2026-12-24T09:00:00Z");
+    EXPECT_EQ(tested.options.now, platform::ParseIsoUtc("2026-12-24T09:00:00Z"));
 }
 
 // Whatever folder is named, also the one the browser would have used anyway, and also none.
@@ -134,13 +134,13 @@ TEST(WebOptions, GoodParametersReachTheGame) {
     EXPECT_EQ(r.options.seed, 7u);
     EXPECT_EQ(r.options.screenWidth, 1170);
     EXPECT_EQ(r.options.screenHeight, 2532);
-    EXPECT_EQ(r.options.notifications, "denied");
+    EXPECT_EQ(r.options.notifications, NotificationChoice::Denied);
     const WebOptionsResult played = ParseWebOptions({"--screen=390x844@160", "--ads=off"}, false);
     ASSERT_EQ(played.error, "");
     EXPECT_FALSE(played.options.seed.has_value());
     EXPECT_FALSE(played.options.now.has_value());
     EXPECT_EQ(played.options.screenWidth, 390);
-    EXPECT_EQ(played.options.ads, "off");
+    EXPECT_FALSE(played.options.ads.has_value());  // --ads off
 }
 
 }  // namespace

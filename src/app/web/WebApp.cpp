@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/RunSettings.h"
 #include "app/ScriptHooks.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
@@ -15,8 +14,6 @@
 #include "engine/Resources.h"
 #include "engine/SceneDump.h"
 #include "game/Game.h"
-#include "game/SaveNotice.h"
-#include "game/save/SecurityPlayerPrefs.h"
 
 namespace {
 
@@ -47,12 +44,7 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     std::filesystem::create_directories(kDataDir, ec);
     engine::Resources::SetRoot(kResources);
 
-    a._services = WebServices::Open(a._options, a._systemClock, error);
-    if (!a._services) return nullptr;
-    SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::LogLine("store: " + line); });
-    SecurityPlayerPrefs::SetStore(&a._services->store());
-
-    const ScreenInfo screen = ScreenFor(a._options);
+    a._services = WebServices::Open(a._options, a._systemClock);
     const engine::PixelSize css = CanvasCssSize(a._options);
     a._display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), css.w, css.h, true);
     if (!a._display) {
@@ -62,30 +54,25 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     engine::Audio::Open();  // the page resumes the sound at the first tap
 
     // A given start time plays on a clock that advances exactly with the frames, as the
-    // headless run's does; otherwise the wall clock.
-    a._host = HostFor(a._options, a._systemClock, screen, a._services->services());
-    GameHost& host = *a._host;
-    a._services->Attach(host, screen);
-    a._loop = std::make_unique<AppLoop>(host, a._display.get(), screen, false);
-    a._loop->SetBackEndsTheGame(false);  // the tab is the player's to close
-    WebApp* self = &a;
-    a._saveNotice = std::make_unique<SaveNotice>(host, a._services->store(), false);
-    host.loop().onEndFrame.push_back([self] {
-        self->_services->store().Commit();
-        self->_saveNotice->AfterCommit();
-    });
-    host.loop().onEndFrame.push_back([] { engine::Audio::Update(); });
-    host.Start();
-    a._saveNotice->AfterStart();
+    // headless run's does; otherwise the wall clock. The tab is the player's to close.
+    a._session = std::make_unique<GameSession>(
+        a._options, GameSession::Parts{a._display.get(), &a._services->store(), false, a._services.get(),
+                                       &a._systemClock, false});
+    a._session->Start();
     a._frameWorkMs.reserve(kFrameWorkKept);
     return app;
 }
 
-WebApp::~WebApp() { SecurityPlayerPrefs::SetStore(nullptr); }
+WebApp::~WebApp() {
+    _session.reset();
+    _display.reset();
+}
+
+long WebApp::Frames() const { return _session->host().loop().frameCount(); }
 
 bool WebApp::StepTimed(double dt) {
     const double before = emscripten_get_now();
-    const bool more = _loop->StepFrame(dt);
+    const bool more = _session->loop().StepFrame(dt);
     const double work = emscripten_get_now() - before;
     if (_frameWorkMs.size() < kFrameWorkKept) {
         _frameWorkMs.push_back(work);
@@ -117,12 +104,9 @@ bool WebApp::AnimationFrame(double nowMs) {
     return StepTimed(dt);
 }
 
-void WebApp::ToBackground() {
-    _loop->ToBackground();
-    _services->store().Save();  // at once, also beside a write on its way: the page may be going
-}
+void WebApp::ToBackground() { _session->ToBackground(); }
 
-void WebApp::ToForeground() { _loop->ToForeground(); }
+void WebApp::ToForeground() { _session->ToForeground(); }
 
 // Frames stepped many to one animation frame are drawn only at the end, as a headless run
 // draws only what it saves: a browser's canvas shows one picture per animation frame anyway, and
@@ -146,7 +130,7 @@ private:
 };
 
 long WebApp::Step(long frames) {
-    DrawingHeld held(_host->loop());
+    DrawingHeld held(_session->host().loop());
     long run = 0;
     for (; run < frames && !_ended && !_services->StorageBusy(); ++run) StepTimed(engine::FrameLoop::kHeadlessFrame);
     return _ended ? frames : run;
@@ -159,12 +143,12 @@ void WebApp::StartScript(const std::string& text) {
 
 bool WebApp::ContinueScript() {
     if (!_script) return true;
-    DrawingHeld held(_host->loop());
-    Script::Hooks hooks = MakeScriptHooks(*_host, *_loop);
+    DrawingHeld held(_session->host().loop());
+    Script::Hooks hooks = MakeScriptHooks(_session->host(), _session->loop());
     hooks.report = [this](const std::string& line) { _scriptReports.push_back(line); };
     hooks.screenshot = [this, &held](const std::string& file) {
         held.DrawNow();
-        return _loop->Screenshot(file);
+        return _session->loop().Screenshot(file);
     };
     // The script's commands run before frames of exactly 1/60 s until it ends.
     while (!_ended && !_services->StorageBusy()) {
@@ -178,9 +162,9 @@ bool WebApp::ContinueScript() {
     return _ended;
 }
 
-bool WebApp::Tap(const std::string& name) { return engine::Input::Tap(*_host->root(), name); }
+bool WebApp::Tap(const std::string& name) { return engine::Input::Tap(*_session->host().root(), name); }
 
-std::string WebApp::SceneJson() { return engine::DumpTree(*_host->root()); }
+std::string WebApp::SceneJson() { return engine::DumpTree(*_session->host().root()); }
 
 std::string WebApp::StoreJson() {
     std::map<std::string, std::string> entries;

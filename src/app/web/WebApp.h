@@ -3,19 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppLoop.h"
+#include "app/GameSession.h"
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/web/WebServices.h"
 #include "engine/Display.h"
-#include "game/GameHost.h"
 #include "platform/clock/Clock.h"
 
-class SaveNotice;
-
-// The game in a browser page: the same host, frame loop and services as the desktop's, stepped
-// once per animation frame by the page instead of the window's own loop. The canvas is the
-// window; the page's first tap lets the sound start.
+// The game in a browser page: the browser's forms of the display (the canvas), the store and
+// the services, played by the same GameSession as the desktop's, stepped once per animation
+// frame by the page instead of the window's own loop. The page's first tap lets the sound start.
 class WebApp {
 public:
     // nullptr with error set (one line for the page) when the game can't start.
@@ -48,7 +45,7 @@ public:
     std::string StoreJson();
     // The recent frames' own work (input, game, drawing) in milliseconds, oldest first.
     std::vector<double> FrameWorkMs() const;
-    long Frames() const { return _host->loop().frameCount(); }
+    long Frames() const;
 
 private:
     class DrawingHeld;
@@ -58,10 +55,8 @@ private:
     Options _options;
     std::unique_ptr<WebServices> _services;
     platform::SystemClock _systemClock;
-    std::unique_ptr<GameHost> _host;
     std::unique_ptr<engine::Display> _display;
-    std::unique_ptr<AppLoop> _loop;
-    std::unique_ptr<SaveNotice> _saveNotice;
+    std::unique_ptr<GameSession> _session;
     std::unique_ptr<Script> _script;
     std::vector<std::string> _scriptReports;
     double _lastFrameMs = -1;

@@ -1,7 +1,6 @@
 #include "app/web/WebServices.h"
 
 #include "engine/Log.h"
-#include "game/GameHost.h"
 #include "game/services/GamesCatalog.h"
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/games/LocalGamesProfile.h"
@@ -15,25 +14,24 @@ constexpr const char* kPlayerName = "Player";
 
 }  // namespace
 
-std::unique_ptr<WebServices> WebServices::Open(const Options& options, const platform::Clock& clock,
-                                               std::string& error) {
+std::unique_ptr<WebServices> WebServices::Open(const Options& options, const platform::Clock& clock) {
     std::unique_ptr<WebServices> made(new WebServices());
     WebServices& s = *made;
-    if (!s._shared.OpenAds(options, s._services, error)) return nullptr;
+    s.OpenAds(options);
     // The ad consent outlives the page, as the save does.
-    if (s._shared.adNetwork) s._shared.adNetwork->KeepConsentIn(s._storage);
+    if (s._adNetwork) s._adNetwork->KeepConsentIn(s._storage);
     auto log = [](const std::string& line) { engine::LogLine(line); };
     s._store = std::make_unique<platform::ItemSettingsStore>(s._storage, log);
     if (!options.gamesOff) {
-        s._shared.games = std::make_unique<platform::LocalGamesProfile>(
-            platform::GamesProfileFile::InItem(s._storage, log), GameGamesCatalog(), kPlayerName);
-        s._services.games = s._shared.games.get();
+        s._games = std::make_unique<platform::LocalGamesProfile>(platform::GamesProfileFile::InItem(s._storage, log),
+                                                                 GameGamesCatalog(), kPlayerName);
+        s._services.games = s._games.get();
     }
-    if (options.notifications != "off") {
-        s._shared.notifications = std::make_unique<platform::LocalNotificationService>(
+    if (options.notifications != NotificationChoice::Off) {
+        s._notifications = std::make_unique<platform::LocalNotificationService>(
             platform::NotificationSchedule::InItem(s._storage), clock, NotificationPermissionMode(options));
-        s._services.notifications = s._shared.notifications.get();
-        s._device.SetNotifications(s._shared.notifications.get());
+        s._services.notifications = s._notifications.get();
+        s._device.SetNotifications(s._notifications.get());
     }
     s._services.device = &s._device;
     s._services.http = &s._http;
@@ -43,5 +41,3 @@ std::unique_ptr<WebServices> WebServices::Open(const Options& options, const pla
 WebServices::~WebServices() = default;
 
 platform::SettingsStore& WebServices::store() { return *_store; }
-
-void WebServices::Attach(GameHost& host, const ScreenInfo& screen) { _shared.Attach(host, screen); }

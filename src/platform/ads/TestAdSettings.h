@@ -26,6 +26,7 @@ struct TestAdSettings {
 
     // Parses "KEY=VALUE,…"; on a bad key or value, none and a one-line error.
     static std::optional<TestAdSettings> Parse(const std::string& text, std::string& error);
+    bool operator==(const TestAdSettings&) const = default;
 };
 
 }  // namespace platform
