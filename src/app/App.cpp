@@ -21,7 +21,7 @@
 #include "engine/PictureCache.h"
 #include "engine/Resources.h"
 #include "game/Game.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/store/SaveBackup.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/store/SqliteSettingsStore.h"
@@ -51,12 +51,13 @@ App::~App() {
 void App::OpenLogFile() {
     std::string why;
     if (!_logFile.Open(platform::LogFile::DefaultFolder(), why)) {
-        engine::LogLine("no log file: " + why);
+        engine::Log(engine::LogLevel::Info, "no log file: " + why);
         return;
     }
-    engine::SetLogSink([this](const std::string& line) {
-        std::fprintf(stderr, "[vortalux] %s\n", line.c_str());
-        _logFile.Write(line);
+    // The window's log: standard error, and the log file.
+    engine::SetLogSink([this](engine::LogLevel level, const std::string& line) {
+        std::fprintf(stderr, "%s\n", engine::FormatLogLine(level, line).c_str());
+        _logFile.Write(engine::LevelPrefix(level) + line);
     });
 }
 
@@ -69,13 +70,13 @@ void App::SaveDesktopSettings() {
         _desktopSettings.windowHeight = size.h;
     }
     std::string why;
-    if (!_desktopSettings.Save(_desktopSettingsFile, why)) engine::LogLine("window settings not kept: " + why);
+    if (!_desktopSettings.Save(_desktopSettingsFile, why)) engine::Log(engine::LogLevel::Warning, "window settings not kept: " + why);
 }
 
 void App::OpenStore() {
-    _store = platform::SqliteSettingsStore::Open(_options.dataDir, [](const std::string& line) { engine::LogLine("store: " + line); });
+    _store = platform::SqliteSettingsStore::Open(_options.dataDir, [](const std::string& line) { engine::Log(engine::LogLevel::Info, "store: " + line); });
     if (!_store) {
-        engine::LogLine("store: cannot open a database in " + _options.dataDir.string() +
+        engine::Log(engine::LogLevel::Warning, "store: cannot open a database in " + _options.dataDir.string() +
                         "; playing from memory, progress will not be kept");
         _store = std::make_unique<platform::MemorySettingsStore>();
         _storeInMemory = true;
@@ -83,7 +84,6 @@ void App::OpenStore() {
 }
 
 int App::Run() {
-    platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
     // From here on SIGINT and SIGTERM end the run at the next frame, with what is pending stored.
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -106,7 +106,7 @@ int App::Run() {
             std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
             return 1;
         case platform::DesktopSaveLock::Result::Unavailable:
-            engine::LogLine("no lock on the data folder (" + why + "); the saved game can't be written either");
+            engine::Log(engine::LogLevel::Warning, "no lock on the data folder (" + why + "); the saved game can't be written either");
             break;
     }
     OpenStore();
@@ -175,7 +175,7 @@ bool App::OpenDisplay() {
         _desktopSettingsFile = platform::DesktopSettings::DefaultFile();
         std::string refused;
         _desktopSettings = platform::DesktopSettings::Load(_desktopSettingsFile, &refused);
-        if (!refused.empty()) engine::LogLine("window settings: " + refused);
+        if (!refused.empty()) engine::Log(engine::LogLevel::Warning, "window settings: " + refused);
         auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
         if (_desktopSettings.HasWindowSize()) size = {_desktopSettings.windowWidth, _desktopSettings.windowHeight};
         _display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);
@@ -188,7 +188,7 @@ bool App::OpenDisplay() {
         if (_desktopSettings.fullscreen) _display->SetFullscreen(true);
         engine::Audio::Open();
     }
-    if (!_display) engine::LogLine("no drawing target: running without pictures");
+    if (!_display) engine::Log(engine::LogLevel::Info, "no drawing target: running without pictures");
     return true;
 }
 

@@ -114,7 +114,7 @@ bool AppLoop::StepFrame(double dt) {
     _host.Step(dt);
     if (_host.loop().frameCount() == 1) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _started).count();
-        engine::LogLine("first frame after " + std::to_string(ms) + " ms");
+        engine::Log(engine::LogLevel::Info, "first frame after " + std::to_string(ms) + " ms");
     }
     if (_quitAsked) _over = true;
     return !_over;

@@ -3,7 +3,7 @@
 #include "app/NotificationCommands.h"
 #include "game/services/GamesCatalog.h"
 #include "platform/games/LocalGamesProfile.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 std::unique_ptr<DesktopServices> DesktopServices::Open(const Options& options, const platform::Clock& clock) {
     std::unique_ptr<DesktopServices> made(new DesktopServices());
@@ -12,7 +12,7 @@ std::unique_ptr<DesktopServices> DesktopServices::Open(const Options& options, c
     s._services.device = &s._device;
     if (!options.gamesOff) {
         s._games = std::make_unique<platform::LocalGamesProfile>(
-            platform::GamesProfileFile::Open(options.dataDir, [](const std::string& line) { platform::Log(line); }),
+            platform::GamesProfileFile::Open(options.dataDir, [](const std::string& line) { engine::Log(engine::LogLevel::Info, line); }),
             GameGamesCatalog(), platform::LocalGamesProfile::LocalUserName());
         s._services.games = s._games.get();
     }

@@ -6,7 +6,7 @@
 #include "game/save/SecurityPlayerPrefs.h"
 
 GameSession::GameSession(const Options& options, const Parts& parts) : _store(*parts.store) {
-    SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::LogLine("store: " + line); });
+    SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::Log(engine::LogLevel::Info, "store: " + line); });
     SecurityPlayerPrefs::SetStore(&_store);
     const ScreenInfo screen = ScreenFor(options);
     _host = HostFor(options, *parts.wallClock, screen, parts.services->services());

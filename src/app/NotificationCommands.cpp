@@ -4,7 +4,7 @@
 
 #include "app/PlatformServices.h"
 #include "engine/Log.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace notificationcommands {
 
@@ -12,7 +12,7 @@ std::unique_ptr<platform::LocalNotificationService> OpenService(const Options& o
     if (options.notifications == NotificationChoice::Off) return nullptr;
     auto schedule = platform::NotificationSchedule::Open(options.dataDir);
     if (!schedule) {
-        engine::LogLine("notifications: no schedule in " + options.dataDir.string() + "; playing without reminders");
+        engine::Log(engine::LogLevel::Info, "notifications: no schedule in " + options.dataDir.string() + "; playing without reminders");
         return nullptr;
     }
     return std::make_unique<platform::LocalNotificationService>(std::move(schedule), clock,

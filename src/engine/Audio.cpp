@@ -82,7 +82,7 @@ State& S() {
 void SaySilent(const std::string& why) {
     if (S().silentSaid) return;
     S().silentSaid = true;
-    LogLine("sound off: " + why + "; the game plays silently");
+    engine::Log(engine::LogLevel::Info, "sound off: " + why + "; the game plays silently");
 }
 
 void Record(const AudioClip& clip, bool oneShot, bool loop, float volume) {
@@ -221,7 +221,7 @@ void* AudioClip::Chunk() const {
         _chunk = g_mix->loadWav(SDL_RWFromFile(_path.c_str(), "rb"), 1);
         if (!_chunk) {
             _loadFailed = true;
-            LogLine("sound " + _name + " cannot be loaded: " + Mix_GetError());
+            engine::Log(engine::LogLevel::Warning, "sound " + _name + " cannot be loaded: " + Mix_GetError());
         }
     }
     return _chunk;

@@ -25,7 +25,7 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
                                              bool resizable) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        LogLine(std::string("display: no window can be opened: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: no window can be opened: ") + SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<Display> d(new Display());
@@ -35,24 +35,24 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     d->_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   std::max(1, widthPx), std::max(1, heightPx), flags);
     if (!d->_window) {
-        LogLine(std::string("display: cannot create the window: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot create the window: ") + SDL_GetError());
         return nullptr;
     }
     d->_renderer = SDL_CreateRenderer(d->_window, -1,
                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!d->_renderer) {
-        LogLine(std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        engine::Log(engine::LogLevel::Warning, std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
         d->_renderer = SDL_CreateRenderer(d->_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!d->_renderer) {
-        LogLine(std::string("display: cannot create a renderer: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot create a renderer: ") + SDL_GetError());
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
     d->MakeTarget();
     // A game controller plays too; without one (or without the subsystem) the window still does.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->_controllersStarted = true;
-    else LogLine(std::string("display: no game controllers: ") + SDL_GetError());
+    else engine::Log(engine::LogLevel::Warning, std::string("display: no game controllers: ") + SDL_GetError());
     return d;
 }
 
@@ -64,7 +64,7 @@ bool Display::SetIcon(const std::filesystem::path& picture) {
     if (rw) icon = picture.extension() == ".svg" ? IMG_LoadSizedSVG_RW(rw, kIconPixels, kIconPixels) : IMG_Load_RW(rw, 0);
     if (rw) SDL_RWclose(rw);
     if (!icon) {
-        LogLine("display: no window icon from " + picture.string() + ": " + IMG_GetError());
+        engine::Log(engine::LogLevel::Warning, "display: no window icon from " + picture.string() + ": " + IMG_GetError());
         return false;
     }
     SDL_SetWindowIcon(_window, icon);
@@ -76,7 +76,7 @@ void Display::SetFullscreen(bool fullscreen) {
     if (!_window || fullscreen == _fullscreen) return;
     if (fullscreen) SDL_GetWindowSize(_window, &_windowedSize.w, &_windowedSize.h);
     if (SDL_SetWindowFullscreen(_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-        LogLine(std::string("display: cannot ") + (fullscreen ? "go full screen: " : "leave full screen: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot ") + (fullscreen ? "go full screen: " : "leave full screen: ") + SDL_GetError());
         return;
     }
     _fullscreen = fullscreen;  // the frame follows at the size-changed event
@@ -99,13 +99,13 @@ std::unique_ptr<Display> Display::OpenHeadless(int widthPx, int heightPx) {
     d->_size = {std::max(1, widthPx), std::max(1, heightPx)};
     d->_surface = SDL_CreateRGBSurfaceWithFormat(0, d->_size.w, d->_size.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!d->_surface) {
-        LogLine(std::string("display: cannot make an off-screen surface: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot make an off-screen surface: ") + SDL_GetError());
         return nullptr;
     }
     SDL_FillRect(d->_surface, nullptr, SDL_MapRGBA(d->_surface->format, 0, 0, 0, 255));
     d->_renderer = SDL_CreateSoftwareRenderer(d->_surface);
     if (!d->_renderer) {
-        LogLine(std::string("display: cannot make a software renderer: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot make a software renderer: ") + SDL_GetError());
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
@@ -126,9 +126,9 @@ void Display::OpenController(int deviceIndex) {
     if (!_controllersStarted || !SDL_IsGameController(deviceIndex)) return;
     // SDL keeps the opened controller for the subsystem's life; its presses arrive as events.
     if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex))
-        LogLine(std::string("display: game controller ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+        engine::Log(engine::LogLevel::Info, std::string("display: game controller ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
     else
-        LogLine(std::string("display: cannot open a game controller: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot open a game controller: ") + SDL_GetError());
 }
 
 bool Display::AddPress(const SDL_Event& e, DisplayEvents& out) {
@@ -166,7 +166,7 @@ bool Display::MakeTarget() {
 #endif
     _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _size.w, _size.h);
     if (!_target) {
-        LogLine(std::string("display: no off-screen frame (") + SDL_GetError() +
+        engine::Log(engine::LogLevel::Warning, std::string("display: no off-screen frame (") + SDL_GetError() +
                 "); screenshots only work while a frame is being drawn");
         return false;
     }
@@ -309,7 +309,7 @@ SDL_Surface* Display::CaptureSurface() {
     const int rc = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out->pixels, out->pitch);
     SDL_SetRenderTarget(_renderer, before);
     if (rc != 0) {
-        LogLine(std::string("display: cannot read the frame back: ") + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, std::string("display: cannot read the frame back: ") + SDL_GetError());
         SDL_FreeSurface(out);
         return nullptr;
     }
@@ -340,7 +340,7 @@ bool Display::Screenshot(const std::filesystem::path& path) {
     std::error_code ec;
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     if (!std::filesystem::is_directory(folder, ec)) {
-        LogLine("display: cannot save " + path.string() + ": no folder " + folder.string());
+        engine::Log(engine::LogLevel::Warning, "display: cannot save " + path.string() + ": no folder " + folder.string());
         return false;
     }
     SDL_Surface* s = CaptureSurface();
@@ -349,7 +349,7 @@ bool Display::Screenshot(const std::filesystem::path& path) {
     const bool ok = SDL_LockSurface(s) == 0 &&
                     WritePngFile(path, static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch, error);
     if (s->locked) SDL_UnlockSurface(s);
-    if (!ok) LogLine("display: cannot save " + path.string() + ": " + (error.empty() ? SDL_GetError() : error));
+    if (!ok) engine::Log(engine::LogLevel::Warning, "display: cannot save " + path.string() + ": " + (error.empty() ? SDL_GetError() : error));
     SDL_FreeSurface(s);
     return ok;
 }

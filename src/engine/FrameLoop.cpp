@@ -34,9 +34,9 @@ void FrameLoop::Guard(const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        LogLine(std::string(what) + " failed: " + e.what());
+        engine::Log(engine::LogLevel::Warning, std::string(what) + " failed: " + e.what());
     } catch (...) {
-        LogLine(std::string(what) + " failed");
+        engine::Log(engine::LogLevel::Warning, std::string(what) + " failed");
     }
 }
 

@@ -81,9 +81,9 @@ void Call(const std::function<void()>& handler, const char* what) {
     try {
         copy();
     } catch (const std::exception& ex) {
-        LogLine(std::string("button ") + what + " failed: " + ex.what());
+        engine::Log(engine::LogLevel::Warning, std::string("button ") + what + " failed: " + ex.what());
     } catch (...) {
-        LogLine(std::string("button ") + what + " failed");
+        engine::Log(engine::LogLevel::Warning, std::string("button ") + what + " failed");
     }
 }
 

@@ -4,9 +4,27 @@
 
 namespace engine {
 
-// The platform's debug log: one line per call, to stderr unless a sink is set.
-using LogSink = std::function<void(const std::string&)>;
-void LogLine(const std::string& line);
+// The game's one log, for every layer: the engine, the platform's services, the game (through
+// its Logger) and the front ends. Each line has a level; each front end sets the sink once (the
+// desktop: standard error, and for a window its log file; the browser: the page's console).
+// Without a sink a line goes to standard error. Any thread may log.
+enum class LogLevel {
+    Debug,    // the game's own trace (Logger), in builds with ENABLE_LOG only
+    Info,     // what a part of the game did or found
+    Warning,  // a failure the game plays on through
+    Error,    // something the run cannot do at all
+};
+
+using LogSink = std::function<void(LogLevel level, const std::string& line)>;
+void Log(LogLevel level, const std::string& line);
+// Logs a line only the first time its text is asked for: what a do-nothing service says when
+// it is first used.
+void LogOnce(LogLevel level, const std::string& line);
+// nullptr: standard error again.
 void SetLogSink(LogSink sink);
+// A line as the standard sinks write it: "[vortalux] text", a warning or an error saying so
+// ("[vortalux] warning: text"); LevelPrefix is that saying ("", "warning: ", "error: ").
+std::string FormatLogLine(LogLevel level, const std::string& line);
+const char* LevelPrefix(LogLevel level);
 
 }  // namespace engine

@@ -113,7 +113,7 @@ SDL_Surface* PictureCache::Load(const std::string& svg, int width, int height) {
     std::string why;
     std::FILE* in = OpenSmallFile(file, sizeof(Header) + size_t(height) * (size_t(width) * 4 + MAX_PITCH_PAD), why);
     if (!in) {
-        if (!why.empty()) LogLine("picture cache: " + why);
+        if (!why.empty()) Log(LogLevel::Info, "picture cache: " + why);
         return nullptr;
     }
     SDL_Surface* surface = nullptr;
@@ -260,7 +260,7 @@ Writer& TheWriter() {
 }
 
 void LogWriteFailure() {
-    if (std::string failure = TheWriter().TakeFailure(); !failure.empty()) LogLine(failure);
+    if (std::string failure = TheWriter().TakeFailure(); !failure.empty()) Log(LogLevel::Warning, failure);
 }
 
 }  // namespace

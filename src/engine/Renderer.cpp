@@ -357,7 +357,7 @@ struct Renderer::Impl {
     }
 
     void LogOnce(const std::string& key, const std::string& line) {
-        if (failed.insert(key).second) LogLine(line);
+        if (failed.insert(key).second) engine::Log(engine::LogLevel::Warning, line);
     }
 
     SDL_Texture* MakeTexture(SDL_Surface* s, SDL_BlendMode mode) {
@@ -846,7 +846,7 @@ void Renderer::DrawTree(const Element& root, Vec2 worldSize) {
     try {
         _impl->DrawTree(root, worldSize);
     } catch (const std::exception& ex) {
-        LogLine(std::string("drawing failed: ") + ex.what());
+        engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
     }
 }
 

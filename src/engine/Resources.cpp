@@ -57,7 +57,7 @@ Cache& C() {
 }
 
 void LogOnce(const std::string& key, const std::string& line) {
-    if (C().logged.insert(key).second) LogLine(line);
+    if (C().logged.insert(key).second) Log(LogLevel::Warning, line);
 }
 
 bool IsFile(const fs::path& p) {
@@ -248,7 +248,7 @@ SliceBorder Resources::Slice(const std::string& name) {
             SliceBorder b;
             if (!(fields >> key)) continue;
             if (!(fields >> b.left >> b.right >> b.top >> b.bottom)) {
-                LogLine("slices.txt line " + std::to_string(lineNo) + ": expected name left right top bottom");
+                Log(LogLevel::Info, "slices.txt line " + std::to_string(lineNo) + ": expected name left right top bottom");
                 continue;
             }
             if (key.find('/') == std::string::npos) key = "Images/" + key;

@@ -13,9 +13,9 @@ void Sequence::promise_type::unhandled_exception() {
     try {
         std::rethrow_exception(std::current_exception());
     } catch (const std::exception& e) {
-        LogLine(std::string("sequence ended by an error: ") + e.what());
+        engine::Log(engine::LogLevel::Warning, std::string("sequence ended by an error: ") + e.what());
     } catch (...) {
-        LogLine("sequence ended by an unknown error");
+        engine::Log(engine::LogLevel::Warning, "sequence ended by an unknown error");
     }
 }
 

@@ -191,7 +191,7 @@ struct TextEngine::Impl {
     }
 
     void LogOnce(const std::string& line) {
-        if (logged.insert(line).second) LogLine(line);
+        if (logged.insert(line).second) Log(LogLevel::Warning, line);
     }
 
     // Face index for a path; -1 when the file cannot be read.
@@ -543,7 +543,7 @@ TextEngine& TextEngine::Get() {
 
 TextEngine::TextEngine() : _impl(std::make_unique<Impl>()) {
     if (TTF_Init() != 0) {
-        LogLine(std::string("text: SDL_ttf cannot start: ") + TTF_GetError());
+        Log(LogLevel::Warning, std::string("text: SDL_ttf cannot start: ") + TTF_GetError());
         return;
     }
     _ready = true;

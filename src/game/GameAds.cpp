@@ -8,7 +8,7 @@
 #include "game/Logger.h"
 #include "game/services/GoogleMobileAdsScript.h"
 #include "game/services/VideoAdsScript.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace {
 // Both components live as long as the controller; whichever of its ad steps comes first
@@ -27,7 +27,7 @@ void Game::StartAdService() {
 void Game::OnBannerHeight(float heightPixels) {
     // A height the screen cannot hold says nothing about the banner: the estimate stays.
     if (!(heightPixels > 0) || !(heightPixels <= _screenHeightPixels) || !std::isfinite(heightPixels)) {
-        platform::Log("ads: banner height of " + std::to_string(heightPixels) + " pixels ignored");
+        engine::Log(engine::LogLevel::Info, "ads: banner height of " + std::to_string(heightPixels) + " pixels ignored");
         return;
     }
     const float estimate = BANNER_HEIGHT;
@@ -35,7 +35,7 @@ void Game::OnBannerHeight(float heightPixels) {
     char line[96];
     std::snprintf(line, sizeof line, "ads: BANNER_HEIGHT %.2f (estimate %.2f) from a banner of %.0f pixels",
                   BANNER_HEIGHT, estimate, heightPixels);
-    platform::Log(line);
+    engine::Log(engine::LogLevel::Info, line);
 }
 
 void Game::InitVideoAds() {

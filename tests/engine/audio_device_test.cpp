@@ -12,7 +12,7 @@
 
 TEST(AudioDevice, OpeningLoadsTheMixerAndAClipPlaysThroughIt) {
     std::vector<std::string> log;
-    engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    engine::SetLogSink([&](engine::LogLevel, const std::string& line) { log.push_back(line); });
     setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device without sound hardware
     double now = 0;
     engine::Audio::SetClock([&] { return now; });

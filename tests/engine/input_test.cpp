@@ -223,7 +223,7 @@ TEST_F(Taps, HandlersMayDestroyTheirButtonOrFail) {
     in.PointerUp(*loop.scene().root(), {0, 0});  // the pressed button is gone: nothing happens
 
     std::vector<std::string> log;
-    SetLogSink([&](const std::string& l) { log.push_back(l); });
+    SetLogSink([&](engine::LogLevel, const std::string& l) { log.push_back(l); });
     Element* thrower = ButtonBox("thrower", {0, 0}, {50, 50});
     thrower->button->onClick = [] { throw std::runtime_error("boom"); };
     EXPECT_NO_THROW(TapAt({0, 0}));

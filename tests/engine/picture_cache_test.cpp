@@ -47,7 +47,7 @@ std::vector<uint8_t> Pixels(const SDL_Surface* s) {
 class PictureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::SetLogSink([this](const std::string& line) { log.push_back(line); });
+        engine::SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
         PictureCache::SetFolder(dir.path() / "pictures");
     }
     void TearDown() override {

@@ -67,7 +67,7 @@ protected:
         std::ofstream(images / "slices.txt") << "frame 10 10 10 10\nsolid 10 10 10 10\n";
         fs::create_directory_symlink(fs::path(VORTALUX_RESOURCE_DIR) / "Fonts", dir.path() / "Fonts");
         Resources::SetRoot(dir.path());
-        SetLogSink([this](const std::string& line) { log.push_back(line); });
+        SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
         display = Display::OpenHeadless(kPx, kPx);
         ASSERT_NE(display, nullptr);
         renderer = std::make_unique<Renderer>(*display);

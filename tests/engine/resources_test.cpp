@@ -47,7 +47,7 @@ class ResourceFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         Resources::SetRoot(dir.path());
-        SetLogSink([this](const std::string& line) { log.push_back(line); });
+        SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
     }
     void TearDown() override {
         SetLogSink(nullptr);

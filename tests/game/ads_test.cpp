@@ -15,7 +15,7 @@
 #include "game/services/RewardedAdsScript.h"
 #include "game/services/VideoAdsScript.h"
 #include "platform/clock/Clock.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/store/SettingsStore.h"
 
 using platform::AdError;
@@ -27,8 +27,8 @@ namespace {
 // The services' log, kept for the test to read.
 class LogCapture {
 public:
-    LogCapture() { platform::SetLogSink([this](const std::string& line) { lines.push_back(line); }); }
-    ~LogCapture() { platform::SetLogSink(nullptr); }
+    LogCapture() { engine::SetLogSink([this](engine::LogLevel, const std::string& line) { lines.push_back(line); }); }
+    ~LogCapture() { engine::SetLogSink(nullptr); }
     bool Has(const std::string& text) const {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
     }

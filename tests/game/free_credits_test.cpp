@@ -43,7 +43,7 @@ protected:
             if (hourly) SecurityPlayerPrefs::SetString("hourly", hourly);
             if (daily) SecurityPlayerPrefs::SetString("daily", daily);
         });
-        engine::SetLogSink([this](const std::string& line) {
+        engine::SetLogSink([this](engine::LogLevel, const std::string& line) {
             log.push_back(line);
         });
         ASSERT_TRUE(TapAtPlace("FreeCredit Button"));

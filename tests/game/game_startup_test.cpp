@@ -152,7 +152,7 @@ TEST_F(StartupTest, AnUnreadableGiftTimeIsReplacedInTheStoreSoTheNextStartAgrees
 // key and what it holds: never dropped without a word.
 TEST_F(StartupTest, AStoredNumberThatDoesNotDecodeIsSaidOnceWithItsKey) {
     std::vector<std::string> log;
-    engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    engine::SetLogSink([&](engine::LogLevel, const std::string& line) { log.push_back(line); });
     struct Case {
         const char* key;
         const char* stored;

@@ -38,7 +38,7 @@ protected:
         setenv("LANGUAGE", "de_DE", 1);
         cache = parent.path() / "cache";
         SecurityPlayerPrefs::SetStore(&store);
-        engine::SetLogSink([](const std::string&) {});
+        engine::SetLogSink([](engine::LogLevel, const std::string&) {});
     }
     void TearDown() override {
         host.reset();
@@ -243,11 +243,11 @@ TEST_F(Promotion, ACachedPictureThatIsNoRegularFileOrTooLargeIsSaidAndDownloaded
         fs::create_directories(cache);
         c.make(cache / "Promo.PNG");
         std::vector<std::string> log;
-        engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+        engine::SetLogSink([&](engine::LogLevel, const std::string& line) { log.push_back(line); });
         const int before = server.pictureRequests;
         StartGame(0);
         Fetch();
-        engine::SetLogSink([](const std::string&) {});
+        engine::SetLogSink([](engine::LogLevel, const std::string&) {});
         EXPECT_EQ(server.pictureRequests, before + 1);
         EXPECT_TRUE(fs::is_regular_file(cache / "Promo.PNG"));
         EXPECT_EQ(ReadFile(cache / "Promo.PNG").substr(1, 3), "PNG");
@@ -266,7 +266,7 @@ TEST_F(Promotion, TheServersTextReachesTheLogEscapedAndCut) {
     const std::string link = "\x1b]0;owned\x07" + std::string(60000, 'x');
     Answer(server.Picture("Promo.PNG"), link);
     std::vector<std::string> log;
-    engine::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    engine::SetLogSink([&](engine::LogLevel, const std::string& line) { log.push_back(line); });
     StartGame(0);
     Fetch();
     ASSERT_TRUE(engine::Input::Tap(*host->root(), "BannerDownload"));

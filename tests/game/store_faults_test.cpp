@@ -35,7 +35,7 @@
 #include "game/services/GamesCatalog.h"
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/games/LocalGamesProfile.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/notifications/LocalNotificationService.h"
 #include "platform/store/SqliteSettingsStore.h"
 
@@ -101,25 +101,20 @@ void Account(const std::string& line, Ledger& ledger) {
 class LogCapture {
 public:
     LogCapture(std::vector<std::string>& lines, Ledger& ledger) {
-        auto sink = [&lines, &ledger](const std::string& line) {
+        engine::SetLogSink([&lines, &ledger](engine::LogLevel, const std::string& line) {
             lines.push_back(line);
             Account(line, ledger);
-        };
-        engine::SetLogSink(sink);
-        platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
-        SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::LogLine("store: " + line); });
+        });
+        SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::Log(engine::LogLevel::Info, "store: " + line); });
     }
-    ~LogCapture() {
-        platform::SetLogSink(nullptr);
-        engine::SetLogSink(nullptr);
-    }
+    ~LogCapture() { engine::SetLogSink(nullptr); }
 };
 
 // The desktop game as the program wires it, on the files of one data folder.
 class DesktopGame {
 public:
     DesktopGame(const fs::path& dir, uint64_t seed, bool firstStart) : _clock(*platform::ParseIsoUtc(START_TIME)) {
-        auto log = [](const std::string& line) { engine::LogLine("store: " + line); };
+        auto log = [](const std::string& line) { engine::Log(engine::LogLevel::Info, "store: " + line); };
         _sqlite = platform::SqliteSettingsStore::Open(dir, log).release();
         memoryOnly = _sqlite == nullptr;
         if (_sqlite) _store.reset(_sqlite);
@@ -129,7 +124,7 @@ public:
         if (firstStart) SecurityPlayerPrefs::SetInt("PlayCount", START_PLAY_COUNT);
 
         _profile = std::make_unique<platform::LocalGamesProfile>(
-            platform::GamesProfileFile::Open(dir, [](const std::string& line) { platform::Log(line); }),
+            platform::GamesProfileFile::Open(dir, [](const std::string& line) { engine::Log(engine::LogLevel::Info, line); }),
             GameGamesCatalog(), "Player");
         if (auto schedule = platform::NotificationSchedule::Open(dir)) {
             _reminders = std::make_unique<platform::LocalNotificationService>(

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/http/CurlHttpClient.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 using namespace std::chrono_literals;
 using platform::CurlHttpClient;
@@ -78,7 +78,7 @@ Response Get(CurlHttpClient& http, const std::string& url, size_t maxBytes) {
 }  // namespace
 
 TEST(CurlHttpClient, AnswersAndRefusalsComeBackAtDeliver) {
-    platform::SetLogSink([](const std::string&) {});
+    engine::SetLogSink([](engine::LogLevel, const std::string&) {});
     LoopbackServer server;
     CurlHttpClient http;
     struct Case {
@@ -109,7 +109,7 @@ TEST(CurlHttpClient, AnswersAndRefusalsComeBackAtDeliver) {
         }
     }
     EXPECT_EQ(http.Pending(), 0u);
-    platform::SetLogSink(nullptr);
+    engine::SetLogSink(nullptr);
 }
 
 TEST(CurlHttpClient, EndingWithARequestUnderWayNeitherWaitsForItNorAnswersIt) {
@@ -127,11 +127,11 @@ TEST(CurlHttpClient, EndingWithARequestUnderWayNeitherWaitsForItNorAnswersIt) {
 }
 
 TEST(CurlHttpClient, TheTotalTimeOutEndsASlowAnswer) {
-    platform::SetLogSink([](const std::string&) {});
+    engine::SetLogSink([](engine::LogLevel, const std::string&) {});
     LoopbackServer server;
     CurlHttpClient http(CurlHttpClient::Limits{1000, 150, 5});
     const Response r = Get(http, server.Url("/slow"), 1024);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
-    platform::SetLogSink(nullptr);
+    engine::SetLogSink(nullptr);
 }

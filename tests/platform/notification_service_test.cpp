@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "engine/Input.h"
 #include "platform/clock/Clock.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/notifications/LocalNotificationService.h"
 #include "platform/notifications/NotificationSettings.h"
 #include "platform/store/EntriesItem.h"
@@ -47,8 +47,8 @@ Service::Notification Reminder(const char* title, const char* localIso) {
 
 class DesktopNotifications : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetLogSink([this](const std::string& line) { log.push_back(line); }); }
-    void TearDown() override { platform::SetLogSink(nullptr); }
+    void SetUp() override { engine::SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); }); }
+    void TearDown() override { engine::SetLogSink(nullptr); }
 
     // A service on the data folder, on a clock 1 hour ahead of UTC, whose desktop records
     // what it shows.

@@ -18,7 +18,7 @@
 
 #include "TestSupport.h"
 #include "platform/games/GamesProfileFile.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/notifications/NotificationSchedule.h"
 #include "platform/store/SqliteSettingsStore.h"
 
@@ -62,9 +62,9 @@ platform::NotificationSchedule::Entry Reminder() {
 class LogInto {
 public:
     explicit LogInto(Log& log) {
-        platform::SetLogSink([&log](const std::string& line) { log.push_back(line); });
+        engine::SetLogSink([&log](engine::LogLevel, const std::string& line) { log.push_back(line); });
     }
-    ~LogInto() { platform::SetLogSink(nullptr); }
+    ~LogInto() { engine::SetLogSink(nullptr); }
 };
 
 const std::vector<GameFile>& GameFiles() {

@@ -18,7 +18,7 @@
 #include "engine/Input.h"
 #include "platform/ads/TestAdNetwork.h"
 #include "platform/store/ItemStorage.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 using platform::AdError;
 using platform::AdService;
@@ -463,7 +463,7 @@ TEST_F(TestAdNetworkTest, InitialisationReportsTheNetworksTwoMediationAdapters) 
 TEST_F(TestAdNetworkTest, AConsentFileThatIsNoRegularFileOrTooLargeIsAbsentAndBadLinesAreSaid) {
     namespace fs = std::filesystem;
     std::vector<std::string> log;
-    platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    engine::SetLogSink([&](engine::LogLevel, const std::string& line) { log.push_back(line); });
     const fs::path file = dir.path() / TestAdNetwork::CONSENT_FILE;
     // What was moved aside from the consent file.
     auto aside = [&] {
@@ -530,7 +530,7 @@ TEST_F(TestAdNetworkTest, AConsentFileThatIsNoRegularFileOrTooLargeIsAbsentAndBa
     const auto moved = aside();
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(testsupport::ReadFile(moved[0]), damaged);
-    platform::SetLogSink(nullptr);
+    engine::SetLogSink(nullptr);
 }
 
 // The browser's consent item, damaged, is copied aside before the answer replaces it; while
@@ -560,7 +560,7 @@ TEST_F(TestAdNetworkTest, ADamagedConsentItemIsCopiedAsideBeforeTheAnswerIsWritt
 // and read back as the network's own line: not said, not moved aside at the next start.
 TEST_F(TestAdNetworkTest, AnAnswerKeptWithThePrivacyOptionsUnknownReadsBackAsOurs) {
     std::vector<std::string> log;
-    platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+    engine::SetLogSink([&](engine::LogLevel, const std::string& line) { log.push_back(line); });
     GatherConsent(Open("privacy=unknown"));
     ASSERT_TRUE(Tap("Consent Button"));
     Frames(2);
@@ -573,5 +573,5 @@ TEST_F(TestAdNetworkTest, AnAnswerKeptWithThePrivacyOptionsUnknownReadsBackAsOur
     EXPECT_EQ(ConsentFile(), "consent=given\nprivacy=unknown\n");
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
-    platform::SetLogSink(nullptr);
+    engine::SetLogSink(nullptr);
 }

@@ -17,7 +17,7 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "platform/device/WebPageLife.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/store/WebItemStorage.h"
 #include "platform/store/WebSaveLock.h"
 
@@ -103,14 +103,18 @@ void OnAnimationFrame(void*) {
             EM_ASM({ if (Module.onGameEnded) Module.onGameEnded(); });
         }
     } catch (const std::exception& e) {
-        engine::LogLine(std::string("frame: ") + e.what());
+        engine::Log(engine::LogLevel::Info, std::string("frame: ") + e.what());
     }
 }
 
 }  // namespace
 
 int main() {
-    platform::SetLogSink([](const std::string& line) { engine::LogLine(line); });
+    // The page's console: warnings and errors as its warnings, the rest as its plain lines.
+    engine::SetLogSink([](engine::LogLevel level, const std::string& line) {
+        const bool warning = level == engine::LogLevel::Warning || level == engine::LogLevel::Error;
+        std::fprintf(warning ? stderr : stdout, "%s\n", engine::FormatLogLine(level, line).c_str());
+    });
     g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
     const std::optional<std::vector<std::string>> args = PageArguments();
     if (!args) {

@@ -20,7 +20,7 @@ std::unique_ptr<WebServices> WebServices::Open(const Options& options, const pla
     s.OpenAds(options);
     // The ad consent outlives the page, as the save does.
     if (s._adNetwork) s._adNetwork->KeepConsentIn(s._storage);
-    auto log = [](const std::string& line) { engine::LogLine(line); };
+    auto log = [](const std::string& line) { engine::Log(engine::LogLevel::Info, line); };
     s._store = std::make_unique<platform::ItemSettingsStore>(s._storage, log);
     if (!options.gamesOff) {
         s._games = std::make_unique<platform::LocalGamesProfile>(platform::GamesProfileFile::InItem(s._storage, log),

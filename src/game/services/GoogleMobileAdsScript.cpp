@@ -1,7 +1,7 @@
 #include "game/services/GoogleMobileAdsScript.h"
 
 #include "game/services/AdIds.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 using platform::AdError;
 using platform::AdService;
@@ -12,7 +12,7 @@ constexpr const char* CONSENT_MESSAGE_VERSION = "v1.0.0";
 // The video ad network's adapter's consent metadata entry.
 constexpr const char* VIDEO_CONSENT_KEY = "privacy.consent";
 
-void LogError(const std::string& what, const AdError& error) { platform::Log(what + error.message); }
+void LogError(const std::string& what, const AdError& error) { engine::Log(engine::LogLevel::Warning, what + error.message); }
 }  // namespace
 
 GoogleMobileAdsScript::GoogleMobileAdsScript(AdService& ads)
@@ -56,9 +56,9 @@ void GoogleMobileAdsScript::InitializeAdMob() {
         _ads.SetRequestConfiguration(configuration);
         for (const auto& [className, status] : statuses) {
             if (status.initializationState == AdService::AdapterStatus::State::NotReady)
-                platform::Log("Adapter: " + className + " not ready.");
+                engine::Log(engine::LogLevel::Info, "Adapter: " + className + " not ready.");
             else
-                platform::Log("Adapter: " + className + " is initialized.");
+                engine::Log(engine::LogLevel::Info, "Adapter: " + className + " is initialized.");
         }
         _ads.SetMediationCcpaConsent(true);
         _ads.SetMediationGdprConsent(true, CONSENT_MESSAGE_VERSION);
@@ -152,6 +152,6 @@ bool GoogleMobileAdsScript::IsPrivacyOptionRequired() const {
 
 void GoogleMobileAdsScript::ShowPrivacyOptionsForm() {
     _ads.ShowPrivacyOptionsForm([](const std::optional<AdError>& error) {
-        if (error) platform::Log("Error showing privacy options form with error: " + error->message);
+        if (error) engine::Log(engine::LogLevel::Warning, "Error showing privacy options form with error: " + error->message);
     });
 }

@@ -1,6 +1,6 @@
 #include "platform/ads/AdService.h"
 #include "platform/ads/VideoAdService.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace platform {
 namespace {
@@ -10,22 +10,22 @@ const AdError kNoAdService{0, "no ad service in this run"};
 }  // namespace
 
 void NullAdService::UpdateConsentInfo(const ConsentRequestParameters&, AdErrorHandler done) {
-    LogOnce(kNoAds);
+    engine::LogOnce(engine::LogLevel::Info, kNoAds);
     if (done) done(kNoAdService);
 }
 void NullAdService::LoadAndShowConsentFormIfRequired(AdErrorHandler dismissed) {
     if (dismissed) dismissed(kNoAdService);
 }
 void NullAdService::ShowPrivacyOptionsForm(AdErrorHandler dismissed) {
-    LogOnce(kNoAds);
+    engine::LogOnce(engine::LogLevel::Info, kNoAds);
     if (dismissed) dismissed(kNoAdService);
 }
 void NullAdService::Initialize(std::function<void(const AdapterStatusMap&)> done) {
-    LogOnce(kNoAds);
+    engine::LogOnce(engine::LogLevel::Info, kNoAds);
     if (done) done({});
 }
 std::shared_ptr<BannerView> NullAdService::CreateBanner(const std::string&, AdSize, AdPosition) {
-    LogOnce(kNoAds);
+    engine::LogOnce(engine::LogLevel::Info, kNoAds);
     return nullptr;
 }
 void NullAdService::LoadInterstitial(const std::string&,
@@ -38,7 +38,7 @@ void NullAdService::LoadRewarded(const std::string&,
 }
 
 void NullVideoAdService::Initialize(const std::string&, bool, InitializationListener listener) {
-    LogOnce(kNoVideo);
+    engine::LogOnce(engine::LogLevel::Info, kNoVideo);
     if (listener.onFailed) listener.onFailed(0, "no video ad service in this run");
 }
 void NullVideoAdService::Load(const std::string& placement, LoadListener listener) {

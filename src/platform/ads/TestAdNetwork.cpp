@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/OutsideText.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/store/SmallSettings.h"
 
 namespace platform {
@@ -291,7 +291,7 @@ public:
     }
 
     std::shared_ptr<BannerView> CreateBanner(const std::string& adUnitId, AdSize size, AdPosition) override {
-        if (adUnitId.empty()) platform::Log("test ads: a banner without an ad unit id never loads");
+        if (adUnitId.empty()) engine::Log(engine::LogLevel::Warning, "test ads: a banner without an ad unit id never loads");
         const float heightPixels = std::round(float(size.heightDp) * _n.DpiOrDefault() / 160.0f);
         return std::make_shared<TestBanner>(_n.weak_from_this(), adUnitId.empty() ? 0 : heightPixels);
     }
@@ -630,9 +630,9 @@ void TestAdNetwork::KeepConsentIn(ItemStorage& storage) {
 void TestAdNetwork::LoadConsent() {
     if (!_consentKept) return;
     const SmallSettings::Loaded loaded = _consentKept->Load();
-    if (!loaded.unread.empty()) platform::Log("test ads: " + loaded.unread + "; the consent is asked again");
+    if (!loaded.unread.empty()) engine::Log(engine::LogLevel::Warning, "test ads: " + loaded.unread + "; the consent is asked again");
     for (const auto& [number, line] : loaded.otherLines)
-        platform::Log("test ads: line " + std::to_string(number) + " of " + _consentKept->Name() + ", " +
+        engine::Log(engine::LogLevel::Warning, "test ads: line " + std::to_string(number) + " of " + _consentKept->Name() + ", " +
                       engine::QuotedOutsideText(line) + ", is none of " + _consentKept->KnownLines() + "; ignored");
     if (auto it = loaded.values.find(CONSENT_KEY); it != loaded.values.end()) consentGiven = it->second == "given";
     if (auto it = loaded.values.find(PRIVACY_KEY); it != loaded.values.end()) privacyStatus = PrivacyFrom(it->second);
@@ -644,16 +644,16 @@ void TestAdNetwork::SaveConsent() {
     if (consentGiven) values[CONSENT_KEY] = *consentGiven ? "given" : "refused";
     const SmallSettings::Saved saved = _consentKept->Save(values);
     if (!saved.putAside.empty())
-        platform::Log("test ads: " + _consentKept->Where() + " held what is no consent answer; kept aside as " +
+        engine::Log(engine::LogLevel::Warning, "test ads: " + _consentKept->Where() + " held what is no consent answer; kept aside as " +
                       saved.putAside + " before the answer is written");
     if (saved.kept) {
-        if (_consentUnsaved) platform::Log("test ads: the consent answer is kept in " + _consentKept->Where() + " now");
+        if (_consentUnsaved) engine::Log(engine::LogLevel::Info, "test ads: the consent answer is kept in " + _consentKept->Where() + " now");
         _consentUnsaved = false;
         return;
     }
     // Tried again every second, as the saved game is, and said once.
     if (!_consentUnsaved)
-        platform::Log("test ads: could not keep the consent answer in " + _consentKept->Where() + ": " + saved.why +
+        engine::Log(engine::LogLevel::Warning, "test ads: could not keep the consent answer in " + _consentKept->Where() + ": " + saved.why +
                       "; trying again");
     _consentUnsaved = true;
     _consentRetryAt = _now + CONSENT_RETRY_SECONDS;

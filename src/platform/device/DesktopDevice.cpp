@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/notifications/NotificationSettings.h"
 
 extern char** environ;
@@ -66,15 +66,15 @@ bool DesktopDevice::OpenURL(const std::string& url) {
     const auto kind = platform::KindOfAddress(url);
     if (kind == platform::AddressKind::Store) {
         // A store address: the phone's store app opens it; the desktop has none.
-        platform::Log("device: store address " + url + " has no store to open it on the desktop");
+        engine::Log(engine::LogLevel::Info, "device: store address " + url + " has no store to open it on the desktop");
         return false;
     }
     if (kind != platform::AddressKind::Web) {
-        platform::Log("device: not opening " + url + " (only http and https addresses open on the desktop)");
+        engine::Log(engine::LogLevel::Info, "device: not opening " + url + " (only http and https addresses open on the desktop)");
         return false;
     }
     if (SDL_OpenURL(url.c_str()) != 0) {
-        platform::Log("device: could not open " + url + ": " + SDL_GetError());
+        engine::Log(engine::LogLevel::Warning, "device: could not open " + url + ": " + SDL_GetError());
         return false;
     }
     return true;
@@ -90,7 +90,7 @@ void DesktopDevice::OpenNotificationSettings() {
         const auto program = NotificationSettingsProgram();
         if (program.empty() || !OnPath(program[0])) return false;
         if (Launch(program)) return true;
-        platform::Log("device: could not start " + program[0]);
+        engine::Log(engine::LogLevel::Warning, "device: could not start " + program[0]);
         return false;
     });
 }

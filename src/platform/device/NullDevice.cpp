@@ -1,5 +1,5 @@
 #include "platform/device/Device.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 #include <cctype>
 
@@ -16,10 +16,10 @@ AddressKind KindOfAddress(const std::string& url) {
 }
 
 bool NullDevice::OpenURL(const std::string& url) {
-    Log("device: cannot open " + url + " in this run");
+    engine::Log(engine::LogLevel::Warning, "device: cannot open " + url + " in this run");
     return false;
 }
 
-void NullDevice::OpenNotificationSettings() { LogOnce("device: no notification settings in this run"); }
+void NullDevice::OpenNotificationSettings() { engine::LogOnce(engine::LogLevel::Info, "device: no notification settings in this run"); }
 
 }  // namespace platform

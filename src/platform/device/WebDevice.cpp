@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/notifications/NotificationSettings.h"
 
 // A new tab that can't reach back into the game's page; 0 when the browser blocked it.
@@ -37,15 +37,15 @@ namespace platform {
 bool WebDevice::OpenURL(const std::string& url) {
     switch (KindOfAddress(url)) {
         case AddressKind::Store:
-            Log("device: store address " + url + " has no store to open it in the browser");
+            engine::Log(engine::LogLevel::Info, "device: store address " + url + " has no store to open it in the browser");
             return false;
         case AddressKind::Other:
-            Log("device: not opening " + url + " (only http and https addresses open in the browser)");
+            engine::Log(engine::LogLevel::Info, "device: not opening " + url + " (only http and https addresses open in the browser)");
             return false;
         case AddressKind::Web: break;
     }
     if (!vortalux_open_tab(url.c_str())) {
-        Log("device: the browser did not open " + url);
+        engine::Log(engine::LogLevel::Warning, "device: the browser did not open " + url);
         return false;
     }
     return true;

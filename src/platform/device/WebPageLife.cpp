@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vortalux_page_life(int hidden) {
     try {
         if (Handler()) Handler()(hidden != 0);
     } catch (...) {
-        platform::Log("page: the app could not follow the page's visibility");
+        engine::Log(engine::LogLevel::Warning, "page: the app could not follow the page's visibility");
     }
 }
 

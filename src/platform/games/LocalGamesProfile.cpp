@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/games/GamesScreens.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ public:
 LocalGamesProfile::LocalGamesProfile(std::unique_ptr<GamesProfileFile> file, GamesCatalog catalog,
                                      std::string playerName)
     : _file(std::move(file)), _catalog(std::move(catalog)), _localUser(std::move(playerName)) {
-    if (!_file) _file = GamesProfileFile::InMemory([](const std::string& line) { Log(line); });
+    if (!_file) _file = GamesProfileFile::InMemory([](const std::string& line) { engine::Log(engine::LogLevel::Info, line); });
 }
 
 LocalGamesProfile::~LocalGamesProfile() {
@@ -93,9 +93,9 @@ void LocalGamesProfile::DeliverPending() {
         try {
             handler();
         } catch (const std::exception& e) {
-            Log(std::string("games profile: a completion handler failed: ") + e.what());
+            engine::Log(engine::LogLevel::Warning, std::string("games profile: a completion handler failed: ") + e.what());
         } catch (...) {
-            Log("games profile: a completion handler failed");
+            engine::Log(engine::LogLevel::Warning, "games profile: a completion handler failed");
         }
     }
 }
@@ -129,7 +129,7 @@ void LocalGamesProfile::ManuallyAuthenticate(SignInDone done) {
         return;
     }
     if (!Showing(_layer)) {
-        Log("games profile: nowhere to show the sign-in dialog");
+        engine::Log(engine::LogLevel::Warning, "games profile: nowhere to show the sign-in dialog");
         if (done) Later([done = std::move(done)] { done(SignInStatus::InternalError); });
         return;
     }
@@ -161,7 +161,7 @@ void LocalGamesProfile::FinishSignIn(SignInStatus status) {
 void LocalGamesProfile::ReportScore(int64_t score, const std::string& leaderboardId, ReportDone done) {
     if (!_signedIn || score < 0) return Answer(std::move(done), false);
     if (leaderboardId != _catalog.leaderboard.id) {
-        LogOnce("games profile: no leaderboard \"" + leaderboardId + "\"");
+        engine::LogOnce(engine::LogLevel::Info, "games profile: no leaderboard \"" + leaderboardId + "\"");
         return Answer(std::move(done), false);
     }
     const auto best = _file->BestScore(leaderboardId);
@@ -172,7 +172,7 @@ void LocalGamesProfile::ReportScore(int64_t score, const std::string& leaderboar
 void LocalGamesProfile::ReportProgress(const std::string& achievementId, double progress, ReportDone done) {
     if (!_signedIn || !std::isfinite(progress) || progress < 0) return Answer(std::move(done), false);
     if (!_catalog.FindAchievement(achievementId)) {
-        LogOnce("games profile: no achievement \"" + achievementId + "\"");
+        engine::LogOnce(engine::LogLevel::Info, "games profile: no achievement \"" + achievementId + "\"");
         return Answer(std::move(done), false);
     }
     // An achievement without steps is locked below 100 and unlocked from 100 on.
@@ -199,11 +199,11 @@ void LocalGamesProfile::CloseScreen() {
 
 void LocalGamesProfile::ShowLeaderboardUI(const std::string& leaderboardId) {
     if (!Showing(_layer) || !_signedIn) {
-        Log(std::string("games profile: leaderboard not shown (") + (Showing(_layer) ? "signed out" : "nowhere to draw") + ")");
+        engine::Log(engine::LogLevel::Warning, std::string("games profile: leaderboard not shown (") + (Showing(_layer) ? "signed out" : "nowhere to draw") + ")");
         return;
     }
     if (leaderboardId != _catalog.leaderboard.id) {
-        LogOnce("games profile: no leaderboard \"" + leaderboardId + "\"");
+        engine::LogOnce(engine::LogLevel::Info, "games profile: no leaderboard \"" + leaderboardId + "\"");
         return;
     }
     if (Showing(_screen) && _screenName == screens::LEADERBOARD) return;
@@ -217,7 +217,7 @@ void LocalGamesProfile::ShowLeaderboardUI(const std::string& leaderboardId) {
 
 void LocalGamesProfile::ShowAchievementsUI() {
     if (!Showing(_layer) || !_signedIn) {
-        Log(std::string("games profile: achievements not shown (") + (Showing(_layer) ? "signed out" : "nowhere to draw") + ")");
+        engine::Log(engine::LogLevel::Warning, std::string("games profile: achievements not shown (") + (Showing(_layer) ? "signed out" : "nowhere to draw") + ")");
         return;
     }
     if (Showing(_screen) && _screenName == screens::ACHIEVEMENTS) return;

@@ -1,5 +1,5 @@
 #include "platform/games/GamesService.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace platform {
 namespace {
@@ -7,11 +7,11 @@ constexpr const char* kNoGames = "games service: none in this run";
 }
 
 void NullGamesService::Authenticate(SignInDone done) {
-    LogOnce(kNoGames);
+    engine::LogOnce(engine::LogLevel::Info, kNoGames);
     if (done) done(SignInStatus::InternalError);
 }
 void NullGamesService::ManuallyAuthenticate(SignInDone done) {
-    LogOnce(kNoGames);
+    engine::LogOnce(engine::LogLevel::Info, kNoGames);
     if (done) done(SignInStatus::InternalError);
 }
 void NullGamesService::ReportScore(int64_t, const std::string&, ReportDone done) {
@@ -20,7 +20,7 @@ void NullGamesService::ReportScore(int64_t, const std::string&, ReportDone done)
 void NullGamesService::ReportProgress(const std::string&, double, ReportDone done) {
     if (done) done(false);
 }
-void NullGamesService::ShowLeaderboardUI(const std::string&) { LogOnce(kNoGames); }
-void NullGamesService::ShowAchievementsUI() { LogOnce(kNoGames); }
+void NullGamesService::ShowLeaderboardUI(const std::string&) { engine::LogOnce(engine::LogLevel::Info, kNoGames); }
+void NullGamesService::ShowAchievementsUI() { engine::LogOnce(engine::LogLevel::Info, kNoGames); }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "engine/OutsideText.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "engine/RuntimeLibrary.h"
 
 namespace platform {
@@ -106,7 +106,7 @@ void CurlHttpClient::Deliver() {
         finished.swap(_finished);
     }
     for (Job& job : finished) {
-        if (!job.response.ok) Log("http: GET " + engine::OutsideText(job.url) + " failed: " + engine::OutsideText(job.response.error));
+        if (!job.response.ok) engine::Log(engine::LogLevel::Warning, "http: GET " + engine::OutsideText(job.url) + " failed: " + engine::OutsideText(job.response.error));
         if (job.done) job.done(job.response);
     }
 }

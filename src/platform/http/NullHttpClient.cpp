@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace platform {
 
@@ -19,7 +19,7 @@ std::string UrlScheme(const std::string& url) {
 }
 
 void NullHttpClient::Get(const std::string& url, size_t, Done done) {
-    LogOnce("http: no network client in this run");
+    engine::LogOnce(engine::LogLevel::Info, "http: no network client in this run");
     auto previous = std::move(_pending);
     _pending = [previous, url, done] {
         if (previous) previous();

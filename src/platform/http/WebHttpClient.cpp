@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 // The transfers live in Module.vortaluxHttp.jobs by id: state 0 while running, 1 when done.
 EM_JS(int, vortalux_http_start, (const char* urlText, double maxBytes, double connectMs, double totalMs,
@@ -177,7 +177,7 @@ void WebHttpClient::Deliver() {
     }
     // Callbacks last: one may ask for another transfer.
     for (auto& [job, response] : finished) {
-        if (!response.ok) Log("http: GET " + job.url + " failed: " + response.error);
+        if (!response.ok) engine::Log(engine::LogLevel::Warning, "http: GET " + job.url + " failed: " + response.error);
         if (job.done) job.done(response);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "engine/Resources.h"
 #include "engine/Json.h"
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace platform {
 
@@ -97,7 +97,7 @@ NotificationService::Permission LocalNotificationService::PermissionStatus() con
 void LocalNotificationService::ShowDialog() {
     if (_dialog) return;
     if (!_layer) {
-        LogOnce("notifications: no screen to ask for the permission on");
+        engine::LogOnce(engine::LogLevel::Warning, "notifications: no screen to ask for the permission on");
         return;
     }
     const engine::Color dark{0.13f, 0.13f, 0.16f, 1};
@@ -129,7 +129,7 @@ void LocalNotificationService::Answer(bool allowed) {
     _answer = allowed;
     _schedule->SetSetting(kPermissionKey, allowed ? "allowed" : "denied");
     if (allowed) _notifier.AskSystemPermission();
-    Log(std::string("notifications: the player ") + (allowed ? "allowed" : "did not allow") + " notifications");
+    engine::Log(engine::LogLevel::Info, std::string("notifications: the player ") + (allowed ? "allowed" : "did not allow") + " notifications");
     if (_dialog) _dialog->Destroy();
     _dialog.Reset();
 }
@@ -151,14 +151,14 @@ std::vector<NotificationSchedule::Entry> LocalNotificationService::DeliverDue() 
         entry.status = Status::Delivered;
         const std::string what = "notification " + std::to_string(entry.id) + " \"" + entry.notification.title + "\"";
         if (_answer != true) {
-            Log("notifications: " + what + " is due but not shown: notifications are not allowed");
+            engine::Log(engine::LogLevel::Warning, "notifications: " + what + " is due but not shown: notifications are not allowed");
         } else {
             std::string why;
             const bool shown = _show ? _show(entry, why)
                                      : _notifier.Show(entry.id, entry.notification.title, entry.notification.text,
                                                       IconPath(entry.notification), why);
             if (!shown)
-                Log("notifications: " + what + " delivered but not shown (" + why + ")");
+                engine::Log(engine::LogLevel::Warning, "notifications: " + what + " delivered but not shown (" + why + ")");
         }
         delivered.push_back(std::move(entry));
     }

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/store/CheckedSqliteFile.h"
 #include "platform/store/SqliteFile.h"
 
@@ -41,7 +41,7 @@ public:
         if (auto it = _prepared.find(sql); it != _prepared.end()) return it->second;
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v3(_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-            Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+            engine::Log(engine::LogLevel::Warning, std::string("notifications: ") + sqlite3_errmsg(_db));
             sqlite3_finalize(s);
             return nullptr;
         }
@@ -82,13 +82,13 @@ public:
     bool Row() {
         if (!_s) return false;
         const int rc = sqlite3_step(_s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) engine::Log(engine::LogLevel::Warning, std::string("notifications: ") + sqlite3_errmsg(_db));
         return rc == SQLITE_ROW;
     }
     bool Done() {
         if (!_s) return false;
         const int rc = sqlite3_step(_s);
-        if (rc != SQLITE_DONE) Log(std::string("notifications: ") + sqlite3_errmsg(_db));
+        if (rc != SQLITE_DONE) engine::Log(engine::LogLevel::Warning, std::string("notifications: ") + sqlite3_errmsg(_db));
         return rc == SQLITE_DONE;
     }
     std::string Text(int c) const {
@@ -138,7 +138,7 @@ public:
         }
         _statements.Clear();
         if (std::string why; !sqlitefile::FoldLog(_db, why))
-            Log("notifications: could not fold the log into " + _path.string() + " at closing (" + why +
+            engine::Log(engine::LogLevel::Warning, "notifications: could not fold the log into " + _path.string() + " at closing (" + why +
                 "); it stays beside the file and is folded in at the next start");
     }
     SqliteNotificationSchedule(const SqliteNotificationSchedule&) = delete;
@@ -212,7 +212,7 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::Open(const fs::path&
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     const fs::path path = dataDir / FILE_NAME;
-    auto say = [](const std::string& line) { Log("notifications: " + line); };
+    auto say = [](const std::string& line) { engine::Log(engine::LogLevel::Info, "notifications: " + line); };
     sqlitefile::Opened opened =
         sqlitefile::OpenRecovering(path, ScheduleLayout(), NothingToLoad, {"schedule", "an empty schedule", say, nullptr});
     if (opened.status != sqlitefile::OpenStatus::Ok) {
@@ -229,7 +229,7 @@ void SqliteNotificationSchedule::BeginChanges() {
     // change does), so no change inside can find the file taken by another writer.
     char* error = nullptr;
     if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, &error) != SQLITE_OK)
-        Log(std::string("notifications: the changes are written one by one: ") + (error ? error : "?"));
+        engine::Log(engine::LogLevel::Warning, std::string("notifications: the changes are written one by one: ") + (error ? error : "?"));
     sqlite3_free(error);
 }
 
@@ -238,7 +238,7 @@ bool SqliteNotificationSchedule::EndChanges() {
     if (sqlite3_get_autocommit(_db)) return true;  // no transaction began: each change was written
     char* error = nullptr;
     if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, &error) == SQLITE_OK) return true;
-    Log(std::string("notifications: the changes could not be written: ") + (error ? error : "?"));
+    engine::Log(engine::LogLevel::Warning, std::string("notifications: the changes could not be written: ") + (error ? error : "?"));
     sqlite3_free(error);
     sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 #include "platform/notifications/NotificationSchedule.h"
 #include "platform/store/EntriesItem.h"
 #include "platform/store/ItemStorage.h"
@@ -183,8 +183,8 @@ bool ItemNotificationSchedule::Load(const entriesitem::Entries& entries) {
 bool ItemNotificationSchedule::Persist() {
     std::string why = "the schedule is kept in memory for this run";
     const bool stored = _storage && _storage->Set(ITEM, entriesitem::Encode(kKind, ToEntries()), why) == ItemStorage::Result::Ok;
-    if (!stored && !_failing) Log("notifications: could not store the schedule (" + why + "); it is kept in memory");
-    if (stored && _failing) Log("notifications: the schedule is stored again");
+    if (!stored && !_failing) engine::Log(engine::LogLevel::Warning, "notifications: could not store the schedule (" + why + "); it is kept in memory");
+    if (stored && _failing) engine::Log(engine::LogLevel::Info, "notifications: the schedule is stored again");
     _failing = !stored;
     return stored;
 }
@@ -194,7 +194,7 @@ bool ItemNotificationSchedule::Persist() {
 std::unique_ptr<NotificationSchedule> NotificationSchedule::InItem(ItemStorage& storage) {
     const auto read = storage.Get(ITEM);
     if (read.result != ItemStorage::Result::Ok) {
-        Log("notifications: the browser's storage can't be read (" + read.why + "); the schedule is kept in memory");
+        engine::Log(engine::LogLevel::Warning, "notifications: the browser's storage can't be read (" + read.why + "); the schedule is kept in memory");
         return std::make_unique<ItemNotificationSchedule>(nullptr);
     }
     auto schedule = std::make_unique<ItemNotificationSchedule>(&storage);
@@ -204,13 +204,13 @@ std::unique_ptr<NotificationSchedule> NotificationSchedule::InItem(ItemStorage& 
     if (decoded.whole && ours) return schedule;
     std::string movedTo, why;
     if (!MoveItemAside(storage, ITEM, movedTo, why)) {
-        Log(std::string("notifications: ") + ITEM + " is damaged and could not be moved aside (" + why +
+        engine::Log(engine::LogLevel::Warning, std::string("notifications: ") + ITEM + " is damaged and could not be moved aside (" + why +
             "); the schedule is kept in memory");
         auto memory = std::make_unique<ItemNotificationSchedule>(nullptr);
         memory->Load(decoded.entries);
         return memory;
     }
-    Log(std::string("notifications: ") + ITEM + " is damaged (" + (decoded.whole ? "entries that are not the schedule's" : decoded.why) +
+    engine::Log(engine::LogLevel::Warning, std::string("notifications: ") + ITEM + " is damaged (" + (decoded.whole ? "entries that are not the schedule's" : decoded.why) +
         "); moved aside to " + movedTo + "; keeping what could still be read of it");
     return schedule;
 }

@@ -1,6 +1,6 @@
 #include "platform/notifications/NotificationSettings.h"
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 namespace platform {
 
@@ -15,7 +15,7 @@ bool OpenNotificationSettings(NotificationService* service, const std::function<
         service->AskPermissionAgain();
         return true;
     }
-    Log("device: this desktop has no notification settings for the game");
+    engine::Log(engine::LogLevel::Info, "device: this desktop has no notification settings for the game");
     return false;
 }
 

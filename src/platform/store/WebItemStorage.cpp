@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 // The browser side: extern "C" functions at file scope, as EM_JS makes them. Their state is
 // Module.vortaluxItems:

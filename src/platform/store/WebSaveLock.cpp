@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/log/Log.h"
+#include "engine/Log.h"
 
 // 0 pending, 1 held, 2 refused, 3 held without Web Locks to ask. The lock's promise never
 // settles while the tab lives: the browser releases it when the tab closes or crashes.
@@ -49,7 +49,7 @@ WebSaveLock::State WebSaveLock::Current() {
         case 1: return State::Held;
         case 2: return State::Refused;
         case 3:
-            LogOnce("save lock: this browser can't lock the saved game (no Web Locks here); a second tab is not refused");
+            engine::LogOnce(engine::LogLevel::Warning, "save lock: this browser can't lock the saved game (no Web Locks here); a second tab is not refused");
             return State::Held;
         default: return State::Pending;
     }
