@@ -521,6 +521,25 @@ const cases = {
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
   },
 
+  // The browser's pictures of docs/ drawn again by this site (bench/web.mjs shots), byte for
+  // byte as they are kept.
+  async "docs-pictures"({ site }) {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), "vortalux-shots-"));
+    try {
+      execFileSync("node", ["bench/web.mjs", "shots", site.root, out], { stdio: ["ignore", "ignore", "pipe"] });
+      const kept = fs.readdirSync("docs").filter((n) => n.startsWith("web-") && n.endsWith(".png"));
+      expect(kept.length > 0, "docs/ keeps pictures of the browser build");
+      for (const name of kept) {
+        const drawn = path.join(out, name);
+        expect(fs.existsSync(drawn), `docs/${name} is drawn by bench/web.mjs shots`);
+        if (fs.existsSync(drawn)) expect(fs.readFileSync(drawn).equals(fs.readFileSync(path.join("docs", name))),
+                                         `docs/${name}: drawn as it is kept`);
+      }
+    } finally {
+      fs.rmSync(out, { recursive: true, force: true });
+    }
+  },
+
   // A slow disk: while the storage's writes do not complete, a paid spin's reels spin on and
   // nothing is settled; once they complete, the reels land and the spin is settled.
   async "slow-storage"({ browser, site }) {
