@@ -521,6 +521,25 @@ const cases = {
     expect(again && again.startsWith("VORTALUX save 1 ") && again !== torn, "the game stores again after a damaged save");
   },
 
+  // A browser without IndexedDB: the game keeps its progress in localStorage, and the page
+  // says so; a reload finds it there.
+  async "no-indexeddb"({ browser, site }) {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => { Object.defineProperty(window, "indexedDB", { value: undefined }); });
+    await openGame(browser, site.url, { seed: "31", now: START, notifications: "denied", ads: "off" }, page);
+    expectEqual(await page.evaluate(() => vortalux.storageKind()), "localStorage", "the game plays on localStorage");
+    const note = await page.evaluate(() => { const n = document.getElementById("storage-note"); return n && n.textContent; });
+    expect(!!note && note.includes("local storage"), `the page says where progress is kept (${JSON.stringify(note)})`);
+    await game.step(page, 30);
+    await paidSpin(page, "a spin on localStorage");
+    const item = await page.evaluate((name) => localStorage.getItem(name), SAVE_ITEM);
+    expect(item && item.startsWith("VORTALUX save 1 "), "the save is a localStorage item");
+    expect(await stepUntilSettled(page, 0) > 0, "the spin is settled");
+    const before = ledger(await game.store(page));
+    await restart(page);
+    expectEqual(ledger(await game.store(page)), before, "a reload finds the progress there");
+  },
+
   // The browser's pictures of docs/ drawn again by this site (bench/web.mjs shots), byte for
   // byte as they are kept.
   async "docs-pictures"({ site }) {
