@@ -1,7 +1,6 @@
 #include "platform/store/ItemStorage.h"
 
-#include <chrono>
-#include <ctime>
+#include "platform/store/AsideName.h"
 
 namespace platform {
 
@@ -9,32 +8,23 @@ namespace {
 
 constexpr const char* kBlocked = "storage blocked";
 
-std::string UtcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    const size_t n = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return std::string(text, n);
-}
-
 }  // namespace
 
 bool MoveItemAside(ItemStorage& storage, const std::string& item, std::string& movedTo, std::string& why) {
-    const std::string base = item + ".damaged-" + UtcStamp();
-    std::string name = base;
-    for (int n = 2;; ++n) {
-        const auto read = storage.Get(name);
+    // An unreadable storage: every name counts as taken, and nothing is copied.
+    bool unreadable = false;
+    const std::string name = AsideName(item, "damaged", [&](const std::string& candidate) {
+        const auto read = storage.Get(candidate);
         if (read.result != ItemStorage::Result::Ok) {
-            why = read.why;  // an unreadable storage: every name counts as taken
-            return false;
+            why = read.why;
+            unreadable = true;
         }
-        if (!read.text) break;
-        if (n > 1000) {
-            why = "no free name beside it";
-            return false;
-        }
-        name = base + "-" + std::to_string(n);
+        return unreadable || read.text.has_value();
+    });
+    if (unreadable) return false;
+    if (name.empty()) {
+        why = "no free name beside it";
+        return false;
     }
     if (storage.Copy(item, name, why) != ItemStorage::Result::Ok) return false;
     movedTo = name;
