@@ -120,11 +120,11 @@ void Game::SendNotifications() {
     // Every reminder in one write of the schedule: one sync, not one a reminder.
     Service::Changes together(*_services.notifications);
     const auto now = _clock.UtcNow();
-    if (hourly > now)
-        SendNotification(1, int64_t(duration_cast<seconds>(hourly - now).count()),
+    if (_gifts.hourly > now)
+        SendNotification(1, int64_t(duration_cast<seconds>(_gifts.hourly - now).count()),
                          "★⏰Time to pick your Hourly Free Credits🎁!", "Play 💎VORTALUX!");
-    if (daily > now)
-        SendNotification(2, int64_t(duration_cast<seconds>(daily - now).count()),
+    if (_gifts.daily > now)
+        SendNotification(2, int64_t(duration_cast<seconds>(_gifts.daily - now).count()),
                          "★⏰Daily Free Credits🎁 are ready!", "Play 💎VORTALUX!");
     for (const Reminder& r : RETURN_REMINDERS) SendNotification(r.id, r.delaySecond, r.title, r.message);
     for (const Holiday& h : YEARLY_HOLIDAYS) SendNotification(h.id, std::string(h.date), h.title, h.message);
