@@ -133,14 +133,15 @@ void Game::SendNotifications() {
 
 namespace {
 
-// Steps 1 and 2 of scheduling: the status before, and a shown notification taken off.
+// Before a notification is scheduled: its status, and a shown one taken off, so that it can
+// be sent again.
 Service::Status Prepare(Service& service, int id) {
     const Service::Status status = service.CheckScheduledNotificationStatus(id);
     if (status == Service::Status::Delivered) service.CancelNotification(id);
     return status;
 }
 
-// Steps 4 and 5: the notification built and sent, or the waiting one updated.
+// The notification built and sent, or, while it still waits, updated in place.
 void Post(Service& service, int id, Service::Status status, Service::LocalTime fireTime, const std::string& title,
           const std::string& message) {
     Service::Notification n;
