@@ -35,8 +35,9 @@ struct GiftRule;
 
 // The game controller: plays the slot machine (a Machine, game/machine/) with its screens,
 // sound and services, and runs the start-up. Its work is split by subsystem over several files
-// (GameState.cpp, GameSpin.cpp, …). What it holds is read through the accessors below; it is
-// changed only by the game's own operations (and the machine's, for a test's set-up).
+// (GameState.cpp, GameSpin.cpp, …). What it holds is read through the accessors below and
+// changed by its operations; a test sets up a state with the machine's own setters or the few
+// below that are named for it.
 class Game {
 public:
     // ---- constants -------------------------------------------------------------------
@@ -118,7 +119,8 @@ public:
     // A rewarded video was watched to the end since the free-credits popup opened.
     bool EarnedVideoReward() const { return isGetReward; }
     bool IsBannerShown() const { return isBanner; }
-    // Whether the start found the credit in the store, and a spin under way lost with its record.
+    // For the save notice: whether the start found the credit in the store (a damaged save may
+    // have lost it), and whether a spin under way when the game stopped was lost with its record.
     struct StartFindings {
         bool creditRead = false;
         bool unfinishedSpinLost = false;
