@@ -53,7 +53,7 @@ struct DrawnGame {
 void BM_MainScreenFrameWithReelsSpinning(benchmark::State& state) {
     engine::Audio::OpenSilent("benchmark");
     DrawnGame game;
-    for (auto* reel : game.host->game()._reels) reel->SpinReel(0);  // free-running: no stop is set
+    for (auto* reel : game.host->game().mainScreen()._reels) reel->SpinReel(0);  // free-running: no stop is set
     for (int i = 0; i < 120; ++i) game.Frame();  // up to full speed, pictures rasterised once
     for (auto _ : state) game.Frame();
     state.counters["peak_MB"] = PeakMegabytes();

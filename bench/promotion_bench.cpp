@@ -95,15 +95,16 @@ void BM_LongestFrameWhileTheLargestPromotionPictureArrives(benchmark::State& sta
         auto display = engine::Display::OpenHeadless(640, 1136);
         engine::Renderer renderer(*display);
         {
-            GameHost host(1, kStart, ScreenInfo{}, std::chrono::seconds(0), services);
+            GameSettings settings;
+            settings.cachePath = cache;
+            GameHost host(1, kStart, ScreenInfo{}, std::chrono::seconds(0), services, settings);
             host.Start();
-            host.game().temporaryCachePath = cache;
             auto frame = [&] {
                 host.Step();
                 renderer.Draw(*host.root(), host.metrics().WIN_SIZE);
             };
-            for (auto* reel : host.game()._reels) reel->SpinReel(0);  // turning until told to stop
-            for (int i = 0; i < 120; ++i) frame();                   // at full speed, pictures drawn once
+            for (auto* reel : host.game().mainScreen()._reels) reel->SpinReel(0);  // turning until told to stop
+            for (int i = 0; i < 120; ++i) frame();  // at full speed, pictures drawn once
             host.game().Run(host.game().WWWBannerImage("https://promo.example.com/big.png", "https://store.example.com/"));
             const auto begun = std::chrono::steady_clock::now();
             double slowest = 0;

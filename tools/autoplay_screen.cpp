@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
         host.Start();
         host.game().ToggleAutoplay();
         // Into the fourth spin, while the reels run.
-        for (long frame = 0; frame < 60 * 60 && host.game().autoplay->spins() < 4; ++frame) host.Step();
+        for (long frame = 0; frame < 60 * 60 && host.game().autoplay()->spins() < 4; ++frame) host.Step();
         host.StepSeconds(0.5);
         renderer.Draw(*host.root(), host.metrics().WIN_SIZE);
-        const bool on = host.game().autoplay->IsOn();
+        const bool on = host.game().autoplay()->IsOn();
         if (on && display->Screenshot(argv[1])) {
             std::printf("wrote %s\n", argv[1]);
             status = 0;

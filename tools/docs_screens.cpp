@@ -74,7 +74,7 @@ bool FreeGames(const std::string& out) {
         if (!s.RunUntil([&] { return s.host->root()->Find("Start Button") != nullptr; }, 12)) continue;
         bool ok = s.Shot(out + "/free-award.png");
         ok = s.Tap("Start Button") && ok;
-        s.RunUntil([&] { return s.game().machine().freeLeft() <= 9 && s.game().isSpinning; }, 60);
+        s.RunUntil([&] { return s.game().machine().freeLeft() <= 9 && s.game().IsSpinning(); }, 60);
         s.host->StepSeconds(1.0);
         ok = s.Shot(out + "/free-caption.png") && ok;
         const bool ended = s.RunUntil(

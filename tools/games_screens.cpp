@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             tap("Start Button");
             tap("Close Button");
             tap("Spin Button");
-            for (int frame = 0; frame < 60 * 20 && host.game().isSpinning; ++frame) host.Step();
+            for (int frame = 0; frame < 60 * 20 && host.game().IsSpinning(); ++frame) host.Step();
             host.StepSeconds(0.5);
         }
         host.game().OnLeaderBoard();

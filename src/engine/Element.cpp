@@ -31,14 +31,6 @@ void Element::AddChild(const ElementPtr& child) {
     _children.push_back(keep);
 }
 
-void Element::SetParent(Element* parent) {
-    if (parent) {
-        parent->AddChild(Self());
-    } else {
-        DetachFromParent();
-    }
-}
-
 void Element::SetSiblingIndex(size_t index) {
     if (!_parent) return;
     auto& siblings = _parent->_children;

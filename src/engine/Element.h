@@ -113,7 +113,6 @@ public:
 
     // Attaches child (removing it from its former parent), keeping its local values.
     void AddChild(const ElementPtr& child);
-    void SetParent(Element* parent);
     void SetSiblingIndex(size_t index);
 
     // Looks up a descendant by name, depth-first; nullptr when absent.
@@ -178,7 +177,6 @@ class Scene {
 public:
     Scene();
     Element* root() const { return _root.get(); }
-    const ElementPtr& rootPtr() const { return _root; }
     // Called by the frame loop at the end of each frame.
     void FlushDestroyed();
     static Scene* Current();

@@ -91,6 +91,5 @@ bool Parse(std::string_view text, T& out) {
 std::string ShortestText(float value) { return Shortest(value, 9); }
 std::string ShortestText(double value) { return Shortest(value, 17); }
 bool ParseText(std::string_view text, float& out) { return Parse(text, out); }
-bool ParseText(std::string_view text, double& out) { return Parse(text, out); }
 
 }  // namespace engine

@@ -14,6 +14,5 @@ std::string ShortestText(double value);
 // The whole text must be the number: an optional '-', digits with an optional point and
 // exponent (or "inf"/"nan"); no white space, no '+', nothing out of range.
 bool ParseText(std::string_view text, float& out);
-bool ParseText(std::string_view text, double& out);
 
 }  // namespace engine

@@ -13,7 +13,6 @@ FrameLoop* g_currentLoop = nullptr;
 
 FrameLoop::FrameLoop() { MakeCurrent(); }
 
-FrameLoop* FrameLoop::Current() { return g_currentLoop; }
 double FrameLoop::Time() { return g_currentLoop ? g_currentLoop->_time : 0.0; }
 
 FrameLoop::~FrameLoop() {
@@ -49,7 +48,6 @@ void FrameLoop::CollectComponents(Element* e,
 
 void FrameLoop::Step(double dt) {
     MakeCurrent();
-    _dt = dt;
     ++_frames;
     if (onInput) Guard("input", onInput);
 
@@ -69,7 +67,6 @@ void FrameLoop::Step(double dt) {
     _accumulator += dt;
     while (_accumulator + 1e-9 >= kFixedStep) {
         _accumulator -= kFixedStep;
-        ++_fixedSteps;
         for (auto& p : comps)
             if (alive(p)) Guard("fixed update", [&] { p.second->FixedUpdate(float(kFixedStep)); });
     }

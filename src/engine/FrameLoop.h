@@ -25,9 +25,7 @@ public:
     // Runs one frame of dt seconds.
     void Step(double dt);
     double time() const { return _time; }
-    double deltaTime() const { return _dt; }
     long frameCount() const { return _frames; }
-    long fixedStepCount() const { return _fixedSteps; }
 
     // Hooks, each optional. Exceptions from hooks are logged, never escape.
     std::function<void()> onInput;
@@ -36,7 +34,6 @@ public:
 
     // Makes this loop's scene and scheduler the current ones (for Destroy and Wait).
     void MakeCurrent();
-    static FrameLoop* Current();
     // The running game time in seconds of the current loop (0 without one).
     static double Time();
 
@@ -48,10 +45,8 @@ private:
     Scene _scene;
     Scheduler _scheduler;
     double _time = 0.0;
-    double _dt = 0.0;
     double _accumulator = 0.0;
     long _frames = 0;
-    long _fixedSteps = 0;
 };
 
 }  // namespace engine

@@ -852,6 +852,4 @@ void Renderer::DrawTree(const Element& root, Vec2 worldSize) {
 
 const RenderStats& Renderer::stats() const { return _impl->stats; }
 
-void Renderer::ClearCaches() { _impl->Clear(); }
-
 }  // namespace engine

@@ -68,8 +68,6 @@ public:
     // Off: every bitmap is blended whole by SDL, the reference the pixels are compared with.
     bool drawByCells = true;
     const RenderStats& stats() const;
-    // Drops every cached texture.
-    void ClearCaches();
 
 private:
     struct Impl;

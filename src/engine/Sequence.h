@@ -63,7 +63,6 @@ public:
     // Resumes every sequence whose wait is over. Called once per frame.
     void Tick(double now);
     double Now() const { return _now; }
-    void SetNow(double now) { _now = now; }
     size_t RunningCount() const { return _running.size() + _starting.size(); }
     void Clear();
 

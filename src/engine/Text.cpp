@@ -149,12 +149,6 @@ std::vector<TextSpan> ParseRichText(std::string_view text, float baseSize, Color
     return spans;
 }
 
-std::string StripRichText(std::string_view text) {
-    std::string out;
-    for (const auto& s : ParseRichText(text, 1, Color::White())) out += s.text;
-    return out;
-}
-
 // ---------------------------------------------------------------------------------
 // Fonts and layout
 
@@ -571,11 +565,6 @@ Vec2 TextEngine::Measure(const Label& label, float pixelsPerUnit) {
     _impl->Trim();
     const auto layout = _impl->Build(label, pixelsPerUnit, _impl->Fit(label, pixelsPerUnit));
     return {float(layout.width) / pixelsPerUnit, float(layout.height) / pixelsPerUnit};
-}
-
-void TextEngine::ClearFonts() {
-    _impl->Clear();
-    _impl->provided.clear();
 }
 
 }  // namespace engine

@@ -25,8 +25,6 @@ struct TextSpan {
 // <color=#rrggbb>, <color=#rrggbbaa>, <color=name>…</color>, <b>…</b>, <i>…</i>.
 // Anything else that looks like a tag is shown as it is written.
 std::vector<TextSpan> ParseRichText(std::string_view text, float baseSize, Color baseColor);
-// The text as it is shown: the understood tags taken out.
-std::string StripRichText(std::string_view text);
 
 // A label's text drawn into a bitmap.
 struct TextImage {
@@ -59,8 +57,6 @@ public:
     int FittedSize(const Label& label, float pixelsPerUnit);
     // Width and height of the laid-out text, in design units.
     Vec2 Measure(const Label& label, float pixelsPerUnit);
-    // Closes every open font (they are opened again on demand).
-    void ClearFonts();
     bool Ready() const { return _ready; }
 
 private:

@@ -162,7 +162,5 @@ Texture::Whole Texture::whole() const {
 std::string Texture::Whole::EncodeToPNG() const { return EncodedPng(_surface.get()); }
 std::string Texture::Whole::EncodeToJPG(int quality) const { return EncodedJpg(_surface.get(), quality); }
 
-std::string Texture::EncodeToPNG() const { return whole().EncodeToPNG(); }
-std::string Texture::EncodeToJPG(int quality) const { return whole().EncodeToJPG(quality); }
 
 }  // namespace engine

@@ -52,10 +52,6 @@ public:
     };
     Whole whole() const;
 
-    // The same as whole()'s.
-    std::string EncodeToPNG() const;
-    std::string EncodeToJPG(int quality = 75) const;
-
 private:
     struct Data;
     std::shared_ptr<const Data> _data;

@@ -57,7 +57,7 @@ void Autoplay::Begin() {
     _on = true;
     _spins = 0;
     _wait = PAUSE_SECONDS;  // the first press comes at once
-    _wasSpinning = _game.isSpinning;
+    _wasSpinning = _game.IsSpinning();
     _lastStop = Stop::None;
     if (auto* label = _label.Get()) label->SetActive(true);
     Logger::Log("autoplay on", "Autoplay");
@@ -87,7 +87,8 @@ Autoplay::Cover Autoplay::Covering() const {
 }
 
 void Autoplay::Press(const char* button) {
-    auto* root = _game.gameView ? _game.gameView->parent() : nullptr;
+    engine::Element* view = _game.views().gameView.Get();
+    auto* root = view ? view->parent() : nullptr;
     if (!root) return;
     _pressing = true;
     engine::Input::Tap(*root, button);
@@ -116,7 +117,7 @@ void Autoplay::Update(float dt) {
     _swallowClick = false;
 
     // A spin under way is left alone; its end is when the stopping rules are looked at.
-    if (_game.isSpinning) {
+    if (_game.IsSpinning()) {
         _wasSpinning = true;
         _wait = 0;
         return;
@@ -151,21 +152,21 @@ void Autoplay::Update(float dt) {
         return;
     }
     Press(names::SPIN_BUTTON);
-    if (_game.isSpinning) ++_spins;
+    if (_game.IsSpinning()) ++_spins;
 }
 
 // ---- the controller's side --------------------------------------------------------------
 
 void Game::AddAutoplay() {
-    auto* spin = buttons[0].Get();
+    auto* spin = _screen.buttons[0].Get();
     auto* machine = spin ? spin->parent() : nullptr;
     if (!machine) return;
     auto label = UI::CreateLabel("Autoplay Label", BOLD_FONT, "AUTO", 22, engine::Color{1, 0.9f, 0.1f, 1}, {110, 26});
     label->label->outline = engine::Outline{engine::Color{0, 0, 0, 0.9f}};
     UI::Attach(label, spin, {0, 33});
-    autoplay = machine->AddComponent<Autoplay>(*this, spin, label.get());
+    _autoplay = machine->AddComponent<Autoplay>(*this, spin, label.get());
 }
 
 void Game::ToggleAutoplay() {
-    if (autoplay) autoplay->Toggle();
+    if (_autoplay) _autoplay->Toggle();
 }

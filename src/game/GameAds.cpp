@@ -10,17 +10,15 @@
 #include "game/services/VideoAdsScript.h"
 #include "engine/Log.h"
 
-namespace {
 // Both components live as long as the controller; whichever of its ad steps comes first
 // makes them.
-void MakeAdComponents(Game& game, const GameServices& services) {
-    if (!game._adMob) game._adMob = std::make_shared<GoogleMobileAdsScript>(*services.ads);
-    if (!game._videoAds) game._videoAds = std::make_shared<VideoAdsScript>(*services.videoAds);
+void Game::MakeAdComponents() {
+    if (!_adMob) _adMob = std::make_shared<GoogleMobileAdsScript>(*_services.ads);
+    if (!_videoAds) _videoAds = std::make_shared<VideoAdsScript>(*_services.videoAds);
 }
-}  // namespace
 
 void Game::StartAdService() {
-    MakeAdComponents(*this, _services);
+    MakeAdComponents();
     _adMob->InitAds([this](float heightPixels) { OnBannerHeight(heightPixels); });
 }
 
@@ -30,21 +28,21 @@ void Game::OnBannerHeight(float heightPixels) {
         engine::Log(engine::LogLevel::Info, "ads: banner height of " + std::to_string(heightPixels) + " pixels ignored");
         return;
     }
-    const float estimate = BANNER_HEIGHT;
-    BANNER_HEIGHT = WIN_SIZE.y * heightPixels / _screenHeightPixels;
+    const float estimate = _metrics.BANNER_HEIGHT;
+    _metrics.BANNER_HEIGHT = _metrics.WIN_SIZE.y * heightPixels / _screenHeightPixels;
     char line[96];
     std::snprintf(line, sizeof line, "ads: BANNER_HEIGHT %.2f (estimate %.2f) from a banner of %.0f pixels",
-                  BANNER_HEIGHT, estimate, heightPixels);
+                  _metrics.BANNER_HEIGHT, estimate, heightPixels);
     engine::Log(engine::LogLevel::Info, line);
 }
 
 void Game::InitVideoAds() {
-    MakeAdComponents(*this, _services);
+    MakeAdComponents();
     _videoAds->InitializeAds([this] { _videoAds->LoadAd(); });
 }
 
 void Game::ShowInterstitial(std::function<void()> callback) {
-    MakeAdComponents(*this, _services);
+    MakeAdComponents();
     if (_adMob->IsInterstitialLoaded()) {
         _adMob->ShowInterstitial(std::move(callback));
     } else if (_videoAds->IsLoaded()) {
@@ -57,6 +55,6 @@ void Game::ShowInterstitial(std::function<void()> callback) {
 bool Game::IsPrivacyOptionRequired() const { return _adMob && _adMob->IsPrivacyOptionRequired(); }
 
 void Game::ShowPrivacyOptionsForm() {
-    MakeAdComponents(*this, _services);
+    MakeAdComponents();
     _adMob->ShowPrivacyOptionsForm();
 }

@@ -12,11 +12,11 @@ bool Showing(const engine::Element& e) { return e.activeSelf() && !e.IsDestroyed
 
 std::vector<engine::Element*> Game::OpenCovers() const {
     std::vector<engine::Element*> covers;
-    engine::Element* view = gameView.Get();
+    engine::Element* view = _views.gameView.Get();
     if (!view) return covers;
     // Where the machine is pressed: a cover is what would take a tap there.
-    const auto* spin = buttons[0].Get();
-    const engine::Vec2 place = spin ? spin->WorldPosition() : SAFE_POSITION;
+    const auto* spin = _screen.buttons[0].Get();
+    const engine::Vec2 place = spin ? spin->WorldPosition() : _metrics.SAFE_POSITION;
     // The free-games popups stand on the game's view, beside the machine, as "AlertBG".
     for (const auto& child : view->children())
         if (Showing(*child) && child->name() == names::POPUP_OVERLAY) covers.push_back(child.get());
@@ -27,7 +27,7 @@ std::vector<engine::Element*> Game::OpenCovers() const {
     if (auto* root = view->parent())
         for (const auto& child : root->children())
             if (child->name() == names::SERVICE_VIEW) layer = child.get();
-    for (engine::Element* above : {freeView.Get(), coverView.Get(), layer}) {
+    for (engine::Element* above : {_views.freeView.Get(), _views.coverView.Get(), layer}) {
         if (!above || !Showing(*above)) continue;
         for (const auto& child : above->children())
             if (Showing(*child) && engine::Input::HitTest(*child, place)) covers.push_back(child.get());

@@ -11,6 +11,8 @@ Game::Game(uint64_t seed, const platform::Clock& clock, engine::FrameLoop* loop,
       _loop(loop) {
     if (settings.crossService) CROSS_URL = CrossUrlFor(*settings.crossService);
     temporaryCachePath = settings.cachePath;
+    if (settings.reviewWebUrl) _reviewWebUrl = *settings.reviewWebUrl;
+    if (settings.developerWebUrl) _developerWebUrl = *settings.developerWebUrl;
     _reminderRandom.Jump();
     achievementID = {GPGSIds::achievement_triple_diamond, GPGSIds::achievement_any_diamond,
                      GPGSIds::achievement_red_seven,      GPGSIds::achievement_purple_seven,
@@ -20,6 +22,10 @@ Game::Game(uint64_t seed, const platform::Clock& clock, engine::FrameLoop* loop,
 }
 
 Game::~Game() = default;
+
+void Game::ObserveStartup(std::function<void(const std::string& step)> observer) {
+    _startupObserver = std::move(observer);
+}
 
 // The cross-promotion request's address, a build setting: the creation of the game needs it
 // and nothing else of the promotion.

@@ -17,17 +17,17 @@ void BringToFront(engine::Element* e) {
 }  // namespace
 
 engine::Sequence Game::ShowLightEffect(int stage) {
-    for (auto* lamp : _lights) lamp->enabled = false;
+    for (auto* lamp : _screen._lights) lamp->enabled = false;
     if (!isRunningEffect) co_return;
     const int p = stage % 42;
-    auto light = [this](int column, int row) { _lights[size_t(3 * column + row)]->enabled = true; };
-    if (!_lights.empty()) {
+    auto light = [this](int column, int row) { _screen._lights[size_t(3 * column + row)]->enabled = true; };
+    if (!_screen._lights.empty()) {
         if (p < 12) {
             const int s = stage % 3;
             for (int c = 0; c < 4; ++c) light(c, 2 - s);
         } else if (p < 24) {
             if (stage % 2 == 0)
-                for (auto* lamp : _lights) lamp->enabled = true;
+                for (auto* lamp : _screen._lights) lamp->enabled = true;
         } else {
             const int k = stage % 6;
             const int h = std::min(k, 6 - k);
@@ -43,24 +43,24 @@ engine::Sequence Game::ShowCoins(engine::ElementRef view, int total, int stage) 
     if (!isRunningEffect || stage >= total) co_return;
     if (auto* v = view.Get()) {
         auto coin = engine::Element::Create("Coin");
-        coin->AddComponent<Coin>(_machine.random())->Drop(v, WIN_SIZE.y / 2, WIN_SIZE.x);
+        coin->AddComponent<Coin>(_machine.random())->Drop(v, _metrics.WIN_SIZE.y / 2, _metrics.WIN_SIZE.x);
     }
     co_await engine::Wait(0.05);
     Run(ShowCoins(view, total, stage + 1));
 }
 
 engine::Sequence Game::HighlightPayline(int lines) {
-    const int count = std::min(lines, int(_paylines.size()));
-    for (size_t i = 0; i < _paylines.size(); ++i) {
+    const int count = std::min(lines, int(_screen._paylines.size()));
+    for (size_t i = 0; i < _screen._paylines.size(); ++i) {
         if (int(i) < count) {
-            _paylines[i]->color = kBright;
-            BringToFront(_paylineElements[i].Get());
+            _screen._paylines[i]->color = kBright;
+            BringToFront(_screen._paylineElements[i].Get());
         } else {
-            _paylines[i]->color = kDim;
+            _screen._paylines[i]->color = kDim;
         }
     }
     co_await engine::Wait(1.0);
-    for (int i = 0; i < count; ++i) _paylines[size_t(i)]->color = kDim;
+    for (int i = 0; i < count; ++i) _screen._paylines[size_t(i)]->color = kDim;
 }
 
 engine::Sequence Game::RunPaylineEffect(int line, int passedWithoutWin) {
@@ -79,13 +79,13 @@ engine::Sequence Game::RunPaylineEffect(int line, int passedWithoutWin) {
         Run(RunPaylineEffect((line + 1) % lines, passedWithoutWin + 1));
         co_return;
     }
-    engine::Image* image = size_t(line) < _paylines.size() ? _paylines[size_t(line)] : nullptr;
+    engine::Image* image = size_t(line) < _screen._paylines.size() ? _screen._paylines[size_t(line)] : nullptr;
     if (image) {
         image->color = kBright;
-        BringToFront(_paylineElements[size_t(line)].Get());
+        BringToFront(_screen._paylineElements[size_t(line)].Get());
     }
-    for (size_t r = 0; r < _reels.size(); ++r)
-        if (marks[r] > 0) _reels[r]->RunEffect(Machine::PAYLINE[size_t(line)][r] - 1, 1);
+    for (size_t r = 0; r < _screen._reels.size(); ++r)
+        if (marks[r] > 0) _screen._reels[r]->RunEffect(Machine::PAYLINE[size_t(line)][r] - 1, 1);
     co_await engine::Wait(0.5);
     if (image) image->color = kDim;
     Run(RunPaylineEffect((line + 1) % _machine.linesPlayed(), 0));

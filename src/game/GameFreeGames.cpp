@@ -20,11 +20,11 @@ engine::Sequence Game::StartFreeGames(int free_new) {
     if (_machine.freeLeft() == 0) {
         // The series is over: the summary.
         isFreeGamesPending = true;
-        PlaySound(freegamesSound, 0);
+        PlaySound(_sounds.freegamesSound, 0);
         co_await engine::Wait(1.0);
         isFreeGamesPending = false;
         ShowFreeAlert(_machine.freeLeft());  // 0: the summary
-        for (auto& b : buttons)
+        for (auto& b : _screen.buttons)
             if (auto* e = b.Get()) e->SetActive(true);
         if (auto* caption = freegamesObject.Get()) caption->Destroy();
         freegamesObject.Reset();
@@ -35,8 +35,9 @@ engine::Sequence Game::StartFreeGames(int free_new) {
     }
     if (free_new > 0) {
         isFreeGamesPending = true;
-        PlaySound(freegamesSound, 0);
-        for (size_t r = 0; r < _reels.size(); ++r) _reels[r]->RunEffect(_machine.scatterPosition()[r] - 1, 5);
+        PlaySound(_sounds.freegamesSound, 0);
+        const std::vector<Reel*>& reels = _screen._reels;
+        for (size_t r = 0; r < reels.size(); ++r) reels[r]->RunEffect(_machine.scatterPosition()[r] - 1, 5);
         co_await engine::Wait(1.0);
         isFreeGamesPending = false;
         ShowFreeAlert(free_new);  // "ScatterCount" was stored with the award, at the settlement
@@ -44,7 +45,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         co_return;
     }
     if (free_new == -1) {
-        PlaySound(freegamesSound, 0);
+        PlaySound(_sounds.freegamesSound, 0);
         ShowFreeAlert(-1);
         KeepScreenAwake(true);
         co_return;
@@ -52,12 +53,12 @@ engine::Sequence Game::StartFreeGames(int free_new) {
     // The next free game.
     isFreeGamesPending = true;
     if (!freegamesObject) {
-        for (auto& b : buttons)
+        for (auto& b : _screen.buttons)
             if (auto* e = b.Get()) e->SetActive(false);
-        if (auto* view = gameView.Get()) {
+        if (auto* view = _views.gameView.Get()) {
             auto caption = engine::Element::Create("");
-            UI::Attach(caption, view, {SAFE_POSITION.x, SAFE_POSITION.y - 405});
-            UI::Attach(UI::CreateLabel("", COMMON_FONT, "", 50, Color{1, 0, 1, 1}, {WIN_SIZE.x, 140},
+            UI::Attach(caption, view, {_metrics.SAFE_POSITION.x, _metrics.SAFE_POSITION.y - 405});
+            UI::Attach(UI::CreateLabel("", COMMON_FONT, "", 50, Color{1, 0, 1, 1}, {_metrics.WIN_SIZE.x, 140},
                                        Anchor::MiddleCenter, 1),
                        caption.get(), {0, 0});
             freegamesObject = caption;
@@ -83,7 +84,7 @@ void Game::ShowFreeAlert(int free_new) {
 }
 
 popups::Popup Game::OpenFreeGamesPopup() {
-    auto popup = popups::Popup::Open(gameView.Get(), PopupFrame(), {500, 280});
+    auto popup = popups::Popup::Open(_views.gameView.Get(), PopupFrame(), {500, 280});
     if (auto* panel = popup.panel()) {
         auto* title = UI::Attach(UI::CreateImage("Title", "Images/txt_freegames", {0, 0}), panel, {0, 160});
         title->scale = {0.95f, 0.95f};
@@ -91,7 +92,9 @@ popups::Popup Game::OpenFreeGamesPopup() {
     return popup;
 }
 
-popups::Frame Game::PopupFrame() const { return {SAFE_POSITION, WIN_SIZE, BANNER_HEIGHT}; }
+popups::Frame Game::PopupFrame() const {
+    return {_metrics.SAFE_POSITION, _metrics.WIN_SIZE, _metrics.BANNER_HEIGHT};
+}
 
 void Game::ShowFreeGamesSummary() {
     auto popup = OpenFreeGamesPopup();
@@ -102,7 +105,7 @@ void Game::ShowFreeGamesSummary() {
     result->label->outline = engine::Outline{style::TEXT_OUTLINE};
     UI::Attach(result, panel, {0, 40});
     popup.AddCloseButton([this, popup] {
-        PlaySound(buttonSound, 0);
+        PlaySound(_sounds.buttonSound, 0);
         KeepScreenAwake(false);
         popup.Close();
     });
@@ -134,7 +137,7 @@ void Game::ShowFreeGamesStart(const std::string& text) {
     UI::Attach(result, panel, {0, 30});
     auto* start = UI::Attach(UI::CreateButton(names::START_BUTTON, "Images/bt_blue", {220, 60},
                                               [this, popup] {
-                                                  PlaySound(buttonSound, 0);
+                                                  PlaySound(_sounds.buttonSound, 0);
                                                   // Only a series that waits for its next game
                                                   // goes on: never a second one beside it.
                                                   if (_machine.InFreeGames() && !isSpinning && !isFreeGamesPending)

@@ -46,12 +46,12 @@ engine::Element* DialogButton(engine::Element* panel, const char* name, const ch
 
 void Game::ShowAlert(const std::string& title, const std::string& body, const std::string& ok,
                      std::function<void()> callback) {
-    auto dialog = OpenDialog(coverView.Get(), PopupFrame(), "AlertBG", title, body);
+    auto dialog = OpenDialog(_views.coverView.Get(), PopupFrame(), "AlertBG", title, body);
     auto* panel = dialog.panel();
     if (!panel) return;
     // Its one button is its close: the back key presses it too.
     DialogButton(panel, "Ok Button", "Images/bt_blue", "Ok", ok, {0, -105}, [this, dialog, callback] {
-        PlaySound(buttonSound, 0);
+        PlaySound(_sounds.buttonSound, 0);
         if (callback) callback();
         dialog.Close();
     })->button->isBack = true;
@@ -63,16 +63,16 @@ void Game::ShowConfirm(const std::string& title, const std::string& body, const 
         Logger::Log("a confirmation needs an answer handler: \"" + title + "\" not shown", "ShowConfirm");
         return;
     }
-    auto dialog = OpenDialog(coverView.Get(), PopupFrame(), "ConfirmBG", title, body);
+    auto dialog = OpenDialog(_views.coverView.Get(), PopupFrame(), "ConfirmBG", title, body);
     auto* panel = dialog.panel();
     if (!panel) return;
     DialogButton(panel, "Ok Button", "Images/bt_blue", "Ok", ok, {120, -105}, [this, dialog, callback] {
-        PlaySound(buttonSound, 0);
+        PlaySound(_sounds.buttonSound, 0);
         callback(true);
         dialog.Close();
     });
     DialogButton(panel, "Cancel Button", "Images/bt_gray", "Cancel", cancle, {-120, -105}, [this, dialog, callback] {
-        PlaySound(buttonSound, 0);
+        PlaySound(_sounds.buttonSound, 0);
         callback(false);
         dialog.Close();
     })->button->isBack = true;  // the back key answers as the left button does
@@ -90,7 +90,7 @@ void Game::OnReviewAnswer(bool accepted) {
     if (!accepted) return;  // "LATER": the prompt may come again
     isReview = true;
     SecurityPlayerPrefs::SetString(keys::IS_REVIEW, Utilities::BoolText(true));
-    OpenStorePage(REVIEW_URL, REVIEW_WEB_URL);
+    OpenStorePage(REVIEW_URL, _reviewWebUrl);
 }
 
 void Game::OpenStorePage(const std::string& storeUrl, const std::string& webUrl) {

@@ -143,18 +143,19 @@ engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLi
 }
 
 void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerLink) {
-    if (isBanner || !coverView || texture.Empty()) return;
+    if (isBanner || !_views.coverView || texture.Empty()) return;
     isBanner = true;
-    auto blackScreen = UI::CreateImage("BlackScreen", "", WIN_SIZE, engine::Color{0, 0, 0, 0.3f});
-    UI::Attach(blackScreen, coverView.Get(), {0, 0});
+    const ScreenMetrics& m = _metrics;
+    auto blackScreen = UI::CreateImage("BlackScreen", "", m.WIN_SIZE, engine::Color{0, 0, 0, 0.3f});
+    UI::Attach(blackScreen, _views.coverView.Get(), {0, 0});
     auto bannerPtr = UI::CreateImage("Banner", texture.pictureName(), {0, 0});
-    engine::Element* banner = UI::Attach(bannerPtr, blackScreen.get(), SAFE_POSITION + engine::Vec2{0, BANNER_HEIGHT / 2});
+    engine::Element* banner = UI::Attach(bannerPtr, blackScreen.get(), m.SAFE_POSITION + engine::Vec2{0, m.BANNER_HEIGHT / 2});
     banner->AddComponent<BannerTexture>(texture);
 
     const int w = texture.width(), h = texture.height();
-    const float H = (SAFE_SIZE.y / 2 - BANNER_HEIGHT - 3) * 2;
-    if (w * 1.1f > SAFE_SIZE.x || float(h) > H) {
-        const float s = 1.0f / std::max(w * 1.1f / SAFE_SIZE.x, float(h) / H);
+    const float H = (m.SAFE_SIZE.y / 2 - m.BANNER_HEIGHT - 3) * 2;
+    if (w * 1.1f > m.SAFE_SIZE.x || float(h) > H) {
+        const float s = 1.0f / std::max(w * 1.1f / m.SAFE_SIZE.x, float(h) / H);
         banner->scale = {s, s};
     }
 

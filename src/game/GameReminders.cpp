@@ -120,11 +120,11 @@ void Game::SendNotifications() {
     // Every reminder in one write of the schedule: one sync, not one a reminder.
     Service::Changes together(*_services.notifications);
     const auto now = _clock.UtcNow();
-    if (hourly > now)
-        SendNotification(1, int64_t(duration_cast<seconds>(hourly - now).count()),
+    if (_gifts.hourly > now)
+        SendNotification(1, int64_t(duration_cast<seconds>(_gifts.hourly - now).count()),
                          "★⏰Time to pick your Hourly Free Credits🎁!", "Play 💎VORTALUX!");
-    if (daily > now)
-        SendNotification(2, int64_t(duration_cast<seconds>(daily - now).count()),
+    if (_gifts.daily > now)
+        SendNotification(2, int64_t(duration_cast<seconds>(_gifts.daily - now).count()),
                          "★⏰Daily Free Credits🎁 are ready!", "Play 💎VORTALUX!");
     for (const Reminder& r : RETURN_REMINDERS) SendNotification(r.id, r.delaySecond, r.title, r.message);
     for (const Holiday& h : YEARLY_HOLIDAYS) SendNotification(h.id, std::string(h.date), h.title, h.message);
@@ -133,14 +133,15 @@ void Game::SendNotifications() {
 
 namespace {
 
-// Steps 1 and 2 of scheduling: the status before, and a shown notification taken off.
+// Before a notification is scheduled: its status, and a shown one taken off, so that it can
+// be sent again.
 Service::Status Prepare(Service& service, int id) {
     const Service::Status status = service.CheckScheduledNotificationStatus(id);
     if (status == Service::Status::Delivered) service.CancelNotification(id);
     return status;
 }
 
-// Steps 4 and 5: the notification built and sent, or the waiting one updated.
+// The notification built and sent, or, while it still waits, updated in place.
 void Post(Service& service, int id, Service::Status status, Service::LocalTime fireTime, const std::string& title,
           const std::string& message) {
     Service::Notification n;

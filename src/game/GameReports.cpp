@@ -51,12 +51,12 @@ void Game::ReportSpin() {
 }
 
 void Game::OnLeaderBoard() {
-    PlaySound(buttonSound, 0);
+    PlaySound(_sounds.buttonSound, 0);
     ShowGamesScreen([](platform::GamesService& games) { games.ShowLeaderboardUI(GPGSIds::leaderboard_total_winnings); });
 }
 
 void Game::OnAchievement() {
-    PlaySound(buttonSound, 0);
+    PlaySound(_sounds.buttonSound, 0);
     ShowGamesScreen([](platform::GamesService& games) { games.ShowAchievementsUI(); });
 }
 

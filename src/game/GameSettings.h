@@ -11,4 +11,6 @@ struct GameSettings {
     std::optional<std::string> crossService;
     // The temporary cache folder, where promotion pictures are kept.
     std::filesystem::path cachePath;
+    // The web forms of the store pages for this run ("" for none); unset: the build's own.
+    std::optional<std::string> reviewWebUrl, developerWebUrl;
 };

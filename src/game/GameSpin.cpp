@@ -52,21 +52,18 @@ void Game::StartSpin() {
         return;
     }
     if (!_machine.CanPaySpin()) {
-        PlaySound(buttonSound, 0);
-        ShowFreeCredits();
-        if (creditNumber_free) creditNumber_free->SetNumber(_machine.credit());
-        isGetReward = false;
+        OnFreeCredit();  // the free-credits popup, as its own button opens it
         return;
     }
     if (_machine.playCount() % 10 == 0) SendNotifications();
-    PlaySound(buttonSound, 0);
+    PlaySound(_sounds.buttonSound, 0);
     HideStakeNotice();
     isSpinning = true;
     isRunningEffect = false;  // ends a win presentation still running from the last spin
     const int64_t cost = _machine.InFreeGames() ? 0 : _machine.TotalBet();
     _machine.PayForSpin();
-    if (creditNumber_main) creditNumber_main->SetNumber(_machine.credit());
-    if (winNumber) winNumber->SetNumber(_machine.freeWin());
+    if (_screen.creditNumber_main) _screen.creditNumber_main->SetNumber(_machine.credit());
+    if (_screen.winNumber) _screen.winNumber->SetNumber(_machine.freeWin());
     RunOutcomeStep();
     StoreUnfinishedSpin(cost);
     _spinCommit = SecurityPlayerPrefs::PendingCommit();
@@ -106,15 +103,16 @@ void Game::StoreUnfinishedSpin(int64_t cost) {
 }
 
 void Game::SpinReels() {
-    if (isSound && reelSource) {
-        reelSource->clip = reelSound[size_t(R(0, 4))];
-        reelSource->Play();
+    const std::vector<Reel*>& reels = _screen._reels;
+    if (isSound && _sounds.reelSource) {
+        _sounds.reelSource->clip = _sounds.reelSound[size_t(R(0, 4))];
+        _sounds.reelSource->Play();
     }
-    for (size_t i = 0; i < _reels.size(); ++i) {
-        _reels[i]->SpinReel(float(i) * 0.2f);
+    for (size_t i = 0; i < reels.size(); ++i) {
+        reels[i]->SpinReel(float(i) * 0.2f);
         _reelStatus[i] = 1;
     }
-    if (_reels.empty()) {
+    if (reels.empty()) {
         // No screen: the reels land at once.
         for (auto& s : _reelStatus) s = 0;
         StopSpin();
@@ -122,42 +120,42 @@ void Game::SpinReels() {
     }
     // The reels land on the outcome only once the spin paid for is stored: a game stopped
     // before that has shown nothing it must keep. A wait is logged with its length.
-    _reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _machine.reelIndex()[0],
-                        [this, commit = _spinCommit, waitingSince = -1.0]() mutable {
-                            const bool stored = SecurityPlayerPrefs::IsCommitted(commit);
-                            const double now = _loop ? _loop->time() : 0.0;
-                            if (!stored && waitingSince < 0) waitingSince = now;
-                            if (stored && waitingSince >= 0)
-                                Logger::Log("the reels waited " + std::to_string(int((now - waitingSince) * 1000 + 0.5)) +
-                                                " ms for the spin to be stored",
-                                            "SpinReels");
-                            return stored;
-                        });
+    reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _machine.reelIndex()[0],
+                       [this, commit = _spinCommit, waitingSince = -1.0]() mutable {
+                           const bool stored = SecurityPlayerPrefs::IsCommitted(commit);
+                           const double now = _loop ? _loop->time() : 0.0;
+                           if (!stored && waitingSince < 0) waitingSince = now;
+                           if (stored && waitingSince >= 0)
+                               Logger::Log("the reels waited " + std::to_string(int((now - waitingSince) * 1000 + 0.5)) +
+                                               " ms for the spin to be stored",
+                                           "SpinReels");
+                           return stored;
+                       });
 }
 
 void Game::OnReelBroken(int gap, int tag) {
-    if (tag > 1 || size_t(tag + 1) >= _reels.size()) return;
+    if (tag > 1 || size_t(tag + 1) >= _screen._reels.size()) return;
     const int d = R(5, 10);
-    _reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME, _machine.reelIndex()[size_t(tag + 1)]);
+    _screen._reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME, _machine.reelIndex()[size_t(tag + 1)]);
 }
 
 void Game::OnReelStopped(int tag) {
-    PlaySound(stopSound, 0);
+    PlaySound(_sounds.stopSound, 0);
     _reelStatus[size_t(tag)] = 0;
     for (int s : _reelStatus)
         if (s == 1) return;
-    if (isSound && reelSource) reelSource->Stop();
+    if (isSound && _sounds.reelSource) _sounds.reelSource->Stop();
     StopSpin();
 }
 
 void Game::StopSpin() {
     const int win = _machine.win();
     if (win > 0) {
-        PlaySound(winSound, 0);
+        PlaySound(_sounds.winSound, 0);
         isRunningEffect = true;
         Run(ShowLightEffect(0));
         Run(RunPaylineEffect(0));
-        if (win >= 2 * _machine.TotalBet()) Run(ShowCoins(gameView, CoinCount(win), 0));
+        if (win >= 2 * _machine.TotalBet()) Run(ShowCoins(_views.gameView, CoinCount(win), 0));
     }
     UpdateResult();
 }
@@ -196,9 +194,9 @@ void Game::UpdateResult() {
 
     if (m.win() > 0 && IsSignedIn()) ReportSpin();
 
-    if (winNumber) winNumber->SetNumberWithAnimation(m.InFreeGames() ? m.freeWin() : m.win());
-    if (creditNumber_main) {
-        creditNumber_main->SetNumberWithAnimation(m.credit(), [this] { OnSpinCounted(); });
+    if (_screen.winNumber) _screen.winNumber->SetNumberWithAnimation(m.InFreeGames() ? m.freeWin() : m.win());
+    if (_screen.creditNumber_main) {
+        _screen.creditNumber_main->SetNumberWithAnimation(m.credit(), [this] { OnSpinCounted(); });
     } else {
         OnSpinCounted();
     }
@@ -206,7 +204,7 @@ void Game::UpdateResult() {
 
 void Game::OnSpinCounted() {
     isSpinning = false;
-    for (auto* reel : _reels) reel->StopEffect(0);
+    for (auto* reel : _screen._reels) reel->StopEffect(0);
     int added = 0;
     if (_machine.scatter() > 0) {
         added = _machine.AwardFreeGames();

@@ -98,8 +98,8 @@ void Game::LoadState() {
 
     // gift times
     const auto now = _clock.UtcNow();
-    hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
-    daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
+    _gifts.hourly = ReadAndFixDateTime(keys::HOURLY, now + 5min);
+    _gifts.daily = ReadAndFixDateTime(keys::DAILY, now + 1h);
     KeepGiftsWithinPeriod(false);  // the reminders are scheduled later in the start-up
 
     // credits: the entry (an older 32-bit one reads the same), else a new player's; an
@@ -144,6 +144,11 @@ void Game::LoadState() {
     isSpinning = false;
     isRunningEffect = false;
     isGetReward = false;
+}
+
+void Game::SetGiftTimes(platform::TimePoint hourly, platform::TimePoint daily) {
+    _gifts.hourly = hourly;
+    _gifts.daily = daily;
 }
 
 void Game::RestoreReelPositions() {

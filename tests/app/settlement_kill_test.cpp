@@ -126,7 +126,7 @@ KillResult KillAndRestart(const PlayLog& ref, const fs::path& dir, const std::st
     waitpid(pid, &status, 0);
     r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 
-    // 1. What the kill left: a whole settlement, perhaps with the next spin paid for and drawn.
+    // What the kill left: a whole settlement, perhaps with the next spin paid for and drawn.
     const auto before = Dump(data, (dir / "dump").string());
     if (before.empty()) return {"the store could not be read after the kill", r.killed};
     const int played = int(Number(before, "PlayCount"));
@@ -154,7 +154,7 @@ KillResult KillAndRestart(const PlayLog& ref, const fs::path& dir, const std::st
         why << "after the kill: Credit is not that of settlement " << played << "; ";
     }
 
-    // 2. The restart settles what was left and plays on for a few seconds.
+    // The restart settles what was left and plays on for a few seconds.
     const std::string restartLog = (dir / "restart.log").string();
     status = Wait(Spawn(GameArgs(data, restartScript, "777"), "/dev/null", restartLog));
     if (status != 0) return {"the restart exited with " + std::to_string(status), r.killed};
@@ -174,7 +174,8 @@ KillResult KillAndRestart(const PlayLog& ref, const fs::path& dir, const std::st
         }
     }
 
-    // 3. The ledger.
+    // The ledger: the credit is the start's, less every drawn spin's cost, plus all wins, and
+    // each settled spin is counted once.
     int64_t costs = 0;
     for (int n = 1; n <= last; ++n) costs += ref.drawn.at(n).cost;
     for (const auto& [n, d] : again.drawn) costs += d.cost;

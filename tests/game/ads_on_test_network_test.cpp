@@ -64,7 +64,7 @@ TEST_F(AdsOnTestNetwork, AnInterstitialHoldsItsCallerUntilThePlayerClosesItThenT
     StartGame("consent=not-required,length=2");
     host->StepSeconds(1.5);
     ASSERT_TRUE(Find("AdBanner"));
-    EXPECT_FLOAT_EQ(game().BANNER_HEIGHT, 50);  // 50 pixels on a 1136-pixel screen of 1136 units
+    EXPECT_FLOAT_EQ(game().metrics().BANNER_HEIGHT, 50);  // 50 pixels on a 1136-pixel screen of 1136 units
     int called = 0;
     game().ShowInterstitial([&] { ++called; });
     host->Step();
@@ -82,15 +82,15 @@ TEST_F(AdsOnTestNetwork, AnInterstitialHoldsItsCallerUntilThePlayerClosesItThenT
     EXPECT_FALSE(Find("AdFullScreen"));
     EXPECT_TRUE(Find("AdBanner"));
     host->StepSeconds(1.1);
-    EXPECT_TRUE(game()._adMob->IsInterstitialLoaded());
+    EXPECT_TRUE(game().adMob()->IsInterstitialLoaded());
 }
 
 TEST_F(AdsOnTestNetwork, WithoutConsentForAdsTheFallbackVideoStandsInAndItsSkipEndsTheWait) {
     StartGame("consent=denied");
     host->StepSeconds(1.5);
     EXPECT_FALSE(Find("AdBanner"));
-    EXPECT_FALSE(game()._adMob->IsInterstitialLoaded());
-    ASSERT_TRUE(game()._videoAds->IsLoaded());
+    EXPECT_FALSE(game().adMob()->IsInterstitialLoaded());
+    ASSERT_TRUE(game().videoAds()->IsLoaded());
     int called = 0;
     game().ShowInterstitial([&] { ++called; });
     host->Step();
@@ -99,9 +99,9 @@ TEST_F(AdsOnTestNetwork, WithoutConsentForAdsTheFallbackVideoStandsInAndItsSkipE
     ASSERT_TRUE(Tap("AdClose"));
     host->StepSeconds(0.1);
     EXPECT_EQ(called, 1);
-    EXPECT_FALSE(game()._videoAds->IsLoaded());  // loading again
+    EXPECT_FALSE(game().videoAds()->IsLoaded());  // loading again
     host->StepSeconds(1.1);
-    EXPECT_TRUE(game()._videoAds->IsLoaded());
+    EXPECT_TRUE(game().videoAds()->IsLoaded());
 }
 
 TEST_F(AdsOnTestNetwork, ARewardedVideoPaysOnlyWhenWatchedToTheEnd) {
@@ -141,7 +141,7 @@ TEST_F(AdsOnTestNetwork, NoAdWhenLoadsNeverCompleteAndTheCallerGoesOnAtOnce) {
     StartGame("consent=not-required,delay=never");
     host->StepSeconds(5);
     EXPECT_FALSE(Find("AdBanner"));
-    EXPECT_FLOAT_EQ(game().BANNER_HEIGHT, 100);  // the estimate stays
+    EXPECT_FLOAT_EQ(game().metrics().BANNER_HEIGHT, 100);  // the estimate stays
     int called = 0;
     game().ShowInterstitial([&] { ++called; });
     EXPECT_EQ(called, 1);

@@ -221,15 +221,15 @@ protected:
 
 TEST_F(GameAdsTest, TheFirstBannersHeightSetsBannerHeightOnceAndNoRefreshChangesIt) {
     StartGame(ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 420});
-    EXPECT_NEAR(game().BANNER_HEIGHT, 140.0f, 0.01);  // the estimate
+    EXPECT_NEAR(game().metrics().BANNER_HEIGHT, 140.0f, 0.01);  // the estimate
     AnswerConsent(ads);
     ads.initialized(TwoReadyAdapters());
     ASSERT_TRUE(ads.banner);
     ads.banner->events.onLoaded();
-    EXPECT_NEAR(game().BANNER_HEIGHT, 88.89f, 0.01);
+    EXPECT_NEAR(game().metrics().BANNER_HEIGHT, 88.89f, 0.01);
     ads.banner->heightPixels = 300;
     ads.banner->events.onLoaded();  // a refresh
-    EXPECT_NEAR(game().BANNER_HEIGHT, 88.89f, 0.01);
+    EXPECT_NEAR(game().metrics().BANNER_HEIGHT, 88.89f, 0.01);
 }
 
 TEST_F(GameAdsTest, ABannerHeightTheScreenCannotHoldLeavesTheEstimate) {
@@ -240,7 +240,7 @@ TEST_F(GameAdsTest, ABannerHeightTheScreenCannotHoldLeavesTheEstimate) {
         AnswerConsent(ads);
         ads.initialized(TwoReadyAdapters());
         ads.banner->events.onLoaded();
-        EXPECT_NEAR(game().BANNER_HEIGHT, 140.0f, 0.01) << height;
+        EXPECT_NEAR(game().metrics().BANNER_HEIGHT, 140.0f, 0.01) << height;
         host.reset();
     }
 }
@@ -284,18 +284,18 @@ TEST_F(GameAdsTest, ShowInterstitialFallsToTheVideoAndElseCallsBackAtOnce) {
 
 TEST_F(GameAdsTest, VideoAdsLoadNothingBeforeTheirInitialisationAndNothingAfterItFailed) {
     StartGame();
-    game()._videoAds->LoadAd();
+    game().videoAds()->LoadAd();
     EXPECT_TRUE(video.loads.empty());
     video.inits[0].listener.onFailed(1, "broken");
-    game()._videoAds->LoadAd();
+    game().videoAds()->LoadAd();
     EXPECT_TRUE(video.loads.empty());
-    EXPECT_FALSE(game()._videoAds->IsInitialized());
+    EXPECT_FALSE(game().videoAds()->IsInitialized());
 }
 
 TEST_F(GameAdsTest, TheVideoPlacementIsLoadedOnlyByItsOwnLoadAndAFailedShowKeepsIt) {
     StartGame();
     video.inits[0].listener.onComplete();
-    VideoAdsScript& v = *game()._videoAds;
+    VideoAdsScript& v = *game().videoAds();
     video.loads.back().second.onLoaded("rewardedVideo");  // another placement's news
     EXPECT_FALSE(v.IsLoaded());
     video.Loaded("video");

@@ -27,7 +27,7 @@ protected:
             else SecurityPlayerPrefs::SetInt(keys::SCATTER_COUNT, 1);
             if (reviewAnswered) SecurityPlayerPrefs::SetString(keys::IS_REVIEW, "True");
         });
-        autoplay = game->autoplay;
+        autoplay = game->autoplay();
         ASSERT_NE(autoplay, nullptr);
         startCredit = credit;
         startWinAll = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0);
@@ -42,14 +42,14 @@ protected:
             [&] {
                 const int started = game->machine().playCount(), settled = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
                 EXPECT_LE(started - settled, 1) << "a spin started over another";
-                return !autoplay->IsOn() && !game->isSpinning;
+                return !autoplay->IsOn() && !game->IsSpinning();
             },
             maxSeconds);
     }
 
     // Credits = start − paid spins × total bet + every win; the store and the display agree.
     void ExpectLedger(int paidSpins) {
-        ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+        ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
         host->StepSeconds(3);  // the credit counter arrives
         const int64_t won = SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0) - startWinAll;
         EXPECT_EQ(game->machine().credit(), startCredit - int64_t(paidSpins) * game->machine().TotalBet() + won);
@@ -63,7 +63,7 @@ protected:
         return label && label->activeInHierarchy() && label->label->text == "AUTO";
     }
 
-    Autoplay* autoplay = nullptr;
+    const Autoplay* autoplay = nullptr;
     int64_t startCredit = 0, startWinAll = 0;
     int startSettled = 0, startPlayCount = 0;
 };
@@ -101,7 +101,7 @@ TEST_F(AutoplayTest, HoldingTheSpinButtonStartsItAndTheReleaseIsNoSecondSpin) {
     host->Step();
     EXPECT_TRUE(autoplay->IsOn()) << "the hold's release is no tap";
     EXPECT_EQ(game->machine().playCount(), 1);
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
 
     // A short press is still the ordinary spin, once autoplay is off.
     Tap("Spin Button");
@@ -120,7 +120,7 @@ TEST_F(AutoplayTest, HoldingTheSpinButtonStartsItAndTheReleaseIsNoSecondSpin) {
 TEST_F(AutoplayTest, ATapStopsItAndTheSpinUnderWayEnds) {
     Start(7, 100000, 3, 20);
     game->ToggleAutoplay();
-    ASSERT_TRUE(RunUntil([&] { return autoplay->spins() == 3 && game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return autoplay->spins() == 3 && game->IsSpinning(); }));
     EXPECT_TRUE(LabelShown());
     Tap("Spin Button");
     EXPECT_FALSE(autoplay->IsOn());
@@ -192,7 +192,7 @@ TEST_F(AutoplayTest, APopupOrDialogStopsIt) {
          [this] { popups::Popup::Open(Find("FreeView"), game->PopupFrame(), {540, 600}); }, true},
         {"a full-screen service screen",
          [this] {
-             UI::Attach(UI::CreateImage("Test Ad", "", game->WIN_SIZE), host->serviceLayer(), {0, 0});
+             UI::Attach(UI::CreateImage("Test Ad", "", game->metrics().WIN_SIZE), host->serviceLayer(), {0, 0});
          },
          true},
         {"a banner at the bottom",
@@ -205,9 +205,9 @@ TEST_F(AutoplayTest, APopupOrDialogStopsIt) {
         SCOPED_TRACE(c.what);
         Start(4, 100000, 3, 20);
         game->ToggleAutoplay();
-        ASSERT_TRUE(RunUntil([&] { return autoplay->spins() == 2 && game->isSpinning; }));
+        ASSERT_TRUE(RunUntil([&] { return autoplay->spins() == 2 && game->IsSpinning(); }));
         c.open();
-        ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+        ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
         host->StepSeconds(3);
         if (c.stops) {
             EXPECT_FALSE(autoplay->IsOn());
@@ -237,7 +237,7 @@ TEST_F(AutoplayTest, PressesTheFreeGamesStartButtonAndStopsAtTheSummary) {
     game->ToggleAutoplay();
     ASSERT_TRUE(RunUntil([&] { return Find("Start Button") != nullptr; }, 20));
     ASSERT_TRUE(RunUntil([&] { return Find("Start Button") == nullptr; }, 2)) << "START pressed";
-    ASSERT_TRUE(RunUntil([&] { return game->freegamesObject && game->machine().freeLeft() < game->machine().freeTotal(); }, 5));
+    ASSERT_TRUE(RunUntil([&] { return game->freeGamesCaption() && game->machine().freeLeft() < game->machine().freeTotal(); }, 5));
     EXPECT_TRUE(autoplay->IsOn());
     ASSERT_TRUE(RunUntilStopped(12 * 10 + 60));
     EXPECT_EQ(autoplay->lastStop(), Stop::Popup);

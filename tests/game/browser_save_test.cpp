@@ -106,7 +106,7 @@ TEST(BrowserSave, AStopInAnyFrameOfASpinLeavesAnExactLedger) {
             playCountAt.push_back(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
         }
         ASSERT_EQ(playCountAt[30], 0) << "the reels stop too early for this test";
-        ASSERT_FALSE(game.game().isSpinning);
+        ASSERT_FALSE(game.game().IsSpinning());
         settled = SecurityPlayerPrefs::GetLong(keys::CREDIT, 0);
         ASSERT_NE(settled, before);
     }

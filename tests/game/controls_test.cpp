@@ -130,7 +130,7 @@ TEST_F(ControlsTest, BackClosesOnlyTheTopMostOverlayAndTheGameRunsOn) {
          [](ControlsTest& t, Game& g) { g.ShowAlert("Not Ready", "", "OK", [&t] { t.answers.push_back("ok"); }); },
          nullptr},
         {"review prompt", "ConfirmBG", [](ControlsTest&, Game& g) { g.ShowReview(true); },
-         [](ControlsTest&, Game& g) { EXPECT_FALSE(g.isReview); }},  // answered "LATER"
+         [](ControlsTest&, Game& g) { EXPECT_FALSE(g.IsReviewed()); }},  // answered "LATER"
         {"free-games summary", "AlertBG", [](ControlsTest&, Game& g) { g.ShowFreeGamesSummary(); }, nullptr},
         {"sign-in dialog", "GamesSignIn", [](ControlsTest&, Game& g) { g.OnLeaderBoard(); },
          [](ControlsTest&, Game& g) { EXPECT_FALSE(g.IsSignedIn()); }},  // cancelled
@@ -152,7 +152,7 @@ TEST_F(ControlsTest, BackClosesOnlyTheTopMostOverlayAndTheGameRunsOn) {
         {"promotion", "BlackScreen",
          [](ControlsTest& t, Game& g) { g.ShowBanner(PromotionPicture(t.dir.path()), "https://example.org/game"); },
          [](ControlsTest& t, Game& g) {
-             EXPECT_FALSE(g.isBanner);
+             EXPECT_FALSE(g.IsBannerShown());
              EXPECT_TRUE(t.device.urls.empty());  // closed, not followed
          }},
         {"skippable ad", "AdFullScreen",
@@ -298,7 +298,7 @@ TEST_F(ControlsTest, BackOnAPopupWithoutACloseDoesNothingAndOnTheBareMachineEnds
         EXPECT_FALSE(controls->quitAsked());
         EXPECT_TRUE(Covers().empty());
         Press("Space");
-        EXPECT_TRUE(game->isSpinning);
+        EXPECT_TRUE(game->IsSpinning());
         host.reset();
     }
 }
@@ -310,14 +310,14 @@ TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {
     PressPad("y");
     EXPECT_EQ(game->machine().linesPlayed(), 1);
     PressPad("a");
-    EXPECT_TRUE(game->isSpinning);
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    EXPECT_TRUE(game->IsSpinning());
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     PressPad("start");
-    ASSERT_NE(game->autoplay, nullptr);
-    EXPECT_TRUE(game->autoplay->IsOn());
+    ASSERT_NE(game->autoplay(), nullptr);
+    EXPECT_TRUE(game->autoplay()->IsOn());
     PressPad("start");
-    EXPECT_FALSE(game->autoplay->IsOn());
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    EXPECT_FALSE(game->autoplay()->IsOn());
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     EXPECT_FALSE(controls->Pad("guide"));  // a button that stands for nothing
 
     const Overlay covers[] = {
@@ -334,8 +334,8 @@ TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {
         const int bet = game->machine().bet(), lines = game->machine().linesPlayed();
         const int64_t credit = game->machine().credit();
         for (const char* button : {"a", "x", "y", "start"}) PressPad(button);
-        EXPECT_FALSE(game->isSpinning);
-        EXPECT_FALSE(game->autoplay->IsOn());
+        EXPECT_FALSE(game->IsSpinning());
+        EXPECT_FALSE(game->autoplay()->IsOn());
         EXPECT_EQ(game->machine().bet(), bet);
         EXPECT_EQ(game->machine().linesPlayed(), lines);
         EXPECT_EQ(game->machine().credit(), credit);
@@ -350,7 +350,7 @@ TEST_F(ControlsTest, AControllerPlaysAsTheKeysDoAndPressesNothingUnderAPopup) {
     PressPad("a");
     EXPECT_TRUE(Covers().empty());
     host->StepSeconds(0.6);
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
     EXPECT_EQ(game->machine().freeLeft(), 12);  // the free game is under way: settled at its end
 }
 
@@ -393,8 +393,8 @@ TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) 
     EXPECT_EQ(underPopup.pad, (std::vector<std::string>{"a", "x", "y", "start"}));
     EXPECT_EQ(underPopup.keys, (std::vector<std::string>{"Space", "B"}));
     // Under the settings popup nothing was pressed.
-    EXPECT_FALSE(game->isSpinning);
-    EXPECT_FALSE(game->autoplay && game->autoplay->IsOn());
+    EXPECT_FALSE(game->IsSpinning());
+    EXPECT_FALSE(game->autoplay() && game->autoplay()->IsOn());
     EXPECT_EQ(game->machine().bet(), bet);
     EXPECT_EQ(game->machine().linesPlayed(), lines);
     EXPECT_EQ(Covers(), std::vector<std::string>{"SettingBG"});
@@ -408,8 +408,8 @@ TEST_F(ControlsTest, TheWindowsOwnKeysAndControllerButtonsPlayAsTheControlsSay) 
     pad(SDL_CONTROLLER_BUTTON_A);
     deliver();
     EXPECT_NE(game->machine().bet(), bet);
-    EXPECT_TRUE(game->isSpinning);
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    EXPECT_TRUE(game->IsSpinning());
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
 
     key(SDLK_ESCAPE);  // on the bare machine: the game ends
     deliver();

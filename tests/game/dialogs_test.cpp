@@ -78,7 +78,7 @@ TEST_F(Dialogs, TheReviewPromptAccepted) {
     EXPECT_EQ(panel->Find("Cancel")->label->text, "LATER");
     EXPECT_EQ(panel->Find("Ok")->label->text, "REVIEW NOW");
     ASSERT_TRUE(TapAtPlace("Ok Button"));
-    EXPECT_TRUE(game->isReview);
+    EXPECT_TRUE(game->IsReviewed());
     EXPECT_EQ(SecurityPlayerPrefs::GetString("isReview1.2.1", ""), "True");
     EXPECT_EQ(device.urls, (std::vector<std::string>{Game::REVIEW_URL}));
     host->Step();
@@ -90,7 +90,7 @@ TEST_F(Dialogs, TheReviewPromptDeclinedStoresNothing) {
     game->ShowReview(true);
     ASSERT_TRUE(TapAtPlace("Cancel Button"));
     host->Step();
-    EXPECT_FALSE(game->isReview);
+    EXPECT_FALSE(game->IsReviewed());
     EXPECT_EQ(SecurityPlayerPrefs::GetString("isReview1.2.1", "unset"), before);
     EXPECT_TRUE(device.urls.empty());
     EXPECT_EQ(ReviewPromptsOnScreen(), 0);

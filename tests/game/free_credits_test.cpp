@@ -35,14 +35,17 @@ protected:
         engine::Audio::SetClock(nullptr);
         SpinFixture::TearDown();
     }
-    // Starts a game from a store holding credits and, when given, the two gift times, then
-    // opens the popup through the main screen's free-credit button.
-    void Open(int64_t credit, const char* hourly = nullptr, const char* daily = nullptr) {
+    // Starts a game from a store holding credits, when given the two gift times, and whether
+    // the player has agreed to review, then opens the popup through the main screen's
+    // free-credit button.
+    void Open(int64_t credit, const char* hourly = nullptr, const char* daily = nullptr, bool reviewed = false) {
         StartGame(1, [&] {
             SecurityPlayerPrefs::SetLong("Credit", credit);
             if (hourly) SecurityPlayerPrefs::SetString("hourly", hourly);
             if (daily) SecurityPlayerPrefs::SetString("daily", daily);
+            if (reviewed) SecurityPlayerPrefs::SetString("isReview1.2.1", "True");
         });
+        ASSERT_EQ(game->IsReviewed(), reviewed);
         engine::SetLogSink([this](engine::LogLevel, const std::string& line) {
             log.push_back(line);
         });
@@ -81,21 +84,21 @@ TEST_F(FreeCredits, TheFirstOpeningAfterAFreshInstallCountsDownBothGifts) {
     EXPECT_GT(daily, 55 * 60);
     EXPECT_LT(daily, 60 * 60);
     EXPECT_EQ(FreeCreditText(), "1,000");
-    EXPECT_FALSE(game->isHourly);
-    EXPECT_FALSE(game->isDaily);
+    EXPECT_FALSE(game->gifts().isHourly);
+    EXPECT_FALSE(game->gifts().isDaily);
 }
 
 TEST_F(FreeCredits, AGiftWhoseTimeHasPassedIsReadyAtOnce) {
     Open(1000, kPast);
     EXPECT_EQ(Text("HourlyTimer"), "COLLECT NOW");  // built with "00:59:59", ready inside SetTimer
     EXPECT_TRUE(Interactable("HourlyButton"));
-    EXPECT_TRUE(game->isHourly);
+    EXPECT_TRUE(game->gifts().isHourly);
     EXPECT_FALSE(Interactable("DailyButton"));
 }
 
 TEST_F(FreeCredits, AGiftBecomesReadyWhileThePopupIsOpen) {
     Open(1000, "2026-12-23 09:00:02");
-    game->freeCreditBlink->PauseBlink();
+    game->mainScreen().freeCreditBlink->PauseBlink();
     EXPECT_FALSE(Interactable("HourlyButton"));
     EXPECT_EQ(Text("HourlyTimer"), "00:00:02");
     host->StepSeconds(1.2);
@@ -103,8 +106,8 @@ TEST_F(FreeCredits, AGiftBecomesReadyWhileThePopupIsOpen) {
     host->StepSeconds(1.0);
     EXPECT_EQ(Text("HourlyTimer"), "COLLECT NOW");
     EXPECT_TRUE(Interactable("HourlyButton"));
-    EXPECT_TRUE(game->isHourly);
-    EXPECT_FALSE(game->freeCreditBlink->isPaused);  // the main screen's glow resumed
+    EXPECT_TRUE(game->gifts().isHourly);
+    EXPECT_FALSE(game->mainScreen().freeCreditBlink->isPaused);  // the main screen's glow resumed
 }
 
 TEST_F(FreeCredits, CollectingTheHourlyGift) {
@@ -121,7 +124,7 @@ TEST_F(FreeCredits, CollectingTheHourlyGift) {
     EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 10:00:00");
     // The reminder of the next hourly gift: due when it is, the fraction of a second dropped.
     EXPECT_EQ(LogLines("hourly gift collected: 150 credits; reminder 1 in 3599 s"), 1);
-    EXPECT_TRUE(game->isRunningEffect);
+    EXPECT_TRUE(game->IsRunningEffect());
 
     // The popup's display counts up while 30 coins fall on the free view.
     std::vector<engine::ElementPtr> coins;
@@ -129,7 +132,7 @@ TEST_F(FreeCredits, CollectingTheHourlyGift) {
     ASSERT_TRUE(RunUntil([&] {
         for (auto& c : freeView->children())
             if (c->name() == "Coin" && std::find(coins.begin(), coins.end(), c) == coins.end()) coins.push_back(c);
-        return FreeCreditText() == "1,150" && !game->isRunningEffect && coins.size() >= 30 &&
+        return FreeCreditText() == "1,150" && !game->IsRunningEffect() && coins.size() >= 30 &&
                std::none_of(freeView->children().begin(), freeView->children().end(),
                             [](auto& c) { return c->name() == "Coin"; });
     }, 10));
@@ -213,7 +216,7 @@ TEST_F(FreeCredits, AVideoWatchedToTheEndPaysAfterTheEarnedCoinsAlert) {
     engine::Audio::ClearHistory();
     game->OnVideoFinished(true);  // the rewarded component's answer
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 320);
-    EXPECT_TRUE(game->isGetReward);
+    EXPECT_TRUE(game->EarnedVideoReward());
     auto* alert = host->root()->FindPath("CoverView/AlertBG/Popup");
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->Find("Title")->label->text, "EARNED COINS");
@@ -253,7 +256,7 @@ TEST_F(FreeCredits, AVideoLeftBeforeItsEndOrAnsweringAfterThePopupPaysNothing) {
     game->OnVideoFinished(false);
     EXPECT_EQ(game->machine().credit(), 200);
     EXPECT_EQ(Find("AlertBG"), nullptr);
-    EXPECT_FALSE(game->isGetReward);
+    EXPECT_FALSE(game->EarnedVideoReward());
 
     ASSERT_TRUE(TapAtPlace("Close"));
     host->Step();
@@ -275,7 +278,7 @@ TEST_F(FreeCredits, ClosingWithoutAVideoAsksForTheFullScreenAd) {
     host->Step();
     // No ad can be shown, so the after-ad step ran at once and took the overlay.
     EXPECT_EQ(host->root()->FindPath("FreeView/BG"), nullptr);
-    EXPECT_EQ(game->creditNumber_free, nullptr);
+    EXPECT_EQ(game->FreeCreditNumber(), nullptr);
     EXPECT_TRUE(TapAtPlace("Spin Button"));  // the main screen is usable again
 }
 
@@ -323,7 +326,7 @@ TEST_F(FreeCredits, TooFewCreditsForASpinOpenThePopupWithTheCredits) {
     ASSERT_TRUE(TapAtPlace("Spin Button"));
     EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
     EXPECT_EQ(FreeCreditText(), "59");
-    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->IsSpinning());
 }
 
 TEST_F(FreeCredits, AfterTheAdSometimesTheReviewPromptOrTheCrossPromotion) {
@@ -348,9 +351,8 @@ TEST_F(FreeCredits, AfterTheAdSometimesTheReviewPromptOrTheCrossPromotion) {
         SCOPED_TRACE(c.what);
         RecordingHttp http;
         services.http = &http;
-        Open(1000);
+        Open(1000, nullptr, nullptr, c.reviewed);
         SecurityPlayerPrefs::SetInt("OpenCount", c.openCount);
-        game->isReview = c.reviewed;
         game->machine().SetPlayCount(c.playCount);
         log.clear();
         http.urls.clear();
@@ -425,7 +427,7 @@ TEST_F(FreeCredits, ClosedWithTooFewCreditsForTheStakeTheMainScreenSaysWhatPlays
         // SPIN still opens the popup; closing it again shows one notice, not two.
         ASSERT_TRUE(TapAtPlace("Spin Button"));
         EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
-        EXPECT_FALSE(game->isSpinning);
+        EXPECT_FALSE(game->IsSpinning());
         ASSERT_TRUE(TapAtPlace("Close"));
         host->Step();
         EXPECT_EQ(CountOnScreen([](engine::Element& e) { return e.name() == "StakeNotice"; }), 1);
@@ -449,7 +451,7 @@ TEST_F(FreeCredits, AfterTheStakeNoticeALowerBetPlaysAndTheNoticeGoesWithTheSpin
     ASSERT_TRUE(TapAtPlace("Bet Button"));  // 9 wraps to 1 credit a line: 20 a spin
     EXPECT_EQ(game->machine().TotalBet(), 20);
     ASSERT_TRUE(TapAtPlace("Spin Button"));
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
     host->Step();
     EXPECT_EQ(Find("StakeNotice"), nullptr);
 }

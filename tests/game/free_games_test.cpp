@@ -12,7 +12,7 @@ const char* kAwardText = "YOU'VE EARNED\n<size=50><color=#ffff00ff>12</color></s
 
 // The caption's label while a series is played.
 std::string Caption(Game& g) {
-    auto* caption = g.freegamesObject.Get();
+    auto* caption = g.freeGamesCaption();
     if (!caption || caption->children().empty() || !caption->children()[0]->label) return "";
     return caption->children()[0]->label->text;
 }
@@ -41,7 +41,7 @@ TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
         if (!c.empty() && (captions.empty() || captions.back() != c)) captions.push_back(c);
         if (Text("ResultLabel").rfind("FINISHED", 0) == 0) summaryAt = frame;
         if (game->machine().freeTotal() > 0) {
-            EXPECT_FALSE(game->buttons[0]->activeSelf());
+            EXPECT_FALSE(game->mainScreen().buttons[0]->activeSelf());
         }
     }
     ASSERT_GE(summaryAt, 0) << "the series never ended";
@@ -65,8 +65,8 @@ TEST_F(SpinFixture, AFullSeriesFromAwardToSummary) {
     EXPECT_EQ(game->machine().credit() - creditBefore, game->machine().freeWin());  // free games are paid as they are won
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("FreeTotal", -1), 0);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", 0), 101 + total);
-    EXPECT_TRUE(game->buttons[0]->activeSelf());
-    EXPECT_EQ(game->freegamesObject.Get(), nullptr);
+    EXPECT_TRUE(game->mainScreen().buttons[0]->activeSelf());
+    EXPECT_EQ(game->freeGamesCaption(), nullptr);
     ASSERT_TRUE(Tap("Close Button"));
     host->Step();
     EXPECT_EQ(Find("AlertBG"), nullptr);
@@ -81,10 +81,10 @@ TEST_F(SpinFixture, AResumedSeriesOffersTheGamesLeftAndCarriesOn) {
     ASSERT_TRUE(Tap("Start Button"));
     host->Step();
     EXPECT_EQ(Caption(*game), "FREE GAMES 5 OF 12");
-    EXPECT_FALSE(game->buttons[1]->activeSelf());
+    EXPECT_FALSE(game->mainScreen().buttons[1]->activeSelf());
     const int64_t credit = game->machine().credit();
     host->StepSeconds(0.6);
-    EXPECT_TRUE(game->isSpinning);  // the free game started 0.5 s later
+    EXPECT_TRUE(game->IsSpinning());  // the free game started 0.5 s later
     EXPECT_EQ(game->machine().credit(), credit);  // and cost nothing
 }
 
@@ -123,16 +123,18 @@ TEST_F(SpinFixture, AwardsStopAtAHundredGames) {
         EXPECT_EQ(game->machine().freeTotal(), c.wantTotal);
         EXPECT_EQ(game->machine().freeLeft(), c.wantLeft);
     }
-    // Three scatters in a full series: no popup, no award counted, the next free game follows.
+    // Three scatters landing in a full series: no popup, no award counted; the game they
+    // settle is the first of the nine left, and the next free game follows.
     game->machine().SetFreeGames(9, 100);
     game->machine().SetReelIndex({2, 4, 4});  // a scatter on every centre row
     game->machine().EvaluateOutcome();
     ASSERT_EQ(game->machine().scatter(), 1);
-    game->isSpinning = true;
-    game->OnSpinCounted();
+    ASSERT_EQ(game->machine().win(), 0);  // nothing to count up: the continuation follows at once
+    game->StopSpin();
     host->StepSeconds(0.6);
     EXPECT_EQ(Find("Start Button"), nullptr);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("ScatterCount", 0), 0);
-    EXPECT_TRUE(game->isSpinning);
-    EXPECT_EQ(Caption(*game), "FREE GAMES 91 OF 100");
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("FreeLeft", 0), 8);
+    EXPECT_TRUE(game->IsSpinning());
+    EXPECT_EQ(Caption(*game), "FREE GAMES 92 OF 100");
 }

@@ -87,7 +87,7 @@ TEST_F(SpinFixture, WithoutServicesEveryStepFallsToItsDoNothingForm) {
 
 TEST_F(SpinFixture, ASequenceRunByTheGameEndsWithItsOwnerPopup) {
     StartGame(1);
-    auto popup = popups::Popup::Open(game->gameView.Get(), game->PopupFrame(), {400, 300});
+    auto popup = popups::Popup::Open(game->views().gameView.Get(), game->PopupFrame(), {400, 300});
     ASSERT_TRUE(popup.IsOpen());
     int ticks = 0;
     auto countdown = [](int& n) -> engine::Sequence {
@@ -108,16 +108,17 @@ TEST_F(SpinFixture, ASequenceRunByTheGameEndsWithItsOwnerPopup) {
 
 TEST_F(SpinFixture, ThePopupBlockStandsAtTheSafeCentreAboveTheBannerAndTakesEveryTap) {
     StartGame(1);
-    auto popup = popups::Popup::Open(game->gameView.Get(), game->PopupFrame(), {500, 280});
+    auto popup = popups::Popup::Open(game->views().gameView.Get(), game->PopupFrame(), {500, 280});
     popup.AddCloseButton([popup] { popup.Close(); });
     auto* overlay = popup.overlay();
     auto* panel = popup.panel();
     ASSERT_TRUE(overlay && panel);
     EXPECT_EQ(overlay->name(), "AlertBG");
     ASSERT_TRUE(overlay->image);
-    EXPECT_EQ(overlay->image->size, game->WIN_SIZE);
+    EXPECT_EQ(overlay->image->size, game->metrics().WIN_SIZE);
     EXPECT_EQ(overlay->image->color, (engine::Color{0, 0, 0, 0.5f}));
-    EXPECT_EQ(panel->position, (engine::Vec2{game->SAFE_POSITION.x, game->SAFE_POSITION.y + game->BANNER_HEIGHT / 2}));
+    const ScreenMetrics& m = game->metrics();
+    EXPECT_EQ(panel->position, (engine::Vec2{m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.BANNER_HEIGHT / 2}));
     auto* close = panel->Find("Close Button");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->position, (engine::Vec2{270, 190}));
@@ -130,7 +131,7 @@ TEST_F(SpinFixture, ThePopupBlockStandsAtTheSafeCentreAboveTheBannerAndTakesEver
     input.PointerUp(*host->root(), at);
     host->Step();
     EXPECT_EQ(game->machine().credit(), credit);
-    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->IsSpinning());
     ASSERT_TRUE(Tap("Close Button"));
     host->Step();
     EXPECT_FALSE(popup.IsOpen());

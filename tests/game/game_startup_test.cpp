@@ -26,7 +26,7 @@ protected:
     Game& StartGame() {
         steps.clear();
         game = std::make_unique<Game>(1, clock, nullptr);
-        game->onStartupStep = [this](const std::string& step) { steps.push_back(step); };
+        game->ObserveStartup([this](const std::string& step) { steps.push_back(step); });
         game->Start();
         return *game;
     }
@@ -48,10 +48,10 @@ TEST_F(StartupTest, FirstStartTakesTheNewPlayersDefaultsAndStoresGiftTimesAndOpe
     EXPECT_EQ(g.machine().freeLeft(), 0);
     EXPECT_EQ(g.machine().playCount(), 0);
     EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4}));
-    EXPECT_TRUE(g.isSound);
-    EXPECT_FALSE(g.isReview);
-    EXPECT_EQ(g.hourly, clock.UtcNow() + 5min);
-    EXPECT_EQ(g.daily, clock.UtcNow() + 1h);
+    EXPECT_TRUE(g.IsSoundOn());
+    EXPECT_FALSE(g.IsReviewed());
+    EXPECT_EQ(g.gifts().hourly, clock.UtcNow() + 5min);
+    EXPECT_EQ(g.gifts().daily, clock.UtcNow() + 1h);
 
     EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 09:05:00");
     EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-23 10:00:00");
@@ -98,9 +98,9 @@ TEST_F(StartupTest, StoredGiftTimesAreKeptAndWrittenBackInTheSameForm) {
     SecurityPlayerPrefs::SetString("hourly", "2026-12-23 09:30:00");
     SecurityPlayerPrefs::SetString("daily", "2026-12-24 08:30:00");
     auto& g = StartGame();
-    EXPECT_EQ(platform::FormatDateTime(g.hourly), "2026-12-23 09:30:00");
+    EXPECT_EQ(platform::FormatDateTime(g.gifts().hourly), "2026-12-23 09:30:00");
     EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""), "2026-12-23 09:30:00");
-    EXPECT_EQ(platform::FormatDateTime(g.daily), "2026-12-24 08:30:00");
+    EXPECT_EQ(platform::FormatDateTime(g.gifts().daily), "2026-12-24 08:30:00");
     EXPECT_EQ(SecurityPlayerPrefs::GetString("daily", ""), "2026-12-24 08:30:00");
 }
 
@@ -112,12 +112,12 @@ TEST_F(StartupTest, UnreadableStoredTextsTakeTheirDefaults) {
     };
     const auto now = clock.UtcNow();
     const std::vector<Case> cases = {
-        {"isSound", "yes", [](const Game& g) { EXPECT_TRUE(g.isSound); }},
-        {"isSound", "FALSE", [](const Game& g) { EXPECT_FALSE(g.isSound); }},
-        {"isReview1.2.1", "true", [](const Game& g) { EXPECT_TRUE(g.isReview); }},
-        {"isReview1.2.1", "1", [](const Game& g) { EXPECT_FALSE(g.isReview); }},
-        {"hourly", "23.12.2026 09:05:00", [now](const Game& g) { EXPECT_EQ(g.hourly, now + 5min); }},
-        {"daily", "not a date", [now](const Game& g) { EXPECT_EQ(g.daily, now + 1h); }},
+        {"isSound", "yes", [](const Game& g) { EXPECT_TRUE(g.IsSoundOn()); }},
+        {"isSound", "FALSE", [](const Game& g) { EXPECT_FALSE(g.IsSoundOn()); }},
+        {"isReview1.2.1", "true", [](const Game& g) { EXPECT_TRUE(g.IsReviewed()); }},
+        {"isReview1.2.1", "1", [](const Game& g) { EXPECT_FALSE(g.IsReviewed()); }},
+        {"hourly", "23.12.2026 09:05:00", [now](const Game& g) { EXPECT_EQ(g.gifts().hourly, now + 5min); }},
+        {"daily", "not a date", [now](const Game& g) { EXPECT_EQ(g.gifts().daily, now + 1h); }},
         {"Reel", "1|2", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
         {"Reel", "1|2|22", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
         {"Reel", "-1|0|0", [](const Game& g) { EXPECT_EQ(g.machine().reelIndex(), (std::array<int, 3>{2, 4, 4})); }},
@@ -143,9 +143,9 @@ TEST_F(StartupTest, UnreadableStoredTextsTakeTheirDefaults) {
 TEST_F(StartupTest, AnUnreadableGiftTimeIsReplacedInTheStoreSoTheNextStartAgrees) {
     SecurityPlayerPrefs::SetString("daily", "garbage");
     auto& first = StartGame();
-    const auto daily = first.daily;
+    const auto daily = first.gifts().daily;
     clock.Advance(10min);
-    EXPECT_EQ(StartGame().daily, daily);
+    EXPECT_EQ(StartGame().gifts().daily, daily);
 }
 
 // A stored number that does not decode takes its default and is said once a start, with its

@@ -55,7 +55,7 @@ TEST_F(GamesProfilePlayTest, ASpinLandsUnderTheSignInDialogAndReportsNothingUnti
     // The dialog lies over the game: the service's layer is drawn above "CoverView".
     EXPECT_EQ(Find("GamesSignIn")->parent(), host->serviceLayer());
 
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     EXPECT_GT(SecurityPlayerPrefs::GetLong("WinAll", 0), 0);
     EXPECT_FALSE(profile().file().BestScore(GPGSIds::leaderboard_total_winnings));  // signed out: nothing kept
     ASSERT_NE(Find("GamesSignIn"), nullptr);                                      // still asking
@@ -86,7 +86,7 @@ TEST_F(GamesProfilePlayTest, AWinningSpinOfASignedInPlayerShowsOnBothScreens) {
     ASSERT_TRUE(Tap("GamesClose"));
 
     ASSERT_TRUE(Tap("Spin Button"));
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     host->Step();
     game->OnAchievement();
     EXPECT_EQ(Text("Achievement 8 Date"), "2026-12-23");
@@ -128,7 +128,7 @@ TEST_F(GamesProfilePlayTest, AWinOfASignedOutPlayerShowsOnTheAchievementsScreenA
     });
     Start(seed);
     ASSERT_TRUE(TapAtPlace("Spin Button"));
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     const int won = SecurityPlayerPrefs::GetInt("WonTypes", 0);
     const size_t count = std::bitset<10>(unsigned(won) & 0x3fe).count();
     ASSERT_GT(count, 0u);

@@ -34,7 +34,7 @@ protected:
     }
     void Spin() {
         ASSERT_TRUE(Tap("Spin Button"));
-        ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+        ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
         games.Deliver();
     }
     // What the settlement must report for the spin that just ended: the stored total, then
@@ -42,7 +42,7 @@ protected:
     std::vector<std::string> ExpectedReports() const {
         std::vector<std::string> want{Score(SecurityPlayerPrefs::GetLong("WinAll", 0))};
         for (int type : game->machine().winType())
-            if (type >= 1 && type <= 9) want.push_back(Progress(game->achievementID[size_t(type - 1)]));
+            if (type >= 1 && type <= 9) want.push_back(Progress(game->achievementIds()[size_t(type - 1)]));
         return want;
     }
 
@@ -64,8 +64,8 @@ TEST(GamesIds, AchievementsFollowTheWinTypesAndTheCatalogListsThemInThatOrder) {
     const platform::GamesCatalog catalog = GameGamesCatalog();
     ASSERT_EQ(catalog.achievements.size(), 9u);
     for (size_t i = 0; i < 9; ++i) {
-        EXPECT_EQ(g.achievementID[i], byWinType[i]) << "win type " << i + 1;
-        EXPECT_EQ(catalog.achievements[i].id, g.achievementID[i]) << "win type " << i + 1;
+        EXPECT_EQ(g.achievementIds()[i], byWinType[i]) << "win type " << i + 1;
+        EXPECT_EQ(catalog.achievements[i].id, g.achievementIds()[i]) << "win type " << i + 1;
         EXPECT_FALSE(catalog.achievements[i].name.empty());
         EXPECT_FALSE(catalog.achievements[i].description.empty());
     }
@@ -165,7 +165,7 @@ TEST_F(GamesReportsTest, EntriesOfLinesNotPlayedThisSpinAreReportedWithTheirLast
     ASSERT_EQ(machine.winType()[12], 2);  // any diamond
     Spin();
     const std::vector<std::string> want{
-        Score(machine.win()), Progress(game->achievementID[size_t(machine.winType()[0] - 1)]),
+        Score(machine.win()), Progress(game->achievementIds()[size_t(machine.winType()[0] - 1)]),
         Progress(GPGSIds::achievement_cherry), Progress(GPGSIds::achievement_any_diamond)};
     EXPECT_EQ(games.Reports(), want);
 }
@@ -219,7 +219,7 @@ TEST_F(GamesReportsTest, TheButtonsPlayTheirSoundAndShowTheScreenSigningInFirstW
 TEST_F(GamesReportsTest, TheButtonsWorkDuringASpin) {
     Start(FindSeed(WinningWithoutScatter), true);
     ASSERT_TRUE(Tap("Spin Button"));
-    ASSERT_TRUE(game->isSpinning);
+    ASSERT_TRUE(game->IsSpinning());
     ASSERT_TRUE(Tap("Leaderboard Button"));
     game->OnAchievement();
     EXPECT_EQ(games.Screens(), (std::vector<std::string>{"leaderboard screen " + LEADERBOARD, "achievements screen"}));

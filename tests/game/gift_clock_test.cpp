@@ -158,7 +158,7 @@ TEST_F(GiftClock, AGiftCollectedAtEitherEndOfTheDatesIsStoredReadablyAndNotGiven
         EXPECT_EQ(Press(DAILY), 500);
         for (const GiftSide* gift : {&HOURLY, &DAILY}) {
             // What is stored reads back as the time the game holds.
-            EXPECT_EQ(Stored(*gift), gift == &HOURLY ? game->hourly : game->daily);
+            EXPECT_EQ(Stored(*gift), gift == &HOURLY ? game->gifts().hourly : game->gifts().daily);
             EXPECT_GT(ReminderIn(*gift), gift->period.count() - 2);
         }
 
@@ -294,7 +294,7 @@ TEST_F(GiftClock, AWalkOfTheClockNeverGivesAGiftTwiceInOnePeriodNorPutsItOutOfRe
                 const int shown = SecondsShown(Countdown(gift));
                 EXPECT_GE(shown, 0) << Countdown(gift);
                 EXPECT_LE(shown, gift.period.count()) << Countdown(gift);
-                EXPECT_LE(duration_cast<seconds>(gift.key == HOURLY.key ? game->hourly - Now() : game->daily - Now()),
+                EXPECT_LE(duration_cast<seconds>(gift.key == HOURLY.key ? game->gifts().hourly - Now() : game->gifts().daily - Now()),
                           gift.period);
             }
             const int64_t paid = Press(gift);

@@ -20,7 +20,7 @@ protected:
         bool any = false;
         for (const char* key : {"Space", "Return", "Keypad Enter", "B", "L"}) any |= Press(key);
         host->Step();
-        return !any && !game->isSpinning && game->machine().bet() == bet && game->machine().linesPlayed() == lines && game->machine().credit() == credit;
+        return !any && !game->IsSpinning() && game->machine().bet() == bet && game->machine().linesPlayed() == lines && game->machine().credit() == credit;
     }
 };
 
@@ -34,7 +34,7 @@ TEST_F(Keys, EachKeyPressesItsButton) {
     EXPECT_TRUE(Press("L"));
     EXPECT_EQ(game->machine().linesPlayed(), 1);
     EXPECT_TRUE(Press("Return"));
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
     EXPECT_FALSE(Press("Q"));
 }
 
@@ -55,7 +55,7 @@ TEST_F(Keys, NothingHappensWhileAnythingCoversTheMachine) {
         {"alert", [](SpinFixture&, Game& g, GameHost&) { g.ShowAlert("Not Ready", "", "OK"); }},
         {"review prompt", [](SpinFixture&, Game& g, GameHost&) { g.ShowReview(true); }},
         {"a service's screen above the views", [](SpinFixture&, Game& g, GameHost& h) {
-             UI::Attach(UI::CreateImage("Test Ad", "", g.WIN_SIZE, engine::Color{0, 0, 0, 1}), h.serviceLayer(),
+             UI::Attach(UI::CreateImage("Test Ad", "", g.metrics().WIN_SIZE, engine::Color{0, 0, 0, 1}), h.serviceLayer(),
                         {0, 0});
          }},
     };

@@ -42,12 +42,12 @@ TEST_F(SpinFixture, MainScreenElementsStandWhereTheLayoutPutsThem) {
     for (const auto& p : places) ExpectAt(Find(p.name), p.position, p.name);
 
     // The lamp list: index = 3 × column + row, the lit ones hidden at rest.
-    ASSERT_EQ(game->_lights.size(), 12u);
-    EXPECT_EQ(game->_lights[7], &*Find("Light_21")->image);
-    for (auto* lamp : game->_lights) EXPECT_FALSE(lamp->enabled);
+    ASSERT_EQ(game->mainScreen()._lights.size(), 12u);
+    EXPECT_EQ(game->mainScreen()._lights[7], &*Find("Light_21")->image);
+    for (auto* lamp : game->mainScreen()._lights) EXPECT_FALSE(lamp->enabled);
     EXPECT_FLOAT_EQ(Find("Light Off 3")->image->color.a, 0.25f);
 
-    ASSERT_EQ(game->_paylines.size(), 20u);
+    ASSERT_EQ(game->mainScreen()._paylines.size(), 20u);
     for (int k = 1; k <= 20; ++k) {
         auto* line = Find("Line " + std::to_string(k));
         ASSERT_NE(line, nullptr) << k;
@@ -55,7 +55,7 @@ TEST_F(SpinFixture, MainScreenElementsStandWhereTheLayoutPutsThem) {
         std::snprintf(picture, sizeof picture, "Images/line%02d", k);
         EXPECT_EQ(line->image->picture, picture);
         EXPECT_FLOAT_EQ(line->image->color.a, 0.3f);
-        EXPECT_EQ(game->_paylines[size_t(k - 1)], &*line->image);
+        EXPECT_EQ(game->mainScreen()._paylines[size_t(k - 1)], &*line->image);
     }
 
     EXPECT_EQ(Text("CreditNumber"), "1,234,567");
@@ -70,12 +70,12 @@ TEST_F(SpinFixture, MainScreenElementsStandWhereTheLayoutPutsThem) {
     // Five control buttons in their order, with their pressed pictures; the free-credit one glows.
     const char* pressed[] = {"Images/bt_spin_on", "Images/bt_bet_on", "Images/bt_payline_on", "Images/bt_leader_on",
                              "Images/bt_free_on"};
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(game->buttons[i]->button->pressedPicture, pressed[i]);
-    EXPECT_TRUE(game->freeCreditBlink->isBlinking);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(game->mainScreen().buttons[i]->button->pressedPicture, pressed[i]);
+    EXPECT_TRUE(game->mainScreen().freeCreditBlink->isBlinking);
 
     // The reels show the saved stops on their centre rows, inside 170 × 260 masks.
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->machine().reelIndex()[size_t(r)]);
+        EXPECT_EQ(game->mainScreen()._reels[size_t(r)]->CentreIndex(), game->machine().reelIndex()[size_t(r)]);
         auto* panel = Find("Panel " + std::to_string(r));
         ASSERT_TRUE(panel->mask);
         EXPECT_EQ(panel->mask->size, (Vec2{170, 260}));

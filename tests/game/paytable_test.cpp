@@ -286,7 +286,7 @@ TEST_F(PaytableTest, PlayersFiguresComeFromTheSettlement) {
     int biggest = 0, settled = 0, wonTypes = 0;
     for (int spin = 0; spin < 25; ++spin) {
         if (Find("Start Button")) Tap("Start Button");
-        if (!game->isSpinning && game->machine().freeTotal() == 0) Tap("Spin Button");
+        if (!game->IsSpinning() && game->machine().freeTotal() == 0) Tap("Spin Button");
         const bool ok = RunUntil([&] {
             const int stored = SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0);
             if (stored != settled) {
@@ -298,12 +298,12 @@ TEST_F(PaytableTest, PlayersFiguresComeFromTheSettlement) {
                 EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::BIG_WIN, -1), biggest == 0 ? -1 : biggest) << "spin " << stored;
                 EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::WON_TYPES, -1), wonTypes == 0 ? -1 : wonTypes);
             }
-            return !game->isSpinning;
+            return !game->IsSpinning();
         });
         ASSERT_TRUE(ok);
     }
     ASSERT_GT(biggest, 0);
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning && !Find("AlertBG"); }, 120));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning() && !Find("AlertBG"); }, 120));
     ASSERT_TRUE(Tap(paytable::AREA));
     int count = 0;
     for (int type = 1; type <= 9; ++type) count += (wonTypes >> type) & 1;

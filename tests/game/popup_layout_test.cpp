@@ -197,8 +197,8 @@ TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
         SCOPED_TRACE(row.popup);
         services.notifications = &denied;  // the settings popup shows its notifications button
         StartGame(1);
-        ASSERT_EQ(game->SAFE_POSITION, (engine::Vec2{0, 0}));
-        ASSERT_EQ(game->BANNER_HEIGHT, 100.0f);
+        ASSERT_EQ(game->metrics().SAFE_POSITION, (engine::Vec2{0, 0}));
+        ASSERT_EQ(game->metrics().BANNER_HEIGHT, 100.0f);
         row.open(*game);
         auto* overlay = host->root()->FindPath(std::string(row.view) + "/" + row.overlay);
         ASSERT_NE(overlay, nullptr);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "PromotionServer.h"
@@ -53,16 +54,18 @@ protected:
         }
     }
 
-    // A game at its (openCount + 1)th start, asking the loopback service.
-    void StartGame(int openCount) {
+    // A game at its (openCount + 1)th start, asking the loopback service, or the service given
+    // ("": none).
+    void StartGame(int openCount, std::optional<std::string> crossService = std::nullopt) {
         SecurityPlayerPrefs::SetInt("OpenCount", openCount);
         GameServices services;
         services.http = &http;
         services.device = &device;
         services.notifications = &reminders;
-        host = std::make_unique<GameHost>(3, kStart, ScreenInfo{}, 0s, services);
-        game().CROSS_URL = Game::CrossUrlFor(server.Base());
-        game().temporaryCachePath = cache;
+        GameSettings settings;
+        settings.crossService = crossService ? *crossService : server.Base();
+        settings.cachePath = cache;
+        host = std::make_unique<GameHost>(3, kStart, ScreenInfo{}, 0s, services, settings);
         host->Start();
     }
     Game& game() { return host->game(); }
@@ -135,7 +138,7 @@ TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
     ASSERT_TRUE(fs::exists(cache / "Promo.PNG"));
     EXPECT_EQ(ReadFile(cache / "Promo.PNG").substr(1, 3), "PNG");
     ASSERT_NE(Find("Banner"), nullptr);
-    EXPECT_TRUE(game().isBanner);
+    EXPECT_TRUE(game().IsBannerShown());
     // Stamped when it was shown: the frames go on while the worker writes the cache, so on a
     // busy machine the clock may have passed a second since.
     const std::string shown = SecurityPlayerPrefs::GetString("banner", "");
@@ -145,7 +148,7 @@ TEST_F(Promotion, APictureIsDownloadedCachedAndShownThenShownFromTheCache) {
     ASSERT_TRUE(engine::Input::Tap(*host->root(), "Close"));
     host->Step();
     EXPECT_EQ(Count("BlackScreen"), 0);
-    EXPECT_FALSE(game().isBanner);
+    EXPECT_FALSE(game().IsBannerShown());
 
     Fetch();
     EXPECT_EQ(server.infoRequests, 2);
@@ -161,7 +164,7 @@ TEST_F(Promotion, TheLargestPictureIsPreparedOffTheFramesWhileTheReelsTurn) {
     server.Put("big.png", PromotionServer::MakePicture(4096, 4096));
     StartGame(0);
     Settle();
-    for (auto* reel : game()._reels) reel->SpinReel(0);  // turning until told to stop
+    for (auto* reel : game().mainScreen()._reels) reel->SpinReel(0);  // turning until told to stop
     auto decoding = std::make_unique<WorkerGate>();
     game().Run(game().WWWBannerImage(server.Picture("big.png"), "https://store.example.com/game"));
     auto stepUntil = [&](const std::function<bool()>& done) {
@@ -176,7 +179,7 @@ TEST_F(Promotion, TheLargestPictureIsPreparedOffTheFramesWhileTheReelsTurn) {
     auto caching = std::make_unique<WorkerGate>();                         // behind the decoding
     for (int i = 0; i < 60; ++i) host->Step();
     EXPECT_EQ(Find("Banner"), nullptr);
-    for (auto* reel : game()._reels) {
+    for (auto* reel : game().mainScreen()._reels) {
         EXPECT_TRUE(reel->isSpinning);
         EXPECT_FLOAT_EQ(reel->speed, Reel::FULL_SPEED);
     }
@@ -190,7 +193,7 @@ TEST_F(Promotion, TheLargestPictureIsPreparedOffTheFramesWhileTheReelsTurn) {
     caching.reset();
     Settle();
     EXPECT_EQ(ReadFile(cache / "big.png").substr(1, 3), "PNG");
-    for (auto* reel : game()._reels) EXPECT_TRUE(reel->isSpinning);
+    for (auto* reel : game().mainScreen()._reels) EXPECT_TRUE(reel->isSpinning);
 }
 
 TEST_F(Promotion, AQueryInTheNameIsKeptAndTheNameDecidesJpeg) {
@@ -302,14 +305,14 @@ TEST_F(Promotion, TheBannerFitsTheSafeAreaAndCarriesItsButtons) {
         Fetch();
         auto* screen = Find("BlackScreen");
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->image->size, game().WIN_SIZE);
+        EXPECT_EQ(screen->image->size, game().metrics().WIN_SIZE);
         EXPECT_EQ(screen->image->color, (engine::Color{0, 0, 0, 0.3f}));
         auto* banner = Find("Banner");
         ASSERT_NE(banner, nullptr);
         EXPECT_EQ(banner->image->size, engine::Vec2(float(c.w), float(c.h)));
         EXPECT_NEAR(banner->scale.x, c.scale, 1e-4);
         EXPECT_NEAR(banner->scale.y, c.scale, 1e-4);
-        EXPECT_EQ(banner->position, game().SAFE_POSITION + engine::Vec2(0, game().BANNER_HEIGHT / 2));
+        EXPECT_EQ(banner->position, game().metrics().SAFE_POSITION + engine::Vec2(0, game().metrics().BANNER_HEIGHT / 2));
         EXPECT_EQ(Find("Close")->position, c.close);
         EXPECT_EQ(Find("BannerDownload")->position, c.download);
         EXPECT_EQ(Find("BannerDownload")->image->size, engine::Vec2(300, 80));
@@ -318,7 +321,7 @@ TEST_F(Promotion, TheBannerFitsTheSafeAreaAndCarriesItsButtons) {
         host->Step();
         EXPECT_EQ(device.urls.back(), "https://store.example.com/" + name);
         EXPECT_EQ(Count("BlackScreen"), 0);
-        EXPECT_FALSE(game().isBanner);
+        EXPECT_FALSE(game().IsBannerShown());
     }
 }
 
@@ -356,8 +359,7 @@ TEST_F(Promotion, TheForegroundFetchesFourHoursAfterTheLastPromotion) {
 }
 
 TEST_F(Promotion, NoAddressInTheBuildFetchesNothing) {
-    StartGame(0);
-    game().CROSS_URL = "";
+    StartGame(0, "");
     Fetch();
     EXPECT_EQ(server.infoRequests, 0);
     EXPECT_EQ(Count("BlackScreen"), 0);

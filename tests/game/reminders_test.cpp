@@ -34,8 +34,7 @@ struct Scheduler {
     Scheduler(const std::string& localIso, int offsetHours)
         : clock(*platform::ParseIsoUtc(localIso) - hours(offsetHours), hours(offsetHours)),
           game(7, clock, nullptr, Services()) {
-        game.hourly = clock.UtcNow() - hours(1);  // no gift due: only the tables
-        game.daily = clock.UtcNow() - hours(1);
+        game.SetGiftTimes(clock.UtcNow() - hours(1), clock.UtcNow() - hours(1));  // no gift due: only the tables
     }
     GameServices Services() {
         GameServices s;
@@ -123,8 +122,7 @@ TEST(Reminders, ReturnRemindersCountFromTheCallInLocalTime) {
 
 TEST(Reminders, EveryNotificationCarriesTheChannelIconsBadgeAndItsOwnTexts) {
     Scheduler s("2026-12-23T09:00:00", 0);
-    s.game.hourly = s.clock.UtcNow() + minutes(5);
-    s.game.daily = s.clock.UtcNow() + hours(1);
+    s.game.SetGiftTimes(s.clock.UtcNow() + minutes(5), s.clock.UtcNow() + hours(1));
     s.game.SendNotifications();
     std::set<int> ids;
     for (const auto& [id, held] : s.service.schedule) {
@@ -148,7 +146,7 @@ TEST(Reminders, EveryNotificationCarriesTheChannelIconsBadgeAndItsOwnTexts) {
 TEST(Reminders, GiftRemindersFollowTheRewardTimes) {
     Scheduler s("2026-12-23T09:00:00", 0);
     // hourly 10 minutes ahead: 600 s.
-    s.game.hourly = s.clock.UtcNow() + minutes(10);
+    s.game.SetGiftTimes(s.clock.UtcNow() + minutes(10), s.game.gifts().daily);
     s.game.SendNotifications();
     EXPECT_EQ(s.service.Find(1)->notification.fireTime, s.Now() + seconds(600));
     // A fraction of a second later the fraction is dropped: 599 s from the whole second.
@@ -158,7 +156,7 @@ TEST(Reminders, GiftRemindersFollowTheRewardTimes) {
     // hourly in the past: notification 1 is left as it was.
     const auto before = s.service.Find(1)->notification.fireTime;
     const size_t callsBefore = s.service.CallsFor(1).size();
-    s.game.hourly = s.clock.UtcNow() - seconds(1);
+    s.game.SetGiftTimes(s.clock.UtcNow() - seconds(1), s.game.gifts().daily);
     s.game.SendNotifications();
     EXPECT_EQ(s.service.Find(1)->notification.fireTime, before);
     EXPECT_EQ(s.service.CallsFor(1).size(), callsBefore);
@@ -288,7 +286,7 @@ TEST_F(SpinFixture, SpinsThatReachAMultipleOfTenReschedule) {
               [] { SecurityPlayerPrefs::SetInt("PlayCount", 9); });
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(observed.notifications, 0);  // 9 spins before this one
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(observed.notifications, 1);  // 10 before this one
 }
@@ -297,7 +295,7 @@ TEST_F(SpinFixture, SpinsThatReachAMultipleOfTenReschedule) {
 // start, each trip to the background): with shown ones taken off on the way.
 TEST(Reminders, EachReschedulingIsOneChangeOfTheSchedule) {
     Scheduler s("2026-12-23T09:00:00", 0);
-    s.game.hourly = s.clock.UtcNow() + hours(1);
+    s.game.SetGiftTimes(s.clock.UtcNow() + hours(1), s.game.gifts().daily);
     s.game.SendNotifications();
     s.service.Deliver(13);
     s.service.Deliver(1);

@@ -25,7 +25,7 @@ protected:
     }
     std::array<int, 3> ReelsShown() {
         std::array<int, 3> shown{};
-        for (size_t r = 0; r < 3; ++r) shown[r] = game->_reels[r]->CentreIndex();
+        for (size_t r = 0; r < 3; ++r) shown[r] = game->mainScreen()._reels[r]->CentreIndex();
         return shown;
     }
 };
@@ -48,7 +48,7 @@ TEST_F(ResumeTest, AStopWhileTheReelsTurnNeitherRefundsTheCostNorDrawsAgain) {
     QuitAndRestart(4242);  // another seed: whatever it would draw must not matter
     // Before the first frame: the reels at the drawn stops, the spin settled as the cycle would.
     EXPECT_EQ(ReelsShown(), stops);
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
     EXPECT_EQ(game->machine().win(), win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), 940 + win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::WIN_ALL, 0), win);
@@ -61,14 +61,14 @@ TEST_F(ResumeTest, AStopWhileTheReelsTurnNeitherRefundsTheCostNorDrawsAgain) {
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
     EXPECT_TRUE(Tap("Bet Button"));
     EXPECT_EQ(game->machine().bet(), 3);
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     EXPECT_EQ(Text("CreditNumber"), Utilities::GroupDigits(940 + win));
     EXPECT_EQ(ReelsShown(), stops);
 
     // A third start finds nothing left to settle.
     ASSERT_TRUE(store.Commit());
     QuitAndRestart(4242);
-    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->IsSpinning());
     EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 1);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), 940 + win);
 }
@@ -104,7 +104,7 @@ TEST_F(ResumeTest, AStopRightAfterAnAwardKeepsItAndTheNextPaidSpinIsNotForcedToA
     }
     ASSERT_TRUE(summary);
     ASSERT_TRUE(Tap("Close Button"));
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning && game->machine().freeTotal() == 0; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning() && game->machine().freeTotal() == 0; }));
     ASSERT_GE(SecurityPlayerPrefs::GetInt(keys::SCATTER_COUNT, 0), 1);
 
     // The next paid spin draws as a player who has had free games: the same draws that a
@@ -130,7 +130,7 @@ TEST_F(ResumeTest, AFreeGameStoppedWhileTheReelsTurnIsSettledAndTheSeriesGoesOn)
     });
     ASSERT_TRUE(RunUntil([&] { return Find("Start Button") != nullptr; }, 5));
     ASSERT_TRUE(Tap("Start Button"));
-    ASSERT_TRUE(RunUntil([&] { return game->isSpinning; }, 5));
+    ASSERT_TRUE(RunUntil([&] { return game->IsSpinning(); }, 5));
     StepAndCommit();
     const auto stops = game->machine().reelIndex();
     const int win = game->machine().win();
@@ -147,7 +147,7 @@ TEST_F(ResumeTest, AFreeGameStoppedWhileTheReelsTurnIsSettledAndTheSeriesGoesOn)
     if (game->machine().scatter()) GTEST_SKIP() << "this seed retriggers; the series' continuation is shown elsewhere";
     // No resumption popup: the series goes on as after any free game.
     ASSERT_TRUE(RunUntil([&] {
-        auto* caption = game->freegamesObject.Get();
+        auto* caption = game->freeGamesCaption();
         return caption && !caption->children().empty() && caption->children()[0]->label &&
                caption->children()[0]->label->text == "FREE GAMES 8 OF 12";
     }, 30));
@@ -174,7 +174,7 @@ TEST_F(ResumeTest, AnUnfinishedSpinThatDoesNotBelongToTheSaveIsDroppedWithoutPay
             SecurityPlayerPrefs::SetLong(keys::CREDIT, 940);
             SecurityPlayerPrefs::SetString(keys::UNFINISHED_SPIN, record);
         });
-        EXPECT_FALSE(game->isSpinning);
+        EXPECT_FALSE(game->IsSpinning());
         EXPECT_EQ(SecurityPlayerPrefs::GetLong(keys::CREDIT, 0), 940);
         EXPECT_EQ(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0), 0);
         EXPECT_EQ(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), "");

@@ -41,7 +41,7 @@ TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
     StartGame(seed);
     ASSERT_TRUE(TapAtPlace("Spin Button"));
     host->StepSeconds(0.3);
-    ASSERT_TRUE(game->reelSource->isPlaying());
+    ASSERT_TRUE(game->sounds().reelSource->isPlaying());
     ASSERT_TRUE(TapAtPlace("SettingButton"));
     auto* sound = Find("Sound Button");
     ASSERT_NE(sound, nullptr);
@@ -51,22 +51,22 @@ TEST_F(Settings, TheSoundSwitchBothWaysDuringASpinThatLandsAndPaysBeneath) {
 
     engine::Audio::ClearHistory();
     ASSERT_TRUE(TapAtPlace("Sound Button"));
-    EXPECT_FALSE(game->isSound);
+    EXPECT_FALSE(game->IsSoundOn());
     EXPECT_EQ(sound->image->picture, "Images/bt_gray");
     EXPECT_EQ(Text("SoundLabel"), "SOUND OFF");
     EXPECT_EQ(Find("SoundLabel")->label->color, (engine::Color{1, 1, 0.7f, 1}));
     EXPECT_EQ(SecurityPlayerPrefs::GetString("isSound", ""), "False");
     EXPECT_TRUE(engine::Audio::History().empty());
-    EXPECT_FALSE(game->reelSource->isPlaying());
+    EXPECT_FALSE(game->sounds().reelSource->isPlaying());
 
     // The spin lands and pays beneath the popup, silently.
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940 + game->machine().win());
     EXPECT_TRUE(engine::Audio::History().empty());
     EXPECT_NE(Panel(), nullptr);
 
     ASSERT_TRUE(TapAtPlace("Sound Button"));
-    EXPECT_TRUE(game->isSound);
+    EXPECT_TRUE(game->IsSoundOn());
     EXPECT_EQ(sound->image->picture, "Images/bt_green");
     EXPECT_EQ(Text("SoundLabel"), "SOUND ON");
     EXPECT_EQ(Find("SoundLabel")->label->color, (engine::Color{1, 1, 1, 1}));
@@ -161,7 +161,7 @@ TEST_F(Settings, TheLinksOpenTheStorePagesAndTheServicesScreens) {
     EXPECT_EQ(device.urls[1], Game::REVIEW_URL);
     EXPECT_EQ(std::string(Game::REVIEW_URL), std::string("market://details?id=") + Game::APP_ID);
     EXPECT_EQ(std::string(Game::DEVELOPER_URL).rfind("market://search?q=pub:", 0), 0u);
-    EXPECT_FALSE(game->isReview);  // only the prompt's answer sets it
+    EXPECT_FALSE(game->IsReviewed());  // only the prompt's answer sets it
     EXPECT_TRUE(TapAtPlace("AchievementButton"));
     EXPECT_TRUE(TapAtPlace("LeaderboardButton"));
     EXPECT_EQ(Text("Version"), "Ver 1.2.1");
@@ -186,11 +186,12 @@ TEST_F(Settings, AStorePressOpensTheStoreOrItsWebFormOrSaysThatNeitherOpensHere)
             SCOPED_TRACE(std::string(where.what) + ", press " + std::to_string(int(press)));
             device = RecordingDevice{};
             device.opens = where.opens;
+            settings = {};
+            if (!where.webForms) settings.reviewWebUrl = settings.developerWebUrl = "";
             Open();
-            if (!where.webForms) game->REVIEW_WEB_URL = game->DEVELOPER_WEB_URL = "";
             const bool developer = press == Press::MoreGames;
             const std::string store = developer ? Game::DEVELOPER_URL : Game::REVIEW_URL;
-            const std::string webForm = developer ? game->DEVELOPER_WEB_URL : game->REVIEW_WEB_URL;
+            const std::string webForm = developer ? Game::DEVELOPER_WEB_URL : Game::REVIEW_WEB_URL;
             if (where.webForms) { EXPECT_EQ(webForm.rfind("https://", 0), 0u); }
             if (press == Press::ReviewNow) {
                 ASSERT_TRUE(TapAtPlace("Close"));
@@ -244,8 +245,16 @@ TEST_F(Settings, ClosingTakesThePanelAtOnceAndThenMayAskForAReview) {
     EXPECT_GT(prompts, closings * 4 / 100);
     EXPECT_LT(prompts, closings * 18 / 100);
 
-    // Once the review has been agreed to, never again.
-    game->isReview = true;
+    // Once the review has been agreed to ("REVIEW NOW"), never again.
+    for (int i = 0; i < 1000 && ReviewPromptsOnScreen() == 0; ++i) {
+        ASSERT_TRUE(TapAtPlace("SettingButton"));
+        ASSERT_TRUE(TapAtPlace("Close"));
+        host->Step();
+    }
+    ASSERT_EQ(ReviewPromptsOnScreen(), 1);
+    ASSERT_TRUE(TapAtPlace("Ok Button"));
+    host->Step();
+    ASSERT_TRUE(game->IsReviewed());
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(TapAtPlace("SettingButton"));
         ASSERT_TRUE(TapAtPlace("Close"));

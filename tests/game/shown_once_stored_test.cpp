@@ -115,13 +115,13 @@ TEST(ShownOnceStored, TheReelsLandOnlyOnceThePaidSpinIsStored) {
         const int64_t before = game.game().machine().credit();
         ASSERT_TRUE(game.Tap("Spin Button"));
         int landedAt = -1, storedAt = -1;
-        for (int frame = 0; frame < 60 * 20 && game.game().isSpinning; ++frame) {
+        for (int frame = 0; frame < 60 * 20 && game.game().IsSpinning(); ++frame) {
             game.Frame();
             const Stored stored = items.Stored();
             if (storedAt < 0 && RestartFrom(stored, game).credit != before) storedAt = frame;
             if (landedAt < 0 && game.Landing()) landedAt = frame;
         }
-        ASSERT_FALSE(game.game().isSpinning) << "the spin never ended";
+        ASSERT_FALSE(game.game().IsSpinning()) << "the spin never ended";
         ASSERT_GE(storedAt, 0);
         EXPECT_GE(landedAt, storedAt) << "the reels landed before the spin was stored";
         // A short wait changes nothing the player sees: the reels turn their usual time.
@@ -143,7 +143,7 @@ TEST(ShownOnceStored, AGameStoppedAtAnyFrameOfASpinNeverGetsTheStakeBackOnceTheR
     for (int frame = 0; frame < 60 * 10; ++frame) {
         game.Frame();
         const bool landing = game.Landing();
-        if (!game.game().isSpinning && settled == 0) settled = game.game().machine().credit();
+        if (!game.game().IsSpinning() && settled == 0) settled = game.game().machine().credit();
         if (frame % 5 != 0 && !landing) continue;
         const Restart found = RestartFrom(items.Stored(), game);
         SCOPED_TRACE(frame);
@@ -154,7 +154,7 @@ TEST(ShownOnceStored, AGameStoppedAtAnyFrameOfASpinNeverGetsTheStakeBackOnceTheR
         }
         EXPECT_TRUE(found.credit == before || found.playCount == 1) << found.credit;
         ++checked;
-        if (!game.game().isSpinning && frame > 300) break;
+        if (!game.game().IsSpinning() && frame > 300) break;
     }
     ASSERT_NE(settled, 0);
     EXPECT_EQ(RestartFrom(items.Stored(), game).credit, settled);

@@ -29,7 +29,7 @@ Machine::Stops StopsWinning(Machine m, int win) {
 TEST_F(SpinFixture, ALosingSpinTakesTheCostLandsTheReelsAndStoresTheResult) {
     StartGame(FindSeed(Losing));
     ASSERT_TRUE(Tap("Spin Button"));
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
     EXPECT_EQ(Text("CreditNumber"), "940");
     EXPECT_EQ(Text("Win Number"), "0");
     EXPECT_EQ(observed.notifications, 1);  // the first spin reschedules the reminders
@@ -38,18 +38,18 @@ TEST_F(SpinFixture, ALosingSpinTakesTheCostLandsTheReelsAndStoresTheResult) {
     double targetAt = -1;
     const double pressed = host->loop().time();
     ASSERT_TRUE(RunUntil([&] {
-        if (targetAt < 0 && game->_reels[0]->stop_at >= 0) targetAt = host->loop().time() - pressed;
-        return !game->isSpinning;
+        if (targetAt < 0 && game->mainScreen()._reels[0]->stop_at >= 0) targetAt = host->loop().time() - pressed;
+        return !game->IsSpinning();
     }));
     EXPECT_GE(targetAt, 0.45 - 1.0 / 60);
     EXPECT_LE(targetAt, 0.87 + 1.0 / 60);
 
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(game->_reels[size_t(r)]->CentreIndex(), game->machine().reelIndex()[size_t(r)]);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(game->mainScreen()._reels[size_t(r)]->CentreIndex(), game->machine().reelIndex()[size_t(r)]);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 940);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", 0), 1);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), 0);
     EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), Utilities::ReelStopsText(game->machine().reelIndex()));
-    EXPECT_FALSE(game->isRunningEffect);
+    EXPECT_FALSE(game->IsRunningEffect());
 }
 
 TEST_F(SpinFixture, AWinningSpinEndsOnlyAfterTheCreditsHaveCountedUp) {
@@ -60,14 +60,14 @@ TEST_F(SpinFixture, AWinningSpinEndsOnlyAfterTheCreditsHaveCountedUp) {
     const int64_t credit = 940 + win;
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), credit);  // paid at the settlement
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", 0), win);
-    EXPECT_TRUE(game->isRunningEffect);
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsRunningEffect());
+    EXPECT_TRUE(game->IsSpinning());
     EXPECT_NE(Text("CreditNumber"), Utilities::GroupDigits(credit));  // still counting
 
     bool spinningWhileCounting = true;
     ASSERT_TRUE(RunUntil([&] {
-        if (game->creditNumber_main->Current() < credit && !game->isSpinning) spinningWhileCounting = false;
-        return !game->isSpinning;
+        if (game->mainScreen().creditNumber_main->Current() < credit && !game->IsSpinning()) spinningWhileCounting = false;
+        return !game->IsSpinning();
     }));
     EXPECT_TRUE(spinningWhileCounting);
     EXPECT_EQ(Text("CreditNumber"), Utilities::GroupDigits(credit));
@@ -79,12 +79,12 @@ TEST_F(SpinFixture, TooFewCreditsOpenTheFreeCreditsInsteadOfSpinning) {
     const size_t entries = store.Entries().size();
     ASSERT_TRUE(Tap("Spin Button"));
     EXPECT_EQ(FreeCreditsPopupsOnScreen(), 1);
-    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->IsSpinning());
     EXPECT_EQ(game->machine().credit(), 59);
     EXPECT_EQ(game->machine().playCount(), 0);
     host->StepSeconds(1);
     EXPECT_EQ(store.Entries().size(), entries);  // nothing settled
-    EXPECT_EQ(game->_reels[0]->isSpinning, false);
+    EXPECT_EQ(game->mainScreen()._reels[0]->isSpinning, false);
 }
 
 TEST_F(SpinFixture, PressesDuringASpinChangeNothing) {
@@ -110,7 +110,7 @@ TEST_F(SpinFixture, CoinShowerStartsAtTwiceTheTotalBet) {
     StartGame(1);
     auto coinsInView = [&] {
         int n = 0;
-        for (auto& child : game->gameView->children()) n += child->name() == "Coin" && !child->IsDestroyed();
+        for (auto& child : game->views().gameView->children()) n += child->name() == "Coin" && !child->IsDestroyed();
         return n;
     };
     // Bet 1 × 20 lines: 40 is twice the total bet.
@@ -118,7 +118,7 @@ TEST_F(SpinFixture, CoinShowerStartsAtTwiceTheTotalBet) {
     machine.SetBet(1);
     machine.SetLinesPlayed(20);
     for (int win : {39, 40}) {
-        game->isRunningEffect = false;
+        game->SetRunningEffect(false);
         host->StepSeconds(3);  // earlier coins fall out of view
         machine.SetReelIndex(StopsWinning(machine, win));
         machine.EvaluateOutcome();
@@ -133,8 +133,8 @@ TEST_F(SpinFixture, LightCycleStepsAndItsEnd) {
     StartGame(1);
     auto lit = [&] {
         std::set<int> on;
-        for (size_t i = 0; i < game->_lights.size(); ++i)
-            if (game->_lights[i]->enabled) on.insert(int(i));
+        for (size_t i = 0; i < game->mainScreen()._lights.size(); ++i)
+            if (game->mainScreen()._lights[i]->enabled) on.insert(int(i));
         return on;
     };
     const std::set<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -149,10 +149,10 @@ TEST_F(SpinFixture, LightCycleStepsAndItsEnd) {
         {30, {}},              // bars of height 0
     };
     for (const auto& c : cases) {
-        game->isRunningEffect = true;
+        game->SetRunningEffect(true);
         game->Run(game->ShowLightEffect(c.stage));
         EXPECT_EQ(lit(), c.on) << "stage " << c.stage;
-        game->isRunningEffect = false;  // the next step switches everything off and ends
+        game->SetRunningEffect(false);  // the next step switches everything off and ends
         host->StepSeconds(0.2);
         EXPECT_TRUE(lit().empty());
     }
@@ -171,12 +171,12 @@ TEST_F(SpinFixture, PaylineWalkShowsTheWinningLinesInTurn) {
     ASSERT_EQ(machine.winType()[1], 6);
     ASSERT_EQ(machine.winType()[3], 10);
     ASSERT_EQ(machine.win(), machine.winPayline()[1] + machine.winPayline()[3]);
-    game->isSpinning = true;  // still counting up
-    game->isRunningEffect = true;
+    game->SetSpinning(true);  // still counting up
+    game->SetRunningEffect(true);
     auto bright = [&] {
         std::vector<int> lines;
-        for (size_t i = 0; i < game->_paylines.size(); ++i)
-            if (game->_paylines[i]->color.a > 0.99f) lines.push_back(int(i));
+        for (size_t i = 0; i < game->mainScreen()._paylines.size(); ++i)
+            if (game->mainScreen()._paylines[i]->color.a > 0.99f) lines.push_back(int(i));
         return lines;
     };
     game->Run(game->RunPaylineEffect(0));
@@ -187,8 +187,8 @@ TEST_F(SpinFixture, PaylineWalkShowsTheWinningLinesInTurn) {
         host->StepSeconds(0.5);
     }
     EXPECT_EQ(shown, (std::vector<int>{1, 3, 1, 3}));
-    game->isSpinning = false;  // the count-up has ended: one more pass to the last line, then the end
-    ASSERT_TRUE(RunUntil([&] { return !game->isRunningEffect; }, 5));
+    game->SetSpinning(false);  // the count-up has ended: one more pass to the last line, then the end
+    ASSERT_TRUE(RunUntil([&] { return !game->IsRunningEffect(); }, 5));
     host->StepSeconds(1);
     EXPECT_TRUE(bright().empty());
     EXPECT_EQ(host->loop().scheduler().RunningCount(), 0u);
@@ -199,10 +199,10 @@ TEST_F(SpinFixture, APaylineWalkWithNoWinningCellEndsInsteadOfLooping) {
     game->machine().SetLinesPlayed(20);
     game->machine().SetReelItems({});  // blanks everywhere: no line has a winning cell
     game->machine().GetWin();
-    game->isSpinning = true;
-    game->isRunningEffect = true;
+    game->SetSpinning(true);
+    game->SetRunningEffect(true);
     game->Run(game->RunPaylineEffect(0));
-    EXPECT_FALSE(game->isRunningEffect);
+    EXPECT_FALSE(game->IsRunningEffect());
     EXPECT_EQ(host->loop().scheduler().RunningCount(), 0u);
 }
 
@@ -225,9 +225,9 @@ TEST_F(SpinFixture, BetAndLinesWrapAndAreStoredAtOnce) {
     host->StepSeconds(1.1);  // earlier presses' sequences have dimmed their lines
     Tap("Payline Button");
     ASSERT_EQ(game->machine().linesPlayed(), 8);
-    for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(game->_paylines[i]->color.a, i < 8 ? 1.0f : 0.3f) << i;
+    for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(game->mainScreen()._paylines[i]->color.a, i < 8 ? 1.0f : 0.3f) << i;
     host->StepSeconds(1.05);
-    for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(game->_paylines[i]->color.a, 0.3f) << i;
+    for (size_t i = 0; i < 20; ++i) EXPECT_FLOAT_EQ(game->mainScreen()._paylines[i]->color.a, 0.3f) << i;
 }
 
 TEST_F(SpinFixture, AStoredBetAboveNineWrapsAtTheNextPress) {
@@ -243,15 +243,15 @@ TEST_F(SpinFixture, AGiftCollectedWhileTheWinCountsUpStillEndsTheSpin) {
     StartGame(FindSeed(WinningWithoutScatter), [] { SecurityPlayerPrefs::SetString("hourly", "2026-12-23 08:00:00"); });
     ASSERT_TRUE(Tap("Spin Button"));
     ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }));
-    ASSERT_TRUE(game->isSpinning);  // counting up
+    ASSERT_TRUE(game->IsSpinning());  // counting up
     ASSERT_TRUE(Tap("FreeCredit Button"));
     host->Step();
     ASSERT_TRUE(Tap("HourlyButton"));
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }, 5));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }, 5));
     ASSERT_TRUE(Tap("Close"));
     ASSERT_TRUE(RunUntil([&] { return FreeCreditsPopupsOnScreen() == 0 && !Find("AlertBG"); }, 5));
     ASSERT_TRUE(Tap("Spin Button"));
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
     ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 2; }));
 }
 

@@ -29,12 +29,12 @@ TEST_F(SpinGuard, AFaultyCallerAskingEveryFrameGetsNoSpinBeyondTheSeries) {
     // Every frame the faulty caller asks for a spin; START is pressed as a player would.
     for (int frame = 0; frame < 60 * 600 && summaryFrame < 0; ++frame) {
         game->StartSpin();
-        if (game->isSpinning && !wasSpinning) ++started;
-        wasSpinning = game->isSpinning;
+        if (game->IsSpinning() && !wasSpinning) ++started;
+        wasSpinning = game->IsSpinning();
         if (Find("Start Button")) { ASSERT_TRUE(Tap("Start Button")); }
         host->Step();
-        if (game->isSpinning && !wasSpinning) ++started;
-        wasSpinning = game->isSpinning;
+        if (game->IsSpinning() && !wasSpinning) ++started;
+        wasSpinning = game->IsSpinning();
         if (Text("ResultLabel").rfind("FINISHED", 0) == 0) summaryFrame = frame;
     }
     ASSERT_GE(summaryFrame, 0) << "the series never ended";
@@ -51,7 +51,7 @@ TEST_F(SpinGuard, AFaultyCallerAskingEveryFrameGetsNoSpinBeyondTheSeries) {
         game->StartSpin();
         host->Step();
     }
-    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->IsSpinning());
     EXPECT_EQ(Settled(), 101 + freeGames);
 }
 
@@ -65,7 +65,7 @@ TEST_F(SpinGuard, NoSpinStartsInAnyStateWhereOneMayNot) {
         {"free-credits popup open", [](Game& g, GameHost&) { g.OnFreeCredit(); }},
         {"settings open", [](Game& g, GameHost&) { g.ShowSetting(); }},
         {"a service's screen", [](Game& g, GameHost& h) {
-             UI::Attach(UI::CreateImage("Test Ad", "", g.WIN_SIZE, engine::Color{0, 0, 0, 1}), h.serviceLayer(), {0, 0});
+             UI::Attach(UI::CreateImage("Test Ad", "", g.metrics().WIN_SIZE, engine::Color{0, 0, 0, 1}), h.serviceLayer(), {0, 0});
          }},
         {"the award's lead-in", [](Game& g, GameHost&) {
              g.machine().SetFreeGames(12, 12);
@@ -88,13 +88,13 @@ TEST_F(SpinGuard, NoSpinStartsInAnyStateWhereOneMayNot) {
         StartGame(1);
         c.reach(*game, *host);
         host->Step();
-        const bool spinning = game->isSpinning;
+        const bool spinning = game->IsSpinning();
         const int count = game->machine().playCount();
         const int64_t credit = game->machine().credit();
         const int freeLeft = game->machine().freeLeft();
         EXPECT_FALSE(game->MayStartSpin());
         game->StartSpin();
-        EXPECT_EQ(game->isSpinning, spinning);
+        EXPECT_EQ(game->IsSpinning(), spinning);
         EXPECT_EQ(game->machine().playCount(), count);
         EXPECT_EQ(game->machine().credit(), credit);
         EXPECT_EQ(game->machine().freeLeft(), freeLeft);
@@ -104,7 +104,7 @@ TEST_F(SpinGuard, NoSpinStartsInAnyStateWhereOneMayNot) {
     StartGame(1);
     EXPECT_TRUE(game->MayStartSpin());
     game->StartSpin();
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
 }
 
 TEST_F(SpinGuard, StartOnAnAwardWithNoSeriesPlaysNothingAndEndsNothing) {
@@ -114,13 +114,13 @@ TEST_F(SpinGuard, StartOnAnAwardWithNoSeriesPlaysNothingAndEndsNothing) {
     host->Step();
     ASSERT_TRUE(Tap("Start Button"));
     host->StepSeconds(2);
-    EXPECT_FALSE(game->isSpinning);
-    EXPECT_EQ(game->freegamesObject.Get(), nullptr);  // no caption: no series goes on
+    EXPECT_FALSE(game->IsSpinning());
+    EXPECT_EQ(game->freeGamesCaption(), nullptr);  // no caption: no series goes on
     EXPECT_EQ(Find("ResultLabel"), nullptr);          // and no summary of one
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("FreeSeries", 0), series);
-    EXPECT_TRUE(game->buttons[0]->activeSelf());
+    EXPECT_TRUE(game->mainScreen().buttons[0]->activeSelf());
     EXPECT_TRUE(Tap("Spin Button"));
-    EXPECT_TRUE(game->isSpinning);
+    EXPECT_TRUE(game->IsSpinning());
 }
 
 TEST_F(SpinGuard, TheNextFreeGameWaitsForAPopupThatOpenedBeforeIt) {
@@ -132,12 +132,12 @@ TEST_F(SpinGuard, TheNextFreeGameWaitsForAPopupThatOpenedBeforeIt) {
     host->Step();
     game->ShowAlert("Not Ready", "", "OK");  // opens during the 0.5 s before the free game
     host->StepSeconds(2);
-    EXPECT_FALSE(game->isSpinning);
+    EXPECT_FALSE(game->IsSpinning());
     EXPECT_EQ(game->machine().freeLeft(), 7);
     ASSERT_TRUE(Tap("Ok Button"));
     host->StepSeconds(0.1);
-    EXPECT_TRUE(game->isSpinning);  // the series goes on once the alert has gone
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    EXPECT_TRUE(game->IsSpinning());  // the series goes on once the alert has gone
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     EXPECT_EQ(game->machine().freeLeft(), 6);
 }
 
@@ -163,8 +163,8 @@ TEST_F(SpinGuard, AFaultyCallerPressingStartEveryFramePlaysExactlyTheSeries) {
         start->button->onClick();
         ++pressed;
         host->Step();
-        if (game->isSpinning && !wasSpinning) ++started;
-        wasSpinning = game->isSpinning;
+        if (game->IsSpinning() && !wasSpinning) ++started;
+        wasSpinning = game->IsSpinning();
         finished = Text("ResultLabel").rfind("FINISHED", 0) == 0;
     }
     ASSERT_TRUE(finished) << "the series never ended";
@@ -180,7 +180,7 @@ TEST_F(SpinGuard, AFaultyCallerPressingStartEveryFramePlaysExactlyTheSeries) {
         if (!Find("Start Button")) game->ShowFreeGamesResume();
         Find("Start Button")->button->onClick();
         host->Step();
-        EXPECT_FALSE(game->isSpinning);
+        EXPECT_FALSE(game->IsSpinning());
     }
     EXPECT_EQ(Settled(), settledBefore + 12);
 }

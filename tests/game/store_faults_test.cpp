@@ -199,7 +199,7 @@ bool Visible(DesktopGame& game, const std::string& name) {
 // Nothing turns or counts: a spin may start.
 bool Idle(DesktopGame& game) {
     const Game& g = game.host->game();
-    return !g.isSpinning && !g.isRunningEffect && Visible(game, "Spin Button");
+    return !g.IsSpinning() && !g.IsRunningEffect() && Visible(game, "Spin Button");
 }
 
 // First start on an empty folder, consent, a paid spin that brings a free series, its

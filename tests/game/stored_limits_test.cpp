@@ -57,7 +57,7 @@ TEST_F(SpinFixture, StoredNumbersNearTheirLimitsNeitherWrapNorOverflow) {
         });
         c.afterStart(game->machine());
         ASSERT_TRUE(Tap("Spin Button"));
-        ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }, 60));
+        ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }, 60));
         EXPECT_GE(game->machine().credit(), 0);
         EXPECT_GE(game->machine().win(), 0);
         c.afterSpin(game->machine());

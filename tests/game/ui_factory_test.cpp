@@ -92,7 +92,7 @@ TEST_F(SpinFixture, AWinningSpinPlaysItsSoundsAndSoundOffPlaysNone) {
     StartGame(seed);
     engine::Audio::ClearHistory();
     ASSERT_TRUE(Tap("Spin Button"));
-    ASSERT_TRUE(RunUntil([&] { return !game->isSpinning; }));
+    ASSERT_TRUE(RunUntil([&] { return !game->IsSpinning(); }));
     const auto played = Sounds();
     EXPECT_EQ(Count(played, "Sounds/button"), 1);
     EXPECT_EQ(Count(played, "Sounds/stop"), 3);
@@ -100,12 +100,17 @@ TEST_F(SpinFixture, AWinningSpinPlaysItsSoundsAndSoundOffPlaysNone) {
     int reelLoops = 0;
     for (const auto& r : engine::Audio::History()) reelLoops += r.clip.rfind("Sounds/reel_", 0) == 0 && r.loop;
     EXPECT_EQ(reelLoops, 1);
-    EXPECT_FALSE(game->reelSource->isPlaying());  // stopped with the last reel
+    EXPECT_FALSE(game->sounds().reelSource->isPlaying());  // stopped with the last reel
 
-    game->isSound = false;
+    // Sound off, with the settings popup's switch.
+    ASSERT_TRUE(Tap("SettingButton"));
+    ASSERT_TRUE(Tap("Sound Button"));
+    ASSERT_TRUE(Tap("Close"));
+    host->Step();
+    ASSERT_FALSE(game->IsSoundOn());
     engine::Audio::ClearHistory();
-    game->PlaySound(game->buttonSound, 0);
-    game->PlaySound(game->creditSound, 0.1f);
+    game->PlaySound(game->sounds().buttonSound, 0);
+    game->PlaySound(game->sounds().creditSound, 0.1f);
     Tap("Bet Button");
     host->StepSeconds(0.5);
     EXPECT_TRUE(Sounds().empty());

@@ -42,7 +42,7 @@ protected:
             if (c.id == 13) ++observed.notifications;
         };
         host = std::make_unique<GameHost>(seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{},
-                                          std::chrono::seconds(0), services);
+                                          std::chrono::seconds(0), services, settings);
         host->Start();
         observed = ObservedGame{};  // count what play asks for, not the start-up
         game = &host->game();
@@ -103,5 +103,6 @@ protected:
     Game* game = nullptr;
     ObservedGame observed;
     GameServices services;  // what a test hands the game; empty: the do-nothing forms
+    GameSettings settings;  // what a test sets about the run; empty: the build's own
     RecordingNotificationService reminders;  // the notifications, unless a test hands in others
 };

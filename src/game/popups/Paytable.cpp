@@ -198,15 +198,16 @@ void AddFigures(engine::Element* panel) {
 }  // namespace
 
 void Game::ShowPaytable() {
-    auto* view = coverView.Get();
+    auto* view = _views.coverView.Get();
     if (!view || view->Find(paytable::OVERLAY)) return;  // one pay table at a time
-    PlaySound(buttonSound, 0);
+    PlaySound(_sounds.buttonSound, 0);
     auto popup = popups::Popup::Open(view, PopupFrame(), PANEL_SIZE, paytable::OVERLAY, paytable::PANEL);
     auto* panel = popup.panel();
     if (!panel) return;
     // The panel stands in the middle of the safe area above the banner; where a tall banner
     // leaves less than its height, it is drawn smaller.
-    const float room = std::min(SAFE_SIZE.y - BANNER_HEIGHT, SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
+    const ScreenMetrics& m = _metrics;
+    const float room = std::min(m.SAFE_SIZE.y - m.BANNER_HEIGHT, m.SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
     if (room > 0 && room < PANEL_SIZE.y) panel->scale = Vec2{1, 1} * (room / PANEL_SIZE.y);
     AddLabel(panel, "Title", "PAY TABLE", 56, GOLD, {420, 80}, {0, 445}, Anchor::MiddleCenter, TITLE_FONT);
     const int bet = _machine.bet();
@@ -220,7 +221,7 @@ void Game::ShowPaytable() {
     AddFigures(panel);
     if (auto* close = popup.AddCloseButton(
             [this, popup] {
-                PlaySound(buttonSound, 0);
+                PlaySound(_sounds.buttonSound, 0);
                 popup.Close();
             },
             {PANEL_SIZE.x / 2 - 38, PANEL_SIZE.y / 2 - 38}))
@@ -228,8 +229,8 @@ void Game::ShowPaytable() {
 }
 
 void Game::AddPaytableArea() {
-    auto* machine = gameView ? gameView->Find("Machine") : nullptr;
-    auto* bg = gameView ? gameView->Find("BG") : nullptr;
+    auto* machine = _views.gameView ? _views.gameView->Find("Machine") : nullptr;
+    auto* bg = _views.gameView ? _views.gameView->Find("BG") : nullptr;
     if (!machine || !bg) return;
     // An invisible button over the information board above the reels (568 × 178, its centre
     // 145 above the machine's), the last child of the background so that it lies over the

@@ -31,6 +31,14 @@ engine::Element* Popup::AddCloseButton(std::function<void()> onClose, engine::Ve
     return close;
 }
 
+void Popup::AddLoadingLabel(engine::Vec2 position) const {
+    auto* o = overlay();
+    if (!o) return;
+    constexpr engine::Color LOADING_YELLOW{1, 1, 0.5f, 1};
+    UI::Attach(UI::CreateLabel("Loading", style::COMMON_FONT, "LOADING...", 50, LOADING_YELLOW, {640, 100}), o, position)
+        ->SetSiblingIndex(0);
+}
+
 void Popup::Close() const {
     if (auto* o = overlay()) o->Destroy();
 }

@@ -29,6 +29,9 @@ public:
     // edge and 50 above it); onClose runs when it is pressed.
     engine::Element* AddCloseButton(std::function<void()> onClose);
     engine::Element* AddCloseButton(std::function<void()> onClose, engine::Vec2 position);
+    // "LOADING..." on the overlay at position, under the panel: seen once the panel has gone
+    // and the full-screen ad that follows it is on its way.
+    void AddLoadingLabel(engine::Vec2 position) const;
     // Closes the popup: the overlay and everything on it go at the end of the frame.
     void Close() const;
 

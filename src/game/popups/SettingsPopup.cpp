@@ -17,7 +17,6 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Color LOADING_YELLOW{1, 1, 0.5f, 1};
 constexpr Color SOUND_OFF_YELLOW{1, 1, 0.7f, 1};
 
 const char* SoundPicture(bool on) { return on ? "Images/bt_green" : "Images/bt_gray"; }
@@ -34,6 +33,21 @@ engine::Element* CaptionedButton(engine::Element* panel, const char* name, const
     return button;
 }
 
+// "OPTIONS" in the title face, outlined in yellow.
+void AddTitle(engine::Element& panel) {
+    auto title =
+        UI::CreateLabel("Title", Game::TITLE_FONT, "OPTIONS", 65, Color{196 / 255.f, 48 / 255.f, 0, 1}, {400, 140});
+    title->label->outline = engine::Outline{Color{1, 1, 0, 0.7f}, {2, -2}};
+    UI::Attach(title, &panel, {0, 330});
+}
+
+void AddVersion(engine::Element& panel) {
+    auto version = UI::CreateLabel("Version", Game::BOLD_FONT, std::string("Ver ") + Game::PROJECT_VERSION, 20,
+                                   style::WHITE, {400, 50});
+    version->label->outline = engine::Outline{style::TEXT_OUTLINE};
+    UI::Attach(version, &panel, {0, -360});
+}
+
 }  // namespace
 
 bool Game::IsNotificationPermissionGranted() const {
@@ -41,38 +55,43 @@ bool Game::IsNotificationPermissionGranted() const {
 }
 
 void Game::ShowSetting() {
-    // 1. the press
-    PlaySound(buttonSound, 0);
-    // 2, 4. the overlay and the panel
-    auto popup = popups::Popup::Open(coverView.Get(), PopupFrame(), {540, 800}, "SettingBG", names::POPUP_PANEL);
-    auto* bg = popup.overlay();
+    PlaySound(_sounds.buttonSound, 0);
+    auto popup = popups::Popup::Open(_views.coverView.Get(), PopupFrame(), {540, 800}, "SettingBG", names::POPUP_PANEL);
     auto* panel = popup.panel();
-    if (!bg || !panel) return;
-    // 3. "LOADING..." under the panel, at the overlay's centre
-    auto* loading =
-        UI::Attach(UI::CreateLabel("Loading", COMMON_FONT, "LOADING...", 50, LOADING_YELLOW, {640, 100}), bg, {0, 0});
-    loading->SetSiblingIndex(0);
+    if (!popup.overlay() || !panel) return;
+    popup.AddLoadingLabel({0, 0});
+    AddSettingsClose(popup);
+    AddTitle(*panel);
+    AddSoundSwitch(*panel);
+    CaptionedButton(panel, "AchievementButton", "Images/bt_green", {480, 80}, {0, 140}, [this] { OnAchievement(); },
+                    "AchievementLabel", "ACHIEVEMENTS", 35, {400, 80});
+    CaptionedButton(panel, "LeaderboardButton", "Images/bt_green", {480, 80}, {0, 40}, [this] { OnLeaderBoard(); },
+                    "LeaderboardLabel", "LEADERBOARD", 35, {400, 80});
+    AddStoreLinks(*panel);
+    AddVersion(*panel);
+    AddPrivacyAndNotifications(*panel);
+}
 
-    // 5. close: the full-screen ad, then the review decision
-    if (auto* close = popup.AddCloseButton(
-            [this, popup] {
-                PlaySound(buttonSound, 0);
-                if (auto* p = popup.panel()) p->Destroy();
-                ShowInterstitial([this, popup] {
-                    popup.Close();
-                    ShowReview(ReviewPromptRule::SettingsClosed(_machine.random(), _machine, isReview));
-                });
-            },
-            {270, 400}))
-        close->SetName("Close");
+// Closing takes the panel at once and always asks for a full-screen ad; after it the
+// overlay goes and, now and then, the review prompt comes.
+void Game::AddSettingsClose(popups::Popup popup) {
+    auto* close = popup.AddCloseButton(
+        [this, popup] {
+            PlaySound(_sounds.buttonSound, 0);
+            if (auto* p = popup.panel()) p->Destroy();
+            ShowInterstitial([this, popup] {
+                popup.Close();
+                ShowReview(ReviewPromptRule::SettingsClosed(_machine.random(), _machine, isReview));
+            });
+        },
+        {270, 400});
+    if (close) close->SetName("Close");
+}
 
-    // 6. title
-    auto title = UI::CreateLabel("Title", TITLE_FONT, "OPTIONS", 65, Color{196 / 255.f, 48 / 255.f, 0, 1}, {400, 140});
-    title->label->outline = engine::Outline{Color{1, 1, 0, 0.7f}, {2, -2}};
-    UI::Attach(title, panel, {0, 330});
-
-    // 7. sound switch
-    auto* sound = CaptionedButton(panel, "Sound Button", SoundPicture(isSound), {480, 80}, {0, 240}, nullptr,
+// The sound switch: green "SOUND ON" or grey "SOUND OFF" in pale yellow; switched, it is
+// stored at once, and switched off it also stops the reels' sound.
+void Game::AddSoundSwitch(engine::Element& panel) {
+    auto* sound = CaptionedButton(&panel, "Sound Button", SoundPicture(isSound), {480, 80}, {0, 240}, nullptr,
                                   "SoundLabel", isSound ? "SOUND ON" : "SOUND OFF", 35, {400, 80});
     engine::ElementRef soundButton = sound->Self();
     engine::ElementRef soundLabel = sound->children().back();
@@ -85,54 +104,49 @@ void Game::ShowSetting() {
             l->label->color = isSound ? style::WHITE : SOUND_OFF_YELLOW;
         }
         SecurityPlayerPrefs::SetString(keys::IS_SOUND, Utilities::BoolText(isSound));
-        PlaySound(buttonSound, 0);  // heard only when sound has just been switched on
-        if (!isSound && reelSource) reelSource->Stop();
+        PlaySound(_sounds.buttonSound, 0);  // heard only when sound has just been switched on
+        if (!isSound && _sounds.reelSource) _sounds.reelSource->Stop();
     };
+}
 
-    // 8–10, 12. the games service's screens and the store links
-    CaptionedButton(panel, "AchievementButton", "Images/bt_green", {480, 80}, {0, 140}, [this] { OnAchievement(); },
-                    "AchievementLabel", "ACHIEVEMENTS", 35, {400, 80});
-    CaptionedButton(panel, "LeaderboardButton", "Images/bt_green", {480, 80}, {0, 40}, [this] { OnLeaderBoard(); },
-                    "LeaderboardLabel", "LEADERBOARD", 35, {400, 80});
-    CaptionedButton(panel, "MoreGamesButton", "Images/bt_blue", {480, 80}, {0, -60},
+// The publisher's other games, the invitation to review (it shares the more-games caption's
+// name) and the review's own button.
+void Game::AddStoreLinks(engine::Element& panel) {
+    CaptionedButton(&panel, "MoreGamesButton", "Images/bt_blue", {480, 80}, {0, -60},
                     [this] {
-                        PlaySound(buttonSound, 0);
-                        OpenStorePage(DEVELOPER_URL, DEVELOPER_WEB_URL);
+                        PlaySound(_sounds.buttonSound, 0);
+                        OpenStorePage(DEVELOPER_URL, _developerWebUrl);
                     },
                     "MoreGamesLabel", "★★ MORE GAMES ★★", 35, {400, 80});
-    // 11. the review invitation (it shares the more-games caption's name)
     auto invitation = UI::CreateLabel("MoreGamesLabel", COMMON_FONT,
                                       std::string("Do you like '") + PROJECT_NAME +
                                           "'? Please write a review!\n<size=45><color=#ffff00ff>★★★★★</color></size>",
                                       30, style::WHITE, {500, 200}, Anchor::MiddleCenter, 0.9f);
     invitation->label->outline = engine::Outline{style::TEXT_OUTLINE};
-    UI::Attach(invitation, panel, {0, -200});
-    CaptionedButton(panel, "ReviewButton", "Images/bt_blue", {480, 80}, {0, -300},
+    UI::Attach(invitation, &panel, {0, -200});
+    CaptionedButton(&panel, "ReviewButton", "Images/bt_blue", {480, 80}, {0, -300},
                     [this] {
-                        PlaySound(buttonSound, 0);
-                        OpenStorePage(REVIEW_URL, REVIEW_WEB_URL);  // isReview stays: only the prompt's answer sets it
+                        PlaySound(_sounds.buttonSound, 0);
+                        OpenStorePage(REVIEW_URL, _reviewWebUrl);  // isReview stays: only the prompt's answer sets it
                     },
                     "ReviewLabel", "WRITE A REVIEW", 35, {400, 80});
+}
 
-    // 13. version
-    auto version = UI::CreateLabel("Version", BOLD_FONT, std::string("Ver ") + PROJECT_VERSION, 20, style::WHITE,
-                                   {400, 50});
-    version->label->outline = engine::Outline{style::TEXT_OUTLINE};
-    UI::Attach(version, panel, {0, -360});
-
-    // 14, 15. the bottom row, decided once, when the popup is built
-    // IsPrivacyOptionRequired answers false when there is no ad service.
+// The bottom row, decided once, when the popup is built: the ad-privacy options where the
+// ad service asks for them (never without one), and the way to the notification settings
+// while reminders are not allowed.
+void Game::AddPrivacyAndNotifications(engine::Element& panel) {
     if (IsPrivacyOptionRequired())
-        CaptionedButton(panel, "Privacy Options", "Images/bt_gray", {240, 60}, {-145, -440},
+        CaptionedButton(&panel, "Privacy Options", "Images/bt_gray", {240, 60}, {-145, -440},
                         [this] {
-                            PlaySound(buttonSound, 0);
+                            PlaySound(_sounds.buttonSound, 0);
                             ShowPrivacyOptionsForm();
                         },
                         "Privacy Options", "PRIVACY OPTIONS", 24, {240, 60}, {0, 3});
     if (!IsNotificationPermissionGranted())
-        CaptionedButton(panel, "Notifications", "Images/bt_gray", {240, 60}, {145, -440},
+        CaptionedButton(&panel, "Notifications", "Images/bt_gray", {240, 60}, {145, -440},
                         [this] {
-                            PlaySound(buttonSound, 0);
+                            PlaySound(_sounds.buttonSound, 0);
                             Utilities::OpenNotificationSettings(*_services.device);
                         },
                         "Notifications", "NOTIFICATIONS", 24, {240, 60}, {0, 3});

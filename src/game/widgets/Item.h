@@ -6,7 +6,6 @@ class Item : public engine::Component {
 public:
     void SetItem(int index, int type) { _index = index; _type = type; }
     int GetIndex() const { return _index; }
-    int GetType() const { return _type; }
     void RunEffect(int times);
     void StopEffect();
     void Update(float dt) override;
