@@ -19,13 +19,10 @@
 #include "game/GameSettings.h"
 #include "game/Style.h"
 #include "game/popups/Popup.h"
-#include "game/StoreLinks.h"
+#include "game/BuildSettings.h"
+#include "platform/BuildSettings.h"
 
 #include "engine/Audio.h"
-
-#ifndef VORTALUX_CROSS_TITLE_KEY
-#define VORTALUX_CROSS_TITLE_KEY "vtx.vortalux"
-#endif
 
 namespace engine { class FrameLoop; }
 class Reel;
@@ -46,7 +43,7 @@ public:
     static constexpr int DAILY_REWARD = 500;
     static constexpr int AD_REWARD = 120;
     static constexpr const char* PROJECT_NAME = "VORTALUX";
-    static constexpr const char* PROJECT_VERSION = VORTALUX_VERSION;  // the build's project version
+    static constexpr const char* PROJECT_VERSION = platform::build::VERSION;  // the build's project version
 
     // Achievement ids in win-type order (index = win type − 1).
     std::array<std::string, 9> achievementID;
@@ -104,12 +101,12 @@ public:
                      const std::string& ok, std::function<void(bool)> callback);
 
     // Store links (build settings).
-    static constexpr const char* APP_ID = VORTALUX_APP_ID;
-    static constexpr const char* REVIEW_URL = VORTALUX_REVIEW_URL;
-    static constexpr const char* DEVELOPER_URL = VORTALUX_DEVELOPER_URL;
+    static constexpr const char* APP_ID = game::build::APP_ID;
+    static constexpr const char* REVIEW_URL = game::build::REVIEW_URL;
+    static constexpr const char* DEVELOPER_URL = game::build::DEVELOPER_URL;
     // Their web forms (build settings, which a run may override); empty: none.
-    std::string REVIEW_WEB_URL = VORTALUX_REVIEW_WEB_URL;
-    std::string DEVELOPER_WEB_URL = VORTALUX_DEVELOPER_WEB_URL;
+    std::string REVIEW_WEB_URL = game::build::REVIEW_WEB_URL;
+    std::string DEVELOPER_WEB_URL = game::build::DEVELOPER_WEB_URL;
 
     // ---- free-credits popup (popups/FreeCreditsPopup.cpp) ---------------------------
     bool isHourly = false;  // the hourly gift is due and can be collected
@@ -204,7 +201,7 @@ public:
     // The request address for a service's scheme and host ("https://cross.example.com"):
     // its path "/cross/" and the title key; empty for no service.
     static std::string CrossUrlFor(const std::string& service);
-    static constexpr const char* CROSS_TITLE = VORTALUX_CROSS_TITLE_KEY;
+    static constexpr const char* CROSS_TITLE = game::build::CROSS_TITLE_KEY;
     // The temporary cache folder, where promotion pictures are kept.
     std::filesystem::path temporaryCachePath;
 
