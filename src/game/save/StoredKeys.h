@@ -23,9 +23,9 @@ inline constexpr const char* WIN_ALL = "WinAll";
 inline constexpr const char* REEL_STOPS = "Reel";  // the three stops, "s0|s1|s2"
 inline constexpr const char* OPEN_COUNT = "OpenCount";
 inline constexpr const char* IS_SOUND = "isSound";
-// The version is a build setting, compiled in one place: this key is made when the program
-// starts.
-inline const std::string IS_REVIEW = std::string("isReview") + VERSION;
+// The version is a build setting, compiled in one place: this key is made from it when the
+// program starts (StoredKeys.cpp).
+extern const std::string IS_REVIEW;
 inline constexpr const char* HOURLY = "hourly";
 inline constexpr const char* DAILY = "daily";
 inline constexpr const char* BANNER = "banner";
@@ -38,10 +38,5 @@ inline constexpr const char* UNFINISHED_SPIN = "UnfinishedSpin";
 
 }  // namespace keys
 
-// Every key the game stores, for tools that show the store decoded.
-inline const std::array<const char*, 20> kStoredKeys = {
-    keys::CREDIT,    keys::BET,   keys::LINES_PLAYED,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
-    keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL_STOPS, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW.c_str(),
-    keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
-    keys::BIG_WIN,   keys::WON_TYPES, keys::FREE_SERIES, keys::UNFINISHED_SPIN,
-};
+// Every key the game stores, for tools that show the store decoded (StoredKeys.cpp).
+extern const std::array<const char*, 20> kStoredKeys;
