@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test bench install package clean web web-site web-bench web-shots
+.PHONY: all setup build run test web-configure bench install package clean web web-site web-bench web-shots
 
 all: build
 
@@ -20,8 +20,13 @@ build: setup $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/vortalux $(ARGS)
 
-test: build
+# Everything the tests use is installed and configured before they run (the browser build's
+# packages, libraries and configuration too): the tests only build and play.
+test: build web-configure
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+web-configure: setup
+	JOBS=$(JOBS) bash scripts/web configure
 
 # Installs into PREFIX (DESTDIR=... stages it elsewhere).
 install: build

@@ -63,9 +63,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VORTALUX_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dseg, fonts-dejavu-core")
-# And the libraries loaded at their first use (cmake/RuntimeLibraries.cmake).
-foreach(_package ${VORTALUX_RUNTIME_PACKAGES})
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${_package}")
+# The packages that hold the system's faces the game reads (VORTALUX_DIGITS_FONT,
+# VORTALUX_FALLBACK_FONT), as dpkg knows them, and those of the libraries loaded at their first
+# use (cmake/RuntimeLibraries.cmake).
+set(_depends)
+foreach(_font "${VORTALUX_DIGITS_FONT}" "${VORTALUX_FALLBACK_FONT}")
+  execute_process(COMMAND dpkg-query -S "${_font}" OUTPUT_VARIABLE _owner RESULT_VARIABLE _rc ERROR_QUIET)
+  if(_rc EQUAL 0 AND _owner MATCHES "^([^:,]+)")
+    list(APPEND _depends "${CMAKE_MATCH_1}")
+  else()
+    message(WARNING "no package holds ${_font}; the .deb will not depend on it")
+  endif()
 endforeach()
+list(APPEND _depends ${VORTALUX_RUNTIME_PACKAGES})
+list(JOIN _depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

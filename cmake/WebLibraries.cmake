@@ -1,11 +1,20 @@
-# The browser build's libraries, built by scripts/web-deps into VORTALUX_WEB_DEPS (a prefix with
-# include/ and lib/), under the target names the desktop build finds them by. The desktop-only
-# services (SQLite, curl, libnotify) are not compiled for the browser: their targets are empty
-# and their sources are left out of the platform library (vortalux_drop_desktop_only_sources).
-if(NOT VORTALUX_WEB_DEPS OR NOT EXISTS "${VORTALUX_WEB_DEPS}/lib/libSDL2.a")
-  message(FATAL_ERROR "VORTALUX_WEB_DEPS must name the prefix scripts/web-deps built")
+# The browser build's libraries, built by scripts/web-deps into a prefix with include/ and lib/,
+# under the target names the desktop build finds them by. The desktop-only services (SQLite,
+# curl, libnotify) are not compiled for the browser: their targets are empty, and the folders'
+# lists leave their sources out of the browser build.
+#
+# scripts/web writes the prefix into VORTALUX_WEB_DEPS_FILE; when it names another (the
+# libraries' sources were updated), the build configures itself again.
+set(VORTALUX_WEB_DEPS_FILE "" CACHE FILEPATH "the file that names the prefix scripts/web-deps built")
+if(NOT EXISTS "${VORTALUX_WEB_DEPS_FILE}")
+  message(FATAL_ERROR "VORTALUX_WEB_DEPS_FILE must name the file that names the prefix scripts/web-deps "
+                      "built: configure the browser build with scripts/web configure")
 endif()
-set(_deps "${VORTALUX_WEB_DEPS}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VORTALUX_WEB_DEPS_FILE}")
+file(STRINGS "${VORTALUX_WEB_DEPS_FILE}" _deps LIMIT_COUNT 1)
+if(NOT _deps OR NOT EXISTS "${_deps}/lib/libSDL2.a")
+  message(FATAL_ERROR "${VORTALUX_WEB_DEPS_FILE} names no prefix scripts/web-deps built")
+endif()
 
 function(vortalux_web_library name)
   add_library(${name} INTERFACE IMPORTED GLOBAL)
@@ -28,27 +37,14 @@ foreach(_empty SQLite::SQLite3 Threads::Threads PkgConfig::CURL PkgConfig::LIBNO
   add_library(${_empty} INTERFACE IMPORTED GLOBAL)
 endforeach()
 
-# Platform sources of the desktop's own services, which the browser has its forms of: those
-# that include the desktop's SQLite, curl or libnotify headers (or the SQLite file's own
-# header), found by their text so that a new one is left out without a list to keep.
-set(VORTALUX_DESKTOP_ONLY_INCLUDES
-  "^#include <(sqlite3\\.h|curl/|libnotify/)" "^#include \"platform/store/Sqlite(File|SettingsStore)\\.h\"")
-
-function(vortalux_drop_desktop_only_sources list_name)
-  set(kept)
-  foreach(src ${${list_name}})
-    # Looked at again when the file changes (an include added).
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
-    set(drop FALSE)
-    foreach(pattern ${VORTALUX_DESKTOP_ONLY_INCLUDES})
-      file(STRINGS "${src}" hits REGEX "${pattern}")
-      if(hits)
-        set(drop TRUE)
-      endif()
-    endforeach()
-    if(NOT drop)
-      list(APPEND kept ${src})
-    endif()
-  endforeach()
-  set(${list_name} ${kept} PARENT_SCOPE)
-endfunction()
+# The game's errors are exceptions inside its own code, as on the desktop; coroutines come
+# from clang's <experimental/coroutine> here.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
+# Debian's emscripten runs its link steps on Node.js with Debian's modules, also when the build
+# is run from elsewhere than scripts/web (the browser tests).
+if(DEFINED ENV{NODE_PATH})
+  set(_node_path "$ENV{NODE_PATH}")
+else()
+  set(_node_path /usr/share/nodejs)
+endif()
+set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND}" -E env "NODE_PATH=${_node_path}")

@@ -1,10 +1,10 @@
 // Keeps the site for offline play. Each build has a folder of its own (builds/<build>/: the
 // page's script and style, the program, its data and vortalux.js), which index.html names, and
-// a cache of its own; scripts/web fills in the build and its files. A new build served makes
-// the browser install this worker anew, which stores the new files and takes over. A page
-// that was loading the build before meanwhile still asks for that build's files by their
-// names, so one visit plays the files of one build: that build's cache is kept until the
-// next one takes over, and older ones are dropped.
+// a cache of its own; the site's layout (cmake/AssembleWebSite.cmake) fills in the build and
+// its files. A new build served makes the browser install this worker anew, which stores the
+// new files and takes over. A page that was loading the build before meanwhile still asks for
+// that build's files by their names, so one visit plays the files of one build: that build's
+// cache is kept until the next one takes over, and older ones are dropped.
 // Only the site's own paths are answered from the caches; anything else goes to the network.
 const BUILD = "@BUILD@";
 // The site's caches have a prefix of their own: the game keeps other caches beside them (the

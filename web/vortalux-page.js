@@ -33,7 +33,7 @@
   const BUILD_FOLDER = new URL(".", document.currentScript.src);
   const inBuild = (name) => new URL(name, BUILD_FOLDER).href;
   // How many characters of a text from outside a line shows (the game's engine::OUTSIDE_TEXT_SHOWN,
-  // filled in by scripts/web).
+  // filled in when the site is laid out, cmake/AssembleWebSite.cmake).
   const OUTSIDE_TEXT_SHOWN = @OUTSIDE_TEXT_SHOWN@;
 
   // A text from outside (a parameter's value) in double quotes, as the game's own lines show

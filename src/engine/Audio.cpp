@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/BuildSettings.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/RuntimeLibrary.h"
@@ -40,8 +41,8 @@ struct Mixer {
 
 // The mixer, or nullptr and why it can't be had.
 const Mixer* LoadMixer(std::string& why) {
-#ifdef VORTALUX_MIXER_SONAME
-    static RuntimeLibrary library(VORTALUX_MIXER_SONAME);
+#ifndef __EMSCRIPTEN__
+    static RuntimeLibrary library(build::MIXER_SONAME);
     static Mixer m;
     const bool loaded = library.Open(
         [](RuntimeLibrary& l) {

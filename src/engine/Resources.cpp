@@ -10,21 +10,12 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "engine/BuildSettings.h"
 #include "engine/Log.h"
 #include "engine/PngFile.h"
 
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
-
-#ifndef VORTALUX_RESOURCE_DIR
-#define VORTALUX_RESOURCE_DIR "resources"
-#endif
-#ifndef VORTALUX_INSTALL_RESOURCE_DIR
-#define VORTALUX_INSTALL_RESOURCE_DIR ""
-#endif
-#ifndef VORTALUX_BUILD_DIR
-#define VORTALUX_BUILD_DIR ""
-#endif
 
 namespace engine {
 
@@ -120,10 +111,13 @@ std::optional<std::string> Attribute(const std::string& tag, const std::string& 
     return std::nullopt;
 }
 
-fs::path SystemFont(const char* file, const char* systemDir) {
-    fs::path local = Resources::Root() / "Fonts" / file;
+// A face the game takes from the system (a build setting): the resource folder's copy of it
+// when there is one, as the browser's is, else the system's.
+fs::path SystemFont(const char* systemPath) {
+    const fs::path system(systemPath);
+    fs::path local = Resources::Root() / "Fonts" / system.filename();
     if (IsFile(local)) return local;
-    return fs::path(systemDir) / file;
+    return system;
 }
 
 }  // namespace
@@ -165,7 +159,7 @@ fs::path Resources::FindRoot(const fs::path& programFolder, const RootCandidates
 }
 
 Resources::RootCandidates Resources::BuiltInCandidates() {
-    return {fs::path(VORTALUX_INSTALL_RESOURCE_DIR), fs::path(VORTALUX_BUILD_DIR), fs::path(VORTALUX_RESOURCE_DIR)};
+    return {fs::path(build::INSTALL_RESOURCE_DIR), fs::path(build::BUILD_DIR), fs::path(build::RESOURCE_DIR)};
 }
 
 void Resources::SetRoot(const fs::path& root) {
@@ -260,7 +254,8 @@ SliceBorder Resources::Slice(const std::string& name) {
 }
 
 std::optional<FontInfo> Resources::Font(const std::string& name) {
-    struct Entry { const char* name; const char* file; const char* systemDir; float scale; const char* own; };
+    // file: in the resource folder's Fonts/, or a system face's path (a build setting).
+    struct Entry { const char* name; const char* file; bool system; float scale; const char* own; };
     // The counters were laid out for a narrow digital face whose digits fill about half
     // the em; DSEG's fill all of it and are far wider. At half size the widest counter
     // text ("888,888,888") fits its box at the size the layout asks, so the dimmed
@@ -268,14 +263,14 @@ std::optional<FontInfo> Resources::Font(const std::string& name) {
     // seven-segment approximations ("x" looks like "H"): only digits and the separators
     // it draws are taken from it.
     static const Entry table[] = {
-        {"Fonts/Exo2-Bold", "Exo2-Bold.woff2", nullptr, 1.0f, ""},
-        {"Fonts/Exo2-ExtraBold", "Exo2-ExtraBold.woff2", nullptr, 1.0f, ""},
-        {"Fonts/Titania-Regular", "Titania-Regular.woff2", nullptr, 1.0f, ""},
-        {"Fonts/Digital-7MonoA", "DSEG7Classic-Bold.ttf", "/usr/share/fonts/truetype/dseg", 0.5f, "0123456789-: "},
+        {"Fonts/Exo2-Bold", "Exo2-Bold.woff2", false, 1.0f, ""},
+        {"Fonts/Exo2-ExtraBold", "Exo2-ExtraBold.woff2", false, 1.0f, ""},
+        {"Fonts/Titania-Regular", "Titania-Regular.woff2", false, 1.0f, ""},
+        {"Fonts/Digital-7MonoA", build::DIGITS_FONT, true, 0.5f, "0123456789-: "},
     };
     for (const Entry& e : table) {
         if (name != e.name) continue;
-        fs::path p = e.systemDir ? SystemFont(e.file, e.systemDir) : Root() / "Fonts" / e.file;
+        fs::path p = e.system ? SystemFont(e.file) : Root() / "Fonts" / e.file;
         if (IsFile(p)) return FontInfo{p, e.scale, e.own};
         // The browser build packs its fonts as TrueType (its FreeType reads no WOFF2).
         if (fs::path ttf = fs::path(p).replace_extension(".ttf"); IsFile(ttf)) return FontInfo{ttf, e.scale, e.own};
@@ -297,7 +292,7 @@ std::optional<fs::path> Resources::FontPath(const std::string& name) {
 }
 
 fs::path Resources::FallbackFontPath() {
-    return SystemFont("DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu");
+    return SystemFont(build::FALLBACK_FONT);
 }
 
 std::optional<fs::path> Resources::SoundPath(const std::string& name) {

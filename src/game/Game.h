@@ -16,16 +16,14 @@
 #include "game/GameSounds.h"
 #include "game/MainScreen.h"
 #include "game/ScreenMetrics.h"
-#include "game/StoreLinks.h"
+#include "game/BuildSettings.h"
 #include "game/Style.h"
 #include "game/machine/Machine.h"
 #include "game/popups/Popup.h"
 #include "game/services/GameServices.h"
+#include "platform/BuildSettings.h"
 #include "platform/clock/Clock.h"
 
-#ifndef VORTALUX_CROSS_TITLE_KEY
-#define VORTALUX_CROSS_TITLE_KEY "vtx.vortalux"
-#endif
 
 namespace engine { class FrameLoop; }
 class Autoplay;
@@ -46,18 +44,18 @@ public:
     static constexpr int DAILY_REWARD = 500;
     static constexpr int AD_REWARD = 120;
     static constexpr const char* PROJECT_NAME = "VORTALUX";
-    static constexpr const char* PROJECT_VERSION = VORTALUX_VERSION;  // the build's project version
+    static constexpr const char* PROJECT_VERSION = platform::build::VERSION;  // the build's project version
     static constexpr const char* NUMBER_FONT = style::NUMBER_FONT;
     static constexpr const char* COMMON_FONT = style::COMMON_FONT;
     static constexpr const char* TITLE_FONT = style::TITLE_FONT;
     static constexpr const char* BOLD_FONT = style::BOLD_FONT;
     // Store links and their web forms (build settings; a web form may be empty: none).
-    static constexpr const char* APP_ID = VORTALUX_APP_ID;
-    static constexpr const char* REVIEW_URL = VORTALUX_REVIEW_URL;
-    static constexpr const char* DEVELOPER_URL = VORTALUX_DEVELOPER_URL;
-    static constexpr const char* REVIEW_WEB_URL = VORTALUX_REVIEW_WEB_URL;
-    static constexpr const char* DEVELOPER_WEB_URL = VORTALUX_DEVELOPER_WEB_URL;
-    static constexpr const char* CROSS_TITLE = VORTALUX_CROSS_TITLE_KEY;
+    static constexpr const char* APP_ID = game::build::APP_ID;
+    static constexpr const char* REVIEW_URL = game::build::REVIEW_URL;
+    static constexpr const char* DEVELOPER_URL = game::build::DEVELOPER_URL;
+    static constexpr const char* REVIEW_WEB_URL = game::build::REVIEW_WEB_URL;
+    static constexpr const char* DEVELOPER_WEB_URL = game::build::DEVELOPER_WEB_URL;
+    static constexpr const char* CROSS_TITLE = game::build::CROSS_TITLE_KEY;
     // How long the main screen says which stake plays, once the free-credits popup has gone.
     static constexpr double STAKE_NOTICE_SECONDS = 6.0;
     // Coins for a win of at least twice the total bet: 30 to 100.

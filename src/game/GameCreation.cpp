@@ -36,4 +36,4 @@ std::string Game::CrossUrlFor(const std::string& service) {
     return base + "/cross/?title=" + CROSS_TITLE;
 }
 
-std::string Game::DefaultCrossUrl() { return CrossUrlFor(VORTALUX_CROSS_SERVICE); }
+std::string Game::DefaultCrossUrl() { return CrossUrlFor(game::build::CROSS_SERVICE); }

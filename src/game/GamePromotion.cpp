@@ -15,10 +15,6 @@
 #include "game/widgets/UI.h"
 #include "engine/OutsideText.h"
 
-#ifndef VORTALUX_CROSS_SERVICE
-#define VORTALUX_CROSS_SERVICE ""
-#endif
-
 namespace {
 
 using Response = platform::HttpClient::Response;

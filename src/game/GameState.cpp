@@ -94,7 +94,7 @@ void Game::LoadState() {
     SayStoredNumbersThatDoNotRead();
     // switches
     isSound = ReadBool(keys::IS_SOUND, true);
-    isReview = ReadBool(keys::IS_REVIEW, false);
+    isReview = ReadBool(keys::IS_REVIEW.c_str(), false);
 
     // gift times
     const auto now = _clock.UtcNow();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/machine/MathModel.h"
+#include "platform/BuildSettings.h"
 #include "sim/Report.h"
 #include "sim/SimOptions.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (o.version) {
-            std::printf("vortalux-sim %s\n", VORTALUX_VERSION);  // the build's project version
+            std::printf("vortalux-sim %s\n", platform::build::VERSION);  // the build's project version
             return 0;
         }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "game/BuildSettings.h"
 
 using testsupport::PngSize;
 using testsupport::ReadFile;
@@ -80,7 +81,7 @@ TEST_F(Installed, EveryFileLandsInItsPlace) {
                                  "Fonts/Exo2-Bold.woff2", "Fonts/Titania-Regular.woff2"})
         EXPECT_TRUE(fs::is_regular_file(share / "vortalux" / resource)) << resource;
     EXPECT_FALSE(fs::exists(share / "vortalux" / "Images" / "README.md"));
-    const std::string appId = VORTALUX_APP_ID;
+    const std::string appId = game::build::APP_ID;
     EXPECT_TRUE(fs::is_regular_file(share / "applications" / (appId + ".desktop")));
     EXPECT_TRUE(fs::is_regular_file(share / "metainfo" / (appId + ".metainfo.xml")));
     EXPECT_TRUE(fs::is_regular_file(share / "man" / "man6" / "vortalux.6.gz"));
@@ -121,7 +122,7 @@ TEST_F(Installed, TheInstalledProgramDrawsWhatTheBuildFolderDrawsFromAnyFolder) 
 }
 
 TEST_F(Installed, TheDesktopsValidatorsAcceptTheEntryAndTheMetadata) {
-    const std::string appId = VORTALUX_APP_ID;
+    const std::string appId = game::build::APP_ID;
     const fs::path desktop = Usr() / "share" / "applications" / (appId + ".desktop");
     const fs::path metainfo = Usr() / "share" / "metainfo" / (appId + ".metainfo.xml");
     auto entry = testsupport::Run("desktop-file-validate " + Quote(desktop.string()));
@@ -261,7 +262,7 @@ TEST(Package, HoldsTheInstalledFilesAndDependsOnTheLinkedLibrariesPackages) {
 
     const auto contents = testsupport::Run("dpkg-deb --contents " + Quote(deb.string()));
     ASSERT_EQ(contents.status, 0) << contents.err;
-    const std::string appId = VORTALUX_APP_ID;
+    const std::string appId = game::build::APP_ID;
     for (const std::string& file :
          {std::string("./usr/bin/vortalux"), std::string("./usr/bin/vortalux-sim"),
           std::string("./usr/share/vortalux/Images/machine.svg"), std::string("./usr/share/vortalux/Fonts/Exo2-Bold.woff2"),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/BuildSettings.h"
 #include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -203,7 +204,7 @@ TEST_F(ResourceFolder, RootCanBeChosenAtRunTime) {
     EXPECT_EQ(Resources::NaturalSize("Images/only_here"), Vec2(5, 6));
     unsetenv("VORTALUX_RESOURCES");
     Resources::SetRoot({});
-    EXPECT_EQ(Resources::Root(), fs::path(VORTALUX_RESOURCE_DIR));
+    EXPECT_EQ(Resources::Root(), fs::path(engine::build::RESOURCE_DIR));
 }
 
 // Where a program finds its resources: installed, moved with its tree, in its build folder,
@@ -240,7 +241,7 @@ TEST(ResourceRoot, EachProgramFindsTheFolderThatBelongsToIt) {
 
 TEST(ResourceRoot, TheTestProgramOfTheBuildFolderPlaysTheCheckoutsResources) {
     EXPECT_FALSE(Resources::ProgramFolder().empty());
-    EXPECT_TRUE(fs::equivalent(Resources::FindRoot(Resources::ProgramFolder()), fs::path(VORTALUX_RESOURCE_DIR)));
+    EXPECT_TRUE(fs::equivalent(Resources::FindRoot(Resources::ProgramFolder()), fs::path(engine::build::RESOURCE_DIR)));
 }
 
 // ---- sounds ----

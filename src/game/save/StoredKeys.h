@@ -1,5 +1,8 @@
 #pragma once
 #include <array>
+#include <string>
+
+#include "platform/BuildSettings.h"
 
 // Every key the game stores, named once. The stored names are digests of these texts, so a
 // changed text loses the entry: they never change between versions.
@@ -7,10 +10,7 @@ namespace keys {
 
 // The game's version, from the build's project version, as it appears in keys that hold it
 // (the review answer is asked again for every version).
-#ifndef VORTALUX_VERSION
-#error "VORTALUX_VERSION comes from the build (CMake's project version)"
-#endif
-inline constexpr const char* VERSION = VORTALUX_VERSION;
+inline constexpr const char* VERSION = platform::build::VERSION;
 
 inline constexpr const char* CREDIT = "Credit";
 inline constexpr const char* BET = "Bet";
@@ -23,7 +23,9 @@ inline constexpr const char* WIN_ALL = "WinAll";
 inline constexpr const char* REEL_STOPS = "Reel";  // the three stops, "s0|s1|s2"
 inline constexpr const char* OPEN_COUNT = "OpenCount";
 inline constexpr const char* IS_SOUND = "isSound";
-inline constexpr const char* IS_REVIEW = "isReview" VORTALUX_VERSION;
+// The version is a build setting, compiled in one place: this key is made from it when the
+// program starts (StoredKeys.cpp).
+extern const std::string IS_REVIEW;
 inline constexpr const char* HOURLY = "hourly";
 inline constexpr const char* DAILY = "daily";
 inline constexpr const char* BANNER = "banner";
@@ -36,10 +38,5 @@ inline constexpr const char* UNFINISHED_SPIN = "UnfinishedSpin";
 
 }  // namespace keys
 
-// Every key the game stores, for tools that show the store decoded.
-inline constexpr std::array<const char*, 20> kStoredKeys = {
-    keys::CREDIT,    keys::BET,   keys::LINES_PLAYED,  keys::FREE_TOTAL, keys::FREE_LEFT, keys::PLAY_COUNT,
-    keys::SCATTER_COUNT, keys::WIN_ALL, keys::REEL_STOPS, keys::OPEN_COUNT, keys::IS_SOUND, keys::IS_REVIEW,
-    keys::HOURLY,    keys::DAILY, keys::BANNER,   keys::AUTHENTICATED,
-    keys::BIG_WIN,   keys::WON_TYPES, keys::FREE_SERIES, keys::UNFINISHED_SPIN,
-};
+// Every key the game stores, for tools that show the store decoded (StoredKeys.cpp).
+extern const std::array<const char*, 20> kStoredKeys;

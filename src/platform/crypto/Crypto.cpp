@@ -9,10 +9,7 @@
 #include <climits>
 #include <memory>
 
-#if !defined(VORTALUX_PREFS_SALT) || !defined(VORTALUX_PREFS_KEY_PASSPHRASE) || \
-    !defined(VORTALUX_PREFS_VALUE_PASSPHRASE)
-#error "the store's key settings are build settings of vortalux_platform (see CMakeLists.txt)"
-#endif
+#include "platform/BuildSettings.h"
 
 namespace platform::crypto {
 namespace {
@@ -227,20 +224,6 @@ constexpr int HexDigit(char c) {
     return -1;
 }
 
-constexpr bool IsSaltText(std::string_view s) {
-    if (s.size() != 16) return false;
-    for (char c : s)
-        if (HexDigit(c) < 0) return false;
-    return true;
-}
-
-constexpr bool IsPassphrase(std::string_view s) {
-    if (s.size() != 33) return false;
-    for (char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    return true;
-}
-
 constexpr std::array<uint8_t, 8> ParseSalt(std::string_view s) {
     std::array<uint8_t, 8> salt{};
     for (size_t i = 0; i < salt.size(); ++i)
@@ -248,19 +231,14 @@ constexpr std::array<uint8_t, 8> ParseSalt(std::string_view s) {
     return salt;
 }
 
-constexpr std::string_view kSaltText = VORTALUX_PREFS_SALT;
-constexpr std::string_view kKeyPassphrase = VORTALUX_PREFS_KEY_PASSPHRASE;
-constexpr std::string_view kValuePassphrase = VORTALUX_PREFS_VALUE_PASSPHRASE;
-static_assert(IsSaltText(kSaltText), "VORTALUX_PREFS_SALT must be 16 hexadecimal digits");
-static_assert(IsPassphrase(kKeyPassphrase),
-              "VORTALUX_PREFS_KEY_PASSPHRASE must be 33 lowercase letters and digits");
-static_assert(IsPassphrase(kValuePassphrase),
-              "VORTALUX_PREFS_VALUE_PASSPHRASE must be 33 lowercase letters and digits");
-
-constexpr PrefsKeySettings kSettings{ParseSalt(kSaltText), kKeyPassphrase, kValuePassphrase};
-
 }  // namespace
 
-const PrefsKeySettings& PrefsKeyMaterial() noexcept { return kSettings; }
+// The settings' forms (16 hex digits, 33 lowercase letters and digits) are checked when the
+// build is configured (cmake/BuildSettings.cmake).
+const PrefsKeySettings& PrefsKeyMaterial() noexcept {
+    static const PrefsKeySettings settings{ParseSalt(build::PREFS_SALT), build::PREFS_KEY_PASSPHRASE,
+                                           build::PREFS_VALUE_PASSPHRASE};
+    return settings;
+}
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "engine/OutsideText.h"
 #include "engine/Log.h"
 #include "engine/RuntimeLibrary.h"
+#include "platform/BuildSettings.h"
 
 namespace platform {
 
@@ -48,7 +49,7 @@ struct Curl {
 
 // The loaded library's functions, or nullptr and why it could not be loaded.
 const Curl* LoadCurl(std::string& why) {
-    static engine::RuntimeLibrary library(VORTALUX_CURL_SONAME);
+    static engine::RuntimeLibrary library(build::CURL_SONAME);
     static Curl curl;
     const bool loaded = library.Open(
         [](engine::RuntimeLibrary& l) {

@@ -3,6 +3,7 @@
 #include <libnotify/notify.h>
 
 #include "engine/RuntimeLibrary.h"
+#include "platform/BuildSettings.h"
 
 namespace platform {
 
@@ -21,7 +22,7 @@ struct Notify {
 };
 
 const Notify* LoadNotify(std::string& why) {
-    static engine::RuntimeLibrary library(VORTALUX_NOTIFY_SONAME);
+    static engine::RuntimeLibrary library(build::NOTIFY_SONAME);
     static Notify notify;
     const bool loaded = library.Open(
         [](engine::RuntimeLibrary& l) {

@@ -1,0 +1,81 @@
+# Lays the browser build's site out: our page, manifest, icons and service worker around the
+# program emcc wrote. The files of one build lie in a folder named by their contents,
+# builds/BUILD/, which index.html names: a page loads the files of the one build it names,
+# also while a new build is put up. The build's name changes with the contents of its files,
+# which makes the browser install the new service worker when a new build is served.
+#
+#   cmake -DWEB=<web/> -DPROGRAM=<folder of vortalux.js, .wasm, .data> -DICONS=<folder of
+#         icon-192.png, icon-512.png> -DOUTSIDE_TEXT=<src/engine/OutsideText.h> -DSITE=<folder>
+#         -P AssembleWebSite.cmake
+foreach(_arg WEB PROGRAM ICONS OUTSIDE_TEXT SITE)
+  if(NOT DEFINED ${_arg})
+    message(FATAL_ERROR "AssembleWebSite.cmake: -D${_arg}=... is missing")
+  endif()
+endforeach()
+
+set(_new "${SITE}.new")
+file(REMOVE_RECURSE "${_new}")
+file(MAKE_DIRECTORY "${_new}/icons" "${_new}/build")
+file(COPY "${WEB}/index.html" "${WEB}/sw.js" "${WEB}/manifest.webmanifest" DESTINATION "${_new}")
+file(COPY "${WEB}/vortalux-page.js" "${WEB}/vortalux-page.css" "${PROGRAM}/vortalux.js" "${PROGRAM}/vortalux.wasm"
+          "${PROGRAM}/vortalux.data" DESTINATION "${_new}/build")
+file(COPY "${ICONS}/icon-192.png" "${ICONS}/icon-512.png" DESTINATION "${_new}/icons")
+
+# The page shows as much of a text from outside as the game's own lines do.
+file(STRINGS "${OUTSIDE_TEXT}" _shown REGEX "^inline constexpr size_t OUTSIDE_TEXT_SHOWN = [0-9]+;")
+if(NOT _shown MATCHES "= ([0-9]+)")
+  message(FATAL_ERROR "no OUTSIDE_TEXT_SHOWN in ${OUTSIDE_TEXT}")
+endif()
+set(_shown "${CMAKE_MATCH_1}")
+file(READ "${_new}/build/vortalux-page.js" _page)
+string(REPLACE "@OUTSIDE_TEXT_SHOWN@" "${_shown}" _page "${_page}")
+file(WRITE "${_new}/build/vortalux-page.js" "${_page}")
+
+set(_site_files index.html manifest.webmanifest icons/icon-192.png icons/icon-512.png)
+set(_build_files vortalux-page.js vortalux-page.css vortalux.js vortalux.wasm vortalux.data)
+set(_hashed)
+foreach(_file ${_site_files})
+  list(APPEND _hashed "${_new}/${_file}")
+endforeach()
+foreach(_file ${_build_files})
+  list(APPEND _hashed "${_new}/build/${_file}")
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E cat ${_hashed} OUTPUT_FILE "${_new}.contents" RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "could not read the site's files")
+endif()
+file(SHA256 "${_new}.contents" _hash)
+file(REMOVE "${_new}.contents")
+string(SUBSTRING "${_hash}" 0 12 _build)
+file(MAKE_DIRECTORY "${_new}/builds")
+file(RENAME "${_new}/build" "${_new}/builds/${_build}")
+
+# The service worker keeps this build's files; the page names the build's folder.
+set(_list)
+foreach(_file ${_site_files})
+  list(APPEND _list "\"${_file}\"")
+endforeach()
+foreach(_file ${_build_files})
+  list(APPEND _list "\"builds/${_build}/${_file}\"")
+endforeach()
+list(JOIN _list "," _list)
+foreach(_page sw.js index.html)
+  file(READ "${_new}/${_page}" _text)
+  string(REPLACE "@BUILD@" "${_build}" _text "${_text}")
+  string(REPLACE "@FILES@" "${_list}" _text "${_text}")
+  file(WRITE "${_new}/${_page}" "${_text}")
+endforeach()
+
+file(REMOVE_RECURSE "${SITE}")
+file(RENAME "${_new}" "${SITE}")
+
+file(GLOB_RECURSE _laid_out "${SITE}/*")
+set(_bytes 0)
+foreach(_file ${_laid_out})
+  file(SIZE "${_file}" _size)
+  math(EXPR _bytes "${_bytes} + ${_size}")
+endforeach()
+math(EXPR _tenths "${_bytes} * 10 / 1000000")
+math(EXPR _whole "${_tenths} / 10")
+math(EXPR _tenth "${_tenths} % 10")
+message(STATUS "site in ${SITE} (${_whole}.${_tenth} MB, build ${_build})")
