@@ -10,6 +10,19 @@ constexpr const char* kBlocked = "storage blocked";
 
 }  // namespace
 
+ItemStorage::Result ItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {
+    const Read read = Get(from);
+    if (read.result != Result::Ok) {
+        why = read.why;
+        return read.result;
+    }
+    if (!read.text) {
+        why = "no item " + from;
+        return Result::Unavailable;
+    }
+    return Set(to, *read.text, why);
+}
+
 bool MoveItemAside(ItemStorage& storage, const std::string& item, std::string& movedTo, std::string& why) {
     // An unreadable storage: every name counts as taken, and nothing is copied.
     bool unreadable = false;
@@ -109,18 +122,6 @@ MemoryItemStorage MemoryItemStorage::Restarted() const {
     return restarted;
 }
 
-ItemStorage::Result MemoryItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {
-    Read read = Get(from);
-    if (read.result != Result::Ok) {
-        why = read.why;
-        return read.result;
-    }
-    if (!read.text) {
-        why = "no item " + from;
-        return Result::Unavailable;
-    }
-    return Set(to, *read.text, why);
-}
 
 std::vector<std::string> MemoryItemStorage::Names() const {
     std::vector<std::string> names;

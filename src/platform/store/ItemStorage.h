@@ -29,7 +29,7 @@ public:
     // Replaces the item's text; on failure the item keeps its old text.
     virtual Result Set(const std::string& name, const std::string& text, std::string& why) = 0;
     // Copies the item `from` to `to` exactly as stored (whatever it holds); `from` stays.
-    virtual Result Copy(const std::string& from, const std::string& to, std::string& why) = 0;
+    virtual Result Copy(const std::string& from, const std::string& to, std::string& why);
     // Removes the item (Ok when there is none).
     virtual Result Remove(const std::string& name, std::string& why) = 0;
     // Every item's name, sorted.
@@ -78,7 +78,6 @@ public:
 
     Read Get(const std::string& name) const override;
     Result Set(const std::string& name, const std::string& text, std::string& why) override;
-    Result Copy(const std::string& from, const std::string& to, std::string& why) override;
     Result Remove(const std::string& name, std::string& why) override;
     std::vector<std::string> Names() const override;
 

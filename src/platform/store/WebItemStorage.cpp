@@ -350,19 +350,6 @@ ItemStorage::Result WebItemStorage::Set(const std::string& name, const std::stri
 
 ItemStorage::Result WebItemStorage::Remove(const std::string& name, std::string& why) { return Put(name, nullptr, why); }
 
-ItemStorage::Result WebItemStorage::Copy(const std::string& from, const std::string& to, std::string& why) {
-    const Read read = Get(from);
-    if (read.result != Result::Ok) {
-        why = read.why;
-        return read.result;
-    }
-    if (!read.text) {
-        why = "no item " + from;
-        return Result::Unavailable;
-    }
-    return Put(to, &*read.text, why);
-}
-
 std::vector<std::string> WebItemStorage::Names() const {
     std::vector<std::string> names;
     if (_indexedDb) {

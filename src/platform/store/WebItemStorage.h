@@ -40,7 +40,6 @@ public:
 
     Read Get(const std::string& name) const override;
     Result Set(const std::string& name, const std::string& text, std::string& why) override;
-    Result Copy(const std::string& from, const std::string& to, std::string& why) override;
     Result Remove(const std::string& name, std::string& why) override;
     std::vector<std::string> Names() const override;
 
