@@ -23,7 +23,8 @@ export async function launch({ lang, soundAfterInput, profile: kept } = {}) {
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
     userDataDir: profile,
-    args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
+    // Chromium's sandbox can't run as root; anyone else keeps it.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
            "--disable-background-timer-throttling", "--disable-renderer-backgrounding", ...extra],
   });
   return {
