@@ -32,7 +32,6 @@ public:
     // Step returns the frames it ran (fewer than asked: the page waits for the storage, then
     // asks for the rest).
     void SetPaused(bool paused) { _paused = paused; }
-    bool Paused() const { return _paused; }
     long Step(long frames);
     // A play script run in frames of 1/60 s, as a headless run does: StartScript, then
     // ContinueScript until it returns true (it returns false to wait for the storage, as Step
