@@ -19,6 +19,7 @@ find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 # Debian builds cpp-httplib as a library: the tests' loopback server links it.
 pkg_check_modules(CPP_HTTPLIB IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)  # screenshots, compressed fast
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)  # downloaded pictures, within a budget
 
 # The sound mixer, libcurl (the promotion's requests) and libnotify (the desktop's
 # notifications) are loaded at their first use (engine/RuntimeLibrary.h): a start does not pay

@@ -13,14 +13,17 @@ namespace engine {
 
 // The engine's one worker thread: jobs run one after another in the order posted. Nothing
 // on the main thread ever waits for a job, not even at the end of the sequence that posted
-// it. At the program's end the job at work is finished and those still queued are dropped.
-// Where no thread can be had (a browser build without threads, or the system refuses
+// it. At the program's end those still queued are dropped and the job at work is told to
+// stop (Stopping()); the end waits for it only briefly (engine/WorkerThread.h). Where no
+// thread can be had (a browser build without threads, or the system refuses
 // one), a job runs at once on the caller's thread.
 class BackgroundWorker {
 public:
     static void Post(std::function<void()> job);
     // Jobs posted and not yet finished.
     static int Pending();
+    // True inside a job when the program is ending: long work gives up as soon as it can.
+    static bool Stopping();
 };
 
 // The result of work() done on the worker, awaited by a sequence. work must not touch what

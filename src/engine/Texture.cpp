@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/JpegDecoder.h"
 #include "engine/PngFile.h"
 #include "engine/Resources.h"
 
@@ -17,28 +18,35 @@ namespace {
 
 unsigned Be16(const unsigned char* p) { return (unsigned(p[0]) << 8) | p[1]; }
 
-// The frame header (SOFn) of a JPEG, walking the markers before it.
+// The frame header (SOFn) of a JPEG, its markers read as libjpeg reads them: bytes between
+// markers and stuffed FF 00 pairs are passed over (not taken for a segment whose length
+// skips the real frame), the frames libjpeg does not decode and unknown markers refused.
 std::optional<Vec2> JpegHeaderSize(const std::string& bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return std::nullopt;
+    if (n < 2 || p[0] != 0xFF || p[1] != 0xD8) return std::nullopt;
     size_t i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF) return std::nullopt;
-        const unsigned marker = p[i + 1];
-        if (marker == 0xFF) { ++i; continue; }  // fill byte
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) { i += 2; continue; }
-        const unsigned length = Be16(p + i + 2);
-        if (length < 2) return std::nullopt;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (i + 9 > n) return std::nullopt;
-            return Vec2(float(Be16(p + i + 7)), float(Be16(p + i + 5)));
+    for (;;) {
+        while (i < n && p[i] != 0xFF) ++i;
+        while (i < n && p[i] == 0xFF) ++i;  // the marker's FF and any fill bytes
+        if (i >= n) return std::nullopt;
+        const unsigned marker = p[i++];
+        if (marker == 0x00) continue;  // stuffed data, not a marker
+        switch (marker) {
+        case 0xC0: case 0xC1: case 0xC2: case 0xC9: case 0xCA:
+            if (i + 7 > n) return std::nullopt;
+            return Vec2(float(Be16(p + i + 5)), float(Be16(p + i + 3)));
+        case 0x01: case 0xD0: case 0xD1: case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD7:
+            continue;  // no length of their own
+        case 0xC4: case 0xCC: case 0xDB: case 0xDC: case 0xDD: case 0xFE:
+            break;
+        default:
+            if (marker >= 0xE0 && marker <= 0xEF) break;  // application segments
+            return std::nullopt;  // an unsupported frame, the data before a frame, or unknown
         }
-        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before the data
-        i += 2 + length;
+        if (i + 2 > n || Be16(p + i) < 2) return std::nullopt;
+        i += Be16(p + i);
     }
-    return std::nullopt;
 }
 
 // An SDL stream that appends what is written to a string.
@@ -122,17 +130,50 @@ std::optional<Vec2> Texture::HeaderSize(const std::string& bytes) {
     return JpegHeaderSize(bytes);
 }
 
-std::optional<Texture> Texture::Decode(const std::string& bytes, int maxSide) {
-    const auto size = HeaderSize(bytes);
-    if (!size || size->x < 1 || size->y < 1 || size->x > float(maxSide) || size->y > float(maxSide)) return std::nullopt;
+namespace {
+
+// A PNG (or, in a browser, a JPEG) through SDL_image, once its header's size is within the
+// budget's side; the decoded size must be the header's.
+SDL_Surface* DecodeWithSdlImage(const std::string& bytes, const DecodeBudget& budget, DecodeReport& report) {
+    const auto size = Texture::HeaderSize(bytes);
+    const float side = float(budget.maxSide);
+    if (!size || size->x < 1 || size->y < 1 || size->x > side || size->y > side) {
+        report.why = size ? "it is larger than a picture may be" : "it is not a PNG or JPEG picture";
+        return nullptr;
+    }
+    report.started = true;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw) return std::nullopt;
-    SDL_Surface* surface = IMG_Load_RW(rw, 1);
+    SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (surface && (surface->w != int(size->x) || surface->h != int(size->y))) {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
+    if (!surface) report.why = "it does not decode";
+    else report.bytesGranted = size_t(surface->pitch) * size_t(surface->h);
+    return surface;
+}
+
+}  // namespace
+
+std::optional<Texture> Texture::Decode(const std::string& bytes, int maxSide) {
+    DecodeBudget budget;
+    budget.maxSide = maxSide;
+    return Decode(bytes, budget);
+}
+
+std::optional<Texture> Texture::Decode(const std::string& bytes, const DecodeBudget& budget, DecodeReport* report) {
+    DecodeReport own;
+    DecodeReport& said = report ? *report : own;
+    said = {};
+#ifdef __EMSCRIPTEN__
+    SDL_Surface* surface = DecodeWithSdlImage(bytes, budget, said);
+#else
+    SDL_Surface* surface = LooksLikeJpeg(bytes) ? DecodeJpeg(bytes, budget, said) : DecodeWithSdlImage(bytes, budget, said);
+#endif
     if (!surface) return std::nullopt;
     auto data = std::make_shared<Data>();
     data->whole = std::shared_ptr<SDL_Surface>(surface, SDL_FreeSurface);
-    data->size = *size;
-    if (surface->w != int(size->x) || surface->h != int(size->y)) return std::nullopt;
+    data->size = Vec2(float(surface->w), float(surface->h));
     data->shown = ShownCopy(surface, MAX_SHOWN_SIDE);
     if (!data->shown) return std::nullopt;
     Texture t;

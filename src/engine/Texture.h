@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/DecodeBudget.h"
 #include "engine/Math.h"
 
 struct SDL_Surface;
@@ -24,9 +25,14 @@ public:
     static constexpr int MAX_SHOWN_SIDE = 2048;
 
     Texture() = default;
-    // PNG or JPEG bytes; nullopt for anything else, a damaged picture, or one wider or
-    // higher than maxSide pixels (checked from its header, before any decoding).
+    // PNG or JPEG bytes; nullopt for anything else, a damaged or truncated picture, one wider
+    // or higher than maxSide pixels (checked from its header, before any decoding), or one
+    // whose decoding would spend more than the default budget. On the worker, a decoding
+    // gives up when the program ends.
     static std::optional<Texture> Decode(const std::string& bytes, int maxSide = MAX_SIDE);
+    // The same within budget; report, when given, says what the decoding did.
+    static std::optional<Texture> Decode(const std::string& bytes, const DecodeBudget& budget,
+                                         DecodeReport* report = nullptr);
     // Width and height that the header of PNG or JPEG bytes declares; nullopt if neither.
     static std::optional<Vec2> HeaderSize(const std::string& bytes);
 
