@@ -65,7 +65,9 @@ void App::SaveDesktopSettings() {
     if (!_display || _display->IsHeadless()) return;
     _desktopSettings.fullscreen = _display->IsFullscreen();
     const engine::PixelSize size = _display->WindowedSize();
-    if (size.w >= platform::DesktopSettings::kMinSide && size.h >= platform::DesktopSettings::kMinSide) {
+    using Settings = platform::DesktopSettings;
+    if (size.w >= Settings::kMinSide && size.h >= Settings::kMinSide && size.w <= Settings::kMaxSide &&
+        size.h <= Settings::kMaxSide) {
         _desktopSettings.windowWidth = size.w;
         _desktopSettings.windowHeight = size.h;
     }
@@ -166,6 +168,18 @@ engine::PixelSize WindowSizeFor(int w, int h) {
 
 }  // namespace
 
+void App::ForgetWindowSizeBeyondTheScreen() {
+    if (!_desktopSettings.HasWindowSize()) return;
+    const auto screen = engine::Display::LargestScreen();
+    if (!screen) return;
+    const std::string remembered =
+        std::to_string(_desktopSettings.windowWidth) + "x" + std::to_string(_desktopSettings.windowHeight);
+    if (_desktopSettings.ForgetWindowSizeBeyond(screen->w, screen->h))
+        engine::Log(engine::LogLevel::Warning, "window settings: the remembered size " + remembered +
+                                                   " is larger than the largest screen (" + std::to_string(screen->w) +
+                                                   "x" + std::to_string(screen->h) + "): opening at the default");
+}
+
 bool App::OpenDisplay() {
     if (_options.headless) {
         engine::Audio::OpenSilent("headless run");
@@ -176,6 +190,7 @@ bool App::OpenDisplay() {
         std::string refused;
         _desktopSettings = platform::DesktopSettings::Load(_desktopSettingsFile, &refused);
         if (!refused.empty()) engine::Log(engine::LogLevel::Warning, "window settings: " + refused);
+        ForgetWindowSizeBeyondTheScreen();
         auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
         if (_desktopSettings.HasWindowSize()) size = {_desktopSettings.windowWidth, _desktopSettings.windowHeight};
         _display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);

@@ -36,6 +36,8 @@ private:
     void OpenLogFile();
     // The window's full-screen choice and size, for the next start.
     void SaveDesktopSettings();
+    // A remembered size larger than every screen is not opened at (nor kept).
+    void ForgetWindowSizeBeyondTheScreen();
 
     platform::DesktopSaveLock _lock;
     bool _storeInMemory = false;  // no database could be opened: nothing is saved

@@ -56,6 +56,20 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     return d;
 }
 
+std::optional<PixelSize> Display::LargestScreen() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
+    std::optional<PixelSize> largest;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w < 1 || bounds.h < 1) continue;
+        if (!largest) largest = PixelSize{};
+        largest->w = std::max(largest->w, bounds.w);
+        largest->h = std::max(largest->h, bounds.h);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return largest;
+}
+
 bool Display::SetIcon(const std::filesystem::path& picture) {
     if (!_window) return false;
     constexpr int kIconPixels = 64;

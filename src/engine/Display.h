@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     static std::unique_ptr<Display> OpenWindow(const std::string& title, int widthPx, int heightPx,
                                                bool resizable = true);
     static std::unique_ptr<Display> OpenHeadless(int widthPx, int heightPx);
+    // The widest and the highest of the screens attached, in the desktop's units; nullopt
+    // when the video driver can't say.
+    static std::optional<PixelSize> LargestScreen();
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;

@@ -68,6 +68,33 @@ TEST(DesktopWindowRun, OpensAtItsRememberedSizeAndRemembersIt) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST(DesktopWindowRun, ARememberedSizeBeyondTheScreenOpensAtTheDefaultAndIsNotKept) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // a 1024 × 768 screen
+    const struct {
+        const char* remembered;
+        std::pair<uint32_t, uint32_t> opened;
+        const char* kept;
+        bool said;
+    } rows[] = {
+        {"window=2000x700\n", {450, 799}, "fullscreen=0\nwindow=450x799\n", true},
+        {"window=16384x16384\n", {450, 799}, "fullscreen=0\nwindow=450x799\n", false},  // not even read
+        {"window=1024x768\n", {1024, 768}, "fullscreen=0\nwindow=1024x768\n", false},    // the screen's own
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.remembered);
+        Desktop desktop;
+        desktop.WriteSettings(row.remembered);
+        auto r = desktop.PlayInWindow();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(desktop.ShotSize(), row.opened);
+        EXPECT_EQ(ReadFile(desktop.settingsFile()), row.kept);
+        EXPECT_EQ(r.err.find("is larger than the largest screen (1024x768): opening at the default") != std::string::npos,
+                  row.said)
+            << r.err;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 TEST(DesktopWindowRun, ASettingsFileThatIsNoSmallRegularFileIsPassedOver) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     Desktop desktop;

@@ -82,6 +82,9 @@ TEST(DesktopSettingsFile, BadLinesLeaveTheirSettingAtItsDefault) {
         {"fullscreen=yes\nwindow=640x\n", false, 0, 0},
         {"window=99x480\n", false, 0, 0},                    // too small a side
         {"window=640x16385\n", false, 0, 0},                 // too large
+        {"window=8192x8192\n", false, 8192, 8192},           // the largest taken
+        {"window=8193x600\n", false, 0, 0},
+        {"window=16384x16384\n", false, 0, 0},
         {"window=-640x480\nfullscreen=2\n", false, 0, 0},
         {"window=640x480x3\n", false, 0, 0},
         {"\x01\xff garbage\n=\nfullscreen=1\n", true, 0, 0},  // a stray line is skipped
@@ -92,6 +95,22 @@ TEST(DesktopSettingsFile, BadLinesLeaveTheirSettingAtItsDefault) {
         EXPECT_EQ(s.fullscreen, row.fullscreen) << row.text;
         EXPECT_EQ(s.windowWidth, row.w) << row.text;
         EXPECT_EQ(s.windowHeight, row.h) << row.text;
+    }
+}
+
+TEST(DesktopSettingsFile, ASizeBeyondTheScreenIsForgotten) {
+    const struct {
+        int w, h;
+        bool forgotten;
+    } rows[] = {{1920, 1080, false}, {1921, 1080, true}, {1920, 1081, true}, {800, 600, false}, {0, 0, false}};
+    for (const auto& row : rows) {
+        DesktopSettings s;
+        s.fullscreen = true;
+        s.windowWidth = row.w;
+        s.windowHeight = row.h;
+        EXPECT_EQ(s.ForgetWindowSizeBeyond(1920, 1080), row.forgotten) << row.w << "x" << row.h;
+        EXPECT_EQ(s.HasWindowSize(), !row.forgotten && row.w > 0) << row.w << "x" << row.h;
+        EXPECT_TRUE(s.fullscreen);
     }
 }
 

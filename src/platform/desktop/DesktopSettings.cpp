@@ -57,6 +57,12 @@ DesktopSettings DesktopSettings::Load(const fs::path& file, std::string* refused
     return s;
 }
 
+bool DesktopSettings::ForgetWindowSizeBeyond(int maxWidth, int maxHeight) {
+    if (!HasWindowSize() || (windowWidth <= maxWidth && windowHeight <= maxHeight)) return false;
+    windowWidth = windowHeight = 0;
+    return true;
+}
+
 bool DesktopSettings::Save(const fs::path& file, std::string& why) const {
     if (file.empty()) {
         why = "no config folder (neither XDG_CONFIG_HOME nor HOME is set)";

@@ -26,9 +26,14 @@ struct DesktopSettings {
     // Replaced whole (engine::ReplaceFile), its folder made if need be.
     bool Save(const std::filesystem::path& file, std::string& why) const;
 
+    // Forgets a remembered window size wider or higher than the screen (maxWidth × maxHeight):
+    // the window opens at its default instead, and that is what is kept. True when it did.
+    bool ForgetWindowSizeBeyond(int maxWidth, int maxHeight);
+
     static constexpr size_t kMaxFileBytes = engine::SETTINGS_FILE_LIMIT;
-    // A remembered window side outside this range is not taken.
-    static constexpr int kMinSide = 100, kMaxSide = 16384;
+    // A remembered window side outside this range is not taken (nor kept): a window larger
+    // than any screen costs its every frame gigabytes.
+    static constexpr int kMinSide = 100, kMaxSide = 8192;
 };
 
 }  // namespace platform
