@@ -99,18 +99,17 @@ int App::Run() {
         return status;
     }
     if (!LoadScript()) return 2;
+    std::string why;
+    const auto locked = _lock.Acquire(_options.dataDir, why);
+    if (locked == platform::DesktopSaveLock::Result::AlreadyRunning) {
+        // Before the log is opened: a refused start leaves the running game's log alone.
+        std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
+        return 1;
+    }
     // Headless runs (tests, pictures) write nothing into the user's state folder.
     if (!_options.headless) OpenLogFile();
-    std::string why;
-    switch (_lock.Acquire(_options.dataDir, why)) {
-        case platform::DesktopSaveLock::Result::Held: break;
-        case platform::DesktopSaveLock::Result::AlreadyRunning:
-            std::fprintf(stderr, "VORTALUX is already running with this saved game\n");
-            return 1;
-        case platform::DesktopSaveLock::Result::Unavailable:
-            engine::Log(engine::LogLevel::Warning, "no lock on the data folder (" + why + "); the saved game can't be written either");
-            break;
-    }
+    if (locked == platform::DesktopSaveLock::Result::Unavailable)
+        engine::Log(engine::LogLevel::Warning, "no lock on the data folder (" + why + "); the saved game can't be written either");
     OpenStore();
     return Play();
 }

@@ -2,6 +2,7 @@
 // its remembered size or full screen, remembers them in the desktop's settings file, and logs
 // to the state folder's log file beside standard error. Headless runs write neither.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -122,6 +124,37 @@ TEST(DesktopWindowRun, TheWindowLogsToTheStateFolderBesideStandardError) {
     EXPECT_GT(both.size(), log.size());  // appended
     EXPECT_EQ(both.compare(0, log.size(), log), 0);
     unsetenv("SDL_VIDEODRIVER");
+}
+
+// A second start on the same saved game is refused before it opens the log: the running
+// game's log, full and about to be moved aside, stays exactly as it is.
+TEST(DesktopWindowRun, ARefusedStartLeavesTheRunningGamesLogAlone) {
+    Desktop desktop;
+    const fs::path script = desktop.home.path() / "long.txt";
+    std::ofstream(script) << "wait 86400\n";
+    const std::string env = "XDG_CONFIG_HOME=" + Quote(desktop.config().string()) +
+                            " XDG_STATE_HOME=" + Quote(desktop.state().string()) +
+                            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
+    const pid_t first = testsupport::Spawn(
+        {"/bin/sh", "-c",
+         "exec env " + env + " " + VORTALUX_BINARY + " --seed 7 --ads off --notifications off --data-dir " +
+             Quote((desktop.home.path() / "data").string()) + " --script " + Quote(script.string())},
+        "/dev/null", (desktop.home.path() / "first.err").string());
+    bool playing = false;
+    for (int i = 0; i < 6000 && !(playing = ReadFile(desktop.logFile()).find("first frame after") != std::string::npos); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(playing) << ReadFile(desktop.home.path() / "first.err");
+    std::ofstream(desktop.logFile(), std::ios::app) << std::string(256 * 1024, '.') << "\n";  // full
+    const std::string log = ReadFile(desktop.logFile());
+
+    auto second = desktop.PlayInWindow();
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_NE(second.err.find("VORTALUX is already running with this saved game"), std::string::npos) << second.err;
+    EXPECT_FALSE(fs::exists(desktop.logFile().string() + ".1"));
+    EXPECT_TRUE(ReadFile(desktop.logFile()) == log);
+
+    kill(first, SIGTERM);
+    EXPECT_EQ(testsupport::Wait(first), 0);
 }
 
 TEST(DesktopWindowRun, AHeadlessRunWritesNothingIntoTheDesktopsFolders) {

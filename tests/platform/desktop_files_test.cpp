@@ -193,3 +193,102 @@ TEST(DesktopLogFile, OnlyARegularFileIsWrittenTo) {
     EXPECT_FALSE(nowhere.Open(dir.path() / "blocker" / "vortalux", why));
     EXPECT_FALSE(nowhere.IsOpen());
 }
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Two games of different data folders share one state folder: each opens the log as its own
+// process would (its own open files and its own folder lock).
+TEST(DesktopLogFile, TwoWritersOfOneFolderLoseNoLineWhenItRotates) {
+    TempDir dir;
+    constexpr long kMax = 1000;
+    LogFile first, second;
+    std::string why;
+    ASSERT_TRUE(first.Open(dir.path(), why, kMax)) << why;
+    ASSERT_TRUE(second.Open(dir.path(), why, kMax)) << why;
+    constexpr int kLines = 16;  // about 1,360 bytes: one rotation
+    for (int i = 0; i < kLines; ++i) {
+        first.Write("first game, line " + std::to_string(i) + ".");
+        second.Write("second game, line " + std::to_string(i) + ".");
+    }
+    const std::string older = ReadFile(dir.path() / "vortalux.log.1"), current = ReadFile(dir.path() / "vortalux.log");
+    EXPECT_GE(older.size(), size_t(kMax));
+    EXPECT_LT(older.size(), size_t(kMax + 100));  // rotated once it held its bound, by either
+    EXPECT_LT(current.size(), size_t(kMax));
+    for (int i = 0; i < kLines; ++i) {
+        for (const char* game : {"first", "second"}) {
+            const std::string line = std::string(" ") + game + " game, line " + std::to_string(i) + ".\n";
+            EXPECT_EQ(Count(older, line) + Count(current, line), 1u) << line;
+        }
+    }
+}
+
+TEST(DesktopLogFile, ALogThatCannotBeMovedAsideStopsAtItsBoundSayingSoOnce) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "vortalux.log.1" / "in-the-way");  // the rename fails
+    constexpr long kMax = 1000;
+    {
+        LogFile log;
+        std::string why;
+        ASSERT_TRUE(log.Open(dir.path(), why, kMax)) << why;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 200; ++i) log.Write("line " + std::to_string(i));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(said, "cannot be moved to vortalux.log.1"), 1u) << said;
+    }
+    const std::string text = ReadFile(dir.path() / "vortalux.log");
+    EXPECT_LT(text.size(), size_t(kMax + 300));  // one line and the notice past its bound, not 200 lines
+    EXPECT_EQ(Count(text, "cannot be moved to vortalux.log.1"), 1u) << text;
+
+    // A later start finds it full, says so, and leaves it as it is.
+    LogFile again;
+    std::string why;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(again.Open(dir.path(), why, kMax));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(said, "cannot be moved to vortalux.log.1"), 1u) << said;
+    again.Write("not written");
+    EXPECT_EQ(ReadFile(dir.path() / "vortalux.log"), text);
+}
+
+TEST(DesktopLogFile, ALinkPutInTheLogsPlaceIsNeverFollowed) {
+    const struct {
+        const char* name;
+        bool targetThere;
+    } rows[] = {{"a link to a file", true}, {"a dangling link", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const fs::path folder = dir.path() / "state", target = dir.path() / "elsewhere";
+        if (row.targetThere) WriteText(target, "precious\n");
+        LogFile log;
+        std::string why;
+        ASSERT_TRUE(log.Open(folder, why)) << why;
+        log.Write("before");
+        // Meanwhile, the log is moved away and a link put in its place.
+        fs::rename(folder / "vortalux.log", dir.path() / "moved.log");
+        fs::create_symlink(target, folder / "vortalux.log");
+        testing::internal::CaptureStderr();
+        log.Write("after");
+        log.Write("later");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(said, "is a link"), 1u) << said;
+        EXPECT_EQ(fs::exists(target), row.targetThere);
+        if (row.targetThere) {
+            EXPECT_EQ(ReadFile(target), "precious\n");
+        }
+        EXPECT_EQ(ReadFile(dir.path() / "moved.log").find("after"), std::string::npos);
+
+        LogFile next;  // nor at a start
+        EXPECT_FALSE(next.Open(folder, why));
+        EXPECT_NE(why.find("is a link"), std::string::npos) << why;
+        EXPECT_EQ(fs::exists(target), row.targetThere);
+    }
+}

@@ -1,17 +1,28 @@
 #include "platform/desktop/LogFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
+
+#include "engine/Log.h"
 
 namespace platform {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kLogName = "vortalux.log";
+constexpr const char* kOlderName = "vortalux.log.1";
 
 std::string UtcStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -20,6 +31,32 @@ std::string UtcStamp() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buf;
+}
+
+// The folder's advisory lock, held for one line's write and whatever rotation follows.
+class FolderLock {
+public:
+    explicit FolderLock(int folderFd) : _fd(folderFd) {
+        while (::flock(_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() { ::flock(_fd, LOCK_UN); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int _fd;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -31,7 +68,8 @@ fs::path LogFile::DefaultFolder() {
 }
 
 LogFile::~LogFile() {
-    if (_file) std::fclose(_file);
+    if (_fd >= 0) ::close(_fd);
+    if (_folderFd >= 0) ::close(_folderFd);
 }
 
 bool LogFile::Open(const fs::path& folder, std::string& why, long maxBytes) {
@@ -41,48 +79,80 @@ bool LogFile::Open(const fs::path& folder, std::string& why, long maxBytes) {
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    _path = folder / "vortalux.log";
+    _path = folder / kLogName;
     _maxBytes = maxBytes > 0 ? maxBytes : kDefaultMaxBytes;
-    // Only a regular file (or none) is appended to: never a pipe, a device or a folder.
-    struct stat st {};
-    if (::lstat(_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        why = _path.string() + " is not a regular file";
+    _folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (_folderFd < 0) {
+        why = "cannot open the folder " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
-    if (!Reopen()) {
-        why = "cannot write " + _path.string();
+    FolderLock lock(_folderFd);
+    if (!OpenLog(why)) return false;
+    if (Size() >= _maxBytes && !Rotate(why)) {
+        Stop(why, false);
         return false;
     }
-    if (_size >= _maxBytes) Rotate();
-    return _file != nullptr;
-}
-
-bool LogFile::Reopen() {
-    if (_file) std::fclose(_file);
-    _file = std::fopen(_path.c_str(), "ae");
-    if (!_file) return false;
-    std::error_code ec;
-    const auto size = fs::file_size(_path, ec);
-    _size = ec ? 0 : long(size);
     return true;
 }
 
-void LogFile::Rotate() {
-    std::fclose(_file);
-    _file = nullptr;
-    fs::path older = _path;
-    older += ".1";
-    std::error_code ec;
-    fs::rename(_path, older, ec);  // replaces the one before
-    Reopen();
+bool LogFile::OpenLog(std::string& why) {
+    if (_fd >= 0) ::close(_fd);
+    // Not blocking on a pipe with no reader; not following a link planted in its place.
+    _fd = ::openat(_folderFd, kLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (_fd < 0) {
+        why = errno == ELOOP ? _path.string() + " is a link, not a regular file"
+                             : "cannot write " + _path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(_fd);
+        _fd = -1;
+        why = _path.string() + " is not a regular file";
+        return false;
+    }
+    return true;
+}
+
+bool LogFile::StillTheLog() const {
+    struct stat named {}, open {};
+    return ::fstatat(_folderFd, kLogName, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(_fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+long LogFile::Size() const {
+    struct stat st {};
+    return ::fstat(_fd, &st) == 0 ? long(st.st_size) : 0;
+}
+
+bool LogFile::Rotate(std::string& why) {
+    if (::renameat(_folderFd, kLogName, _folderFd, kOlderName) != 0) {  // replaces the one before
+        why = _path.string() + " is full and cannot be moved to " + kOlderName + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return OpenLog(why);
+}
+
+void LogFile::Stop(const std::string& why, bool noteInLog) {
+    const std::string notice = "log file: " + why + "; nothing more is written to it in this run";
+    if (noteInLog && _fd >= 0) WriteAll(_fd, UtcStamp() + " " + engine::LevelPrefix(engine::LogLevel::Warning) + notice + "\n");
+    std::fprintf(stderr, "%s\n", engine::FormatLogLine(engine::LogLevel::Warning, notice).c_str());
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
 }
 
 void LogFile::Write(const std::string& line) {
-    if (!_file) return;
+    if (_fd < 0) return;
     const std::string text = UtcStamp() + " " + line + "\n";
-    if (std::fputs(text.c_str(), _file) >= 0) _size += long(text.size());
-    std::fflush(_file);
-    if (_size >= _maxBytes) Rotate();
+    FolderLock lock(_folderFd);
+    std::string why;
+    // Another game sharing the folder may have moved the log aside since the last line.
+    if (!StillTheLog() && !OpenLog(why)) {
+        Stop(why, false);
+        return;
+    }
+    WriteAll(_fd, text);
+    if (Size() >= _maxBytes && !Rotate(why)) Stop(why, true);
 }
 
 }  // namespace platform
