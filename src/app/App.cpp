@@ -127,7 +127,7 @@ bool App::LoadScript() {
 int App::DumpStore() {
     const auto read = platform::SqliteSettingsStore::ReadOnly(_options.dataDir);
     if (read.status != platform::SqliteSettingsStore::ReadResult::Ok) {
-        std::fprintf(stderr, "vortalux: cannot read the saved game: %s\n", read.why.c_str());
+        std::fprintf(stderr, "vortalux: cannot read the saved game: %s\n", engine::OneLine(read.why).c_str());
         return 1;
     }
     const std::string out = StoreDumpJson(read.entries);
@@ -147,13 +147,13 @@ int App::Backup() {
                         r.entries);
             return std::fflush(stdout) == 0 ? 0 : 1;
         case Result::BadTarget:
-            std::fprintf(stderr, "vortalux: --backup: %s\n", r.why.c_str());
+            std::fprintf(stderr, "vortalux: --backup: %s\n", engine::OneLine(r.why).c_str());
             return 2;
         case Result::NoSave:
         case Result::Failed:
             break;
     }
-    std::fprintf(stderr, "vortalux: no backup made: %s\n", r.why.c_str());
+    std::fprintf(stderr, "vortalux: no backup made: %s\n", engine::OneLine(r.why).c_str());
     return 1;
 }
 

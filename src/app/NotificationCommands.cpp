@@ -27,7 +27,7 @@ bool OpenForCommand(const Options& options, std::unique_ptr<platform::Notificati
     std::string why;
     schedule = platform::NotificationSchedule::OpenExisting(options.dataDir, &why);
     if (schedule || why.empty()) return true;
-    std::fprintf(stderr, "vortalux: cannot read the reminders' schedule: %s\n", why.c_str());
+    std::fprintf(stderr, "vortalux: cannot read the reminders' schedule: %s\n", engine::OneLine(why).c_str());
     return false;
 }
 

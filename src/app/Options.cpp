@@ -162,7 +162,11 @@ cli::OptionTable Table(Options& o) {
                if (const int year = std::atoi(v.c_str()); year < MIN_YEAR || year > MAX_YEAR)
                    return "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
                           ", got " + engine::QuotedOutsideText(v);
-               const auto at = platform::ParseIsoWithZone(v);
+               bool outOfRange = false;
+               const auto at = platform::ParseIsoWithZone(v, &outOfRange);
+               if (outOfRange)  // its year is in range, but not once its offset is taken off
+                   return "--now needs a year from " + std::to_string(MIN_YEAR) + " to " + std::to_string(MAX_YEAR) +
+                          " also in UTC, got " + engine::QuotedOutsideText(v);
                if (!at)
                    return "--now needs a time with Z or a +hh:mm or -hh:mm offset, like 2026-12-23T09:00:00Z, got " +
                           engine::QuotedOutsideText(v);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,10 +17,17 @@ enum class LogLevel {
 };
 
 using LogSink = std::function<void(LogLevel level, const std::string& line)>;
+// A line is one line: any line breaks in it are folded (OneLine) before it is written.
 void Log(LogLevel level, const std::string& line);
 // Logs a line only the first time its text is asked for: what a do-nothing service says when
 // it is first used.
 void LogOnce(LogLevel level, const std::string& line);
+// text as one line: its lines (a damaged file's integrity check says one problem a line)
+// joined by "; ", empty ones dropped; past ONE_LINE_PARTS of them, those between the first
+// ones and the last (where the text around the many lines goes on) are counted instead:
+// "a; b; c; d; … (12 more lines); last".
+inline constexpr size_t ONE_LINE_PARTS = 4;
+std::string OneLine(const std::string& text);
 // nullptr: standard error again.
 void SetLogSink(LogSink sink);
 // A line as the standard sinks write it: "[vortalux] text", a warning or an error saying so

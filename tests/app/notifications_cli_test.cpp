@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "StoreFiles.h"
 #include "TestSupport.h"
@@ -57,6 +59,30 @@ void ExpectHoliday(const Listed& l, const std::string& day) {
     EXPECT_GE(hour, 12);
     EXPECT_LE(hour, 20);
     EXPECT_EQ(l.fireTime.substr(13), ":00:00");
+}
+
+// An SQLite file whose quick check finds a problem in each of many cells, which SQLite says
+// one a line: the cell pointers of its table's pages point past their page.
+std::string ManyProblemsDatabase() {
+    TempDir dir;
+    const std::string path = (dir.path() / "damaged.sqlite3").string();
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE junk(x); BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 2000; ++i)
+        sqlite3_exec(db, ("INSERT INTO junk VALUES ('row " + std::to_string(i) + " of a table that fills pages')").c_str(),
+                     nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kPage = 4096, kLeafHeader = 8;
+    for (size_t page = 2; page * kPage < bytes.size() && page < 20; ++page)
+        for (size_t cell = 0; cell < 20; ++cell) {
+            bytes[page * kPage + kLeafHeader + 2 * cell] = '\xFF';
+            bytes[page * kPage + kLeafHeader + 2 * cell + 1] = '\xF0';
+        }
+    return bytes;
 }
 
 const std::set<int> kFirstStart = {1, 2, 13, 15, 17, 20, 21, 22, 23, 101, 102, 103, 104, 105, 107, 108, 109};
@@ -157,7 +183,8 @@ TEST(NotificationsProgram, AnUnreadableScheduleIsReportedByTheToolsAndReplacedBy
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const std::string damaged[] = {"not a database, just some text",
-                                   std::string("SQLite format 3") + '\0' + std::string(4000, 'x')};
+                                   std::string("SQLite format 3") + '\0' + std::string(4000, 'x'),
+                                   ManyProblemsDatabase()};
     for (const std::string& content : damaged) {
         SCOPED_TRACE(content.substr(0, 15));
         TempDir dir;
@@ -173,11 +200,13 @@ TEST(NotificationsProgram, AnUnreadableScheduleIsReportedByTheToolsAndReplacedBy
             EXPECT_EQ(r.err.rfind("vortalux: cannot read the reminders' schedule: " + file.string(), 0), 0u) << r.err;
             EXPECT_EQ(bytes(file), content);
         }
-        // The game moves it aside and schedules its reminders in a new one.
-        ASSERT_EQ(testsupport::Run(Game("--headless --data-dir " + Quote(dir.str()) +
-                                        " --now 2026-12-23T09:00:00Z --frames 2 --notifications denied"))
-                      .status,
-                  0);
+        // The game moves it aside and schedules its reminders in a new one, saying so in
+        // lines of its log.
+        const auto game = testsupport::Run(Game("--headless --data-dir " + Quote(dir.str()) +
+                                                " --now 2026-12-23T09:00:00Z --frames 2 --notifications denied"));
+        ASSERT_EQ(game.status, 0) << game.err;
+        std::istringstream said(game.err);
+        for (std::string line; std::getline(said, line);) EXPECT_EQ(line.rfind("[vortalux] ", 0), 0u) << line;
         EXPECT_EQ(Ids(List(dir)), kFirstStart);
         int aside = 0;
         for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -88,6 +88,9 @@ TEST(DesktopSettingsFile, BadLinesLeaveTheirSettingAtItsDefault) {
         {"window=-640x480\nfullscreen=2\n", false, 0, 0},
         {"window=640x480x3\n", false, 0, 0},
         {"\x01\xff garbage\n=\nfullscreen=1\n", true, 0, 0},  // a stray line is skipped
+        {"fullscreen=1\r\nwindow=640x480\r\n", true, 640, 480},  // CRLF line ends
+        {"window=640x480\r", false, 640, 480},
+        {"window=640x480\r\r\n", false, 0, 0},  // one CR only is a line end's
     };
     for (const auto& row : rows) {
         WriteText(file, row.text);

@@ -104,7 +104,8 @@ std::optional<TimePoint> ParseDateTime(const std::string& text) { return Parse(t
 
 std::optional<TimePoint> ParseIsoUtc(const std::string& text) { return Parse(text, 'T', true); }
 
-std::optional<TimePoint> ParseIsoWithZone(const std::string& text) {
+std::optional<TimePoint> ParseIsoWithZone(const std::string& text, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
     constexpr size_t DATE_TIME = 19;  // "2026-12-23T09:00:00"
     if (text.size() < DATE_TIME || text[10] != 'T') return std::nullopt;
     const std::string zone = text.substr(DATE_TIME);
@@ -121,7 +122,10 @@ std::optional<TimePoint> ParseIsoWithZone(const std::string& text) {
     const auto local = Parse(text.substr(0, DATE_TIME), 'T', false);
     if (!local) return std::nullopt;
     const TimePoint utc = *local - offset;
-    if (utc < EarliestDateTime() || utc > LatestDateTime()) return std::nullopt;
+    if (utc < EarliestDateTime() || utc > LatestDateTime()) {
+        if (outOfRange) *outOfRange = true;
+        return std::nullopt;
+    }
     return utc;
 }
 

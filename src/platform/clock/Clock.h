@@ -75,8 +75,9 @@ std::optional<TimePoint> ParseDateTime(const std::string& text);
 // Command-line form: "2026-12-23T09:00:00Z" (also accepts the stored form and no 'Z').
 std::optional<TimePoint> ParseIsoUtc(const std::string& text);
 // A time that says its zone: "2026-12-23T09:00:00Z" or "2026-12-23T10:00:00+01:00" (an offset
-// of ±hh:mm up to 23:59); nullopt without one, or when the UTC time is outside the range.
-std::optional<TimePoint> ParseIsoWithZone(const std::string& text);
+// of ±hh:mm up to 23:59); nullopt without one, or when the UTC time is outside the range
+// (outOfRange, when given, then says which: true for a good time outside the range).
+std::optional<TimePoint> ParseIsoWithZone(const std::string& text, bool* outOfRange = nullptr);
 // "2026-12-23T09:00:00Z", which ParseIsoUtc and ParseIsoWithZone read back.
 std::string FormatIsoUtc(TimePoint t);
 

@@ -39,6 +39,7 @@ DesktopSettings DesktopSettings::Load(const fs::path& file, std::string* refused
     }
     std::istringstream lines(read.bytes);
     for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // written on Windows: CRLF reads as LF
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
