@@ -167,13 +167,14 @@ engine::PixelSize WindowSizeFor(int w, int h) {
 
 }  // namespace
 
-void App::ForgetWindowSizeBeyondTheScreen() {
+void App::ForgetWindowSizeBeyondTheScreen(engine::PixelSize byDefault) {
     if (!_desktopSettings.HasWindowSize()) return;
     const auto screen = engine::Display::LargestScreen();
     if (!screen) return;
     const std::string remembered =
         std::to_string(_desktopSettings.windowWidth) + "x" + std::to_string(_desktopSettings.windowHeight);
-    if (_desktopSettings.ForgetWindowSizeBeyond(screen->w, screen->h))
+    // No larger than the default is never too large: the window would open at that anyway.
+    if (_desktopSettings.ForgetWindowSizeBeyond(std::max(screen->w, byDefault.w), std::max(screen->h, byDefault.h)))
         engine::Log(engine::LogLevel::Warning, "window settings: the remembered size " + remembered +
                                                    " is larger than the largest screen (" + std::to_string(screen->w) +
                                                    "x" + std::to_string(screen->h) + "): opening at the default");
@@ -189,8 +190,8 @@ bool App::OpenDisplay() {
         std::string refused;
         _desktopSettings = platform::DesktopSettings::Load(_desktopSettingsFile, &refused);
         if (!refused.empty()) engine::Log(engine::LogLevel::Warning, "window settings: " + refused);
-        ForgetWindowSizeBeyondTheScreen();
         auto size = WindowSizeFor(_options.screenWidth, _options.screenHeight);
+        ForgetWindowSizeBeyondTheScreen(size);
         if (_desktopSettings.HasWindowSize()) size = {_desktopSettings.windowWidth, _desktopSettings.windowHeight};
         _display = engine::Display::OpenWindow(std::string(Game::PROJECT_NAME), size.w, size.h, true);
         if (_display && !RealWindow()) _display.reset();  // an invisible window is no window to play in

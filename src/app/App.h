@@ -9,7 +9,7 @@
 #include "platform/desktop/DesktopSettings.h"
 #include "platform/desktop/LogFile.h"
 
-namespace engine { class Display; }
+#include "engine/Display.h"
 namespace platform { class SettingsStore; }
 
 // The program's run: the data folder's lock and the store, the desktop services, the display
@@ -37,7 +37,7 @@ private:
     // The window's full-screen choice and size, for the next start.
     void SaveDesktopSettings();
     // A remembered size larger than every screen is not opened at (nor kept).
-    void ForgetWindowSizeBeyondTheScreen();
+    void ForgetWindowSizeBeyondTheScreen(engine::PixelSize byDefault);
 
     platform::DesktopSaveLock _lock;
     bool _storeInMemory = false;  // no database could be opened: nothing is saved

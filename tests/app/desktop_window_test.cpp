@@ -81,6 +81,9 @@ TEST(DesktopWindowRun, ARememberedSizeBeyondTheScreenOpensAtTheDefaultAndIsNotKe
         {"window=2000x700\n", {450, 799}, "fullscreen=0\nwindow=450x799\n", true},
         {"window=16384x16384\n", {450, 799}, "fullscreen=0\nwindow=450x799\n", false},  // not even read
         {"window=1024x768\n", {1024, 768}, "fullscreen=0\nwindow=1024x768\n", false},    // the screen's own
+        {"window=450x799\n", {450, 799}, "fullscreen=0\nwindow=450x799\n", false},      // the default, though higher
+        {"window=400x790\n", {400, 790}, "fullscreen=0\nwindow=400x790\n", false},      // within the default
+        {"window=450x800\n", {450, 799}, "fullscreen=0\nwindow=450x799\n", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.remembered);
