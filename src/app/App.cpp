@@ -45,7 +45,7 @@ bool RealWindow() {
 
 App::App(Options options) : _options(std::move(options)) {}
 App::~App() {
-    if (_logFile.IsOpen()) engine::SetLogSink(nullptr);
+    if (_logSinkSet) engine::SetLogSink(nullptr);  // also when the log file stopped meanwhile
 }
 
 void App::OpenLogFile() {
@@ -55,6 +55,7 @@ void App::OpenLogFile() {
         return;
     }
     // The window's log: standard error, and the log file.
+    _logSinkSet = true;
     engine::SetLogSink([this](engine::LogLevel level, const std::string& line) {
         std::fprintf(stderr, "%s\n", engine::FormatLogLine(level, line).c_str());
         _logFile.Write(engine::LevelPrefix(level) + line);

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<DesktopServices> _services;
     std::unique_ptr<engine::Display> _display;
     platform::LogFile _logFile;
+    bool _logSinkSet = false;  // the log goes to _logFile too, until this ends
     std::filesystem::path _desktopSettingsFile;
     platform::DesktopSettings _desktopSettings;
 };

@@ -77,6 +77,7 @@ bool LogFile::Open(const fs::path& folder, std::string& why, long maxBytes) {
         why = "no state folder (neither XDG_STATE_HOME nor HOME is set)";
         return false;
     }
+    std::lock_guard<std::mutex> guard(_mutex);
     std::error_code ec;
     fs::create_directories(folder, ec);
     _path = folder / kLogName;
@@ -141,7 +142,13 @@ void LogFile::Stop(const std::string& why, bool noteInLog) {
     _fd = -1;
 }
 
+bool LogFile::IsOpen() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return _fd >= 0;
+}
+
 void LogFile::Write(const std::string& line) {
+    std::lock_guard<std::mutex> guard(_mutex);
     if (_fd < 0) return;
     const std::string text = UtcStamp() + " " + line + "\n";
     FolderLock lock(_folderFd);

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -26,7 +27,8 @@ public:
     // Makes the folder if need be and appends to its vortalux.log (moved aside first when it
     // is full). False (and `why`) when it can't: the game then logs to standard error only.
     bool Open(const std::filesystem::path& folder, std::string& why, long maxBytes = kDefaultMaxBytes);
-    bool IsOpen() const { return _fd >= 0; }
+    bool IsOpen() const;
+    // Any thread may write: the folder's lock keeps out other processes, not other threads.
     void Write(const std::string& line);
     const std::filesystem::path& path() const { return _path; }
 
@@ -44,6 +46,7 @@ private:
     void Stop(const std::string& why, bool noteInLog);
     long Size() const;
 
+    mutable std::mutex _mutex;
     int _folderFd = -1;
     int _fd = -1;
     std::filesystem::path _path;
