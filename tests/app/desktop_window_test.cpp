@@ -147,6 +147,9 @@ TEST(DesktopWindowRun, ARefusedStartLeavesTheRunningGamesLogAlone) {
     for (int i = 0; i < 6000 && !(playing = ReadFile(desktop.logFile()).find("first frame after") != std::string::npos); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(playing) << ReadFile(desktop.home.path() / "first.err");
+    // The running game is held still (its lock stays held), so every change to its log while
+    // the second start runs can only come from that start.
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
     std::ofstream(desktop.logFile(), std::ios::app) << std::string(256 * 1024, '.') << "\n";  // full
     const std::string log = ReadFile(desktop.logFile());
 
@@ -156,6 +159,7 @@ TEST(DesktopWindowRun, ARefusedStartLeavesTheRunningGamesLogAlone) {
     EXPECT_FALSE(fs::exists(desktop.logFile().string() + ".1"));
     EXPECT_TRUE(ReadFile(desktop.logFile()) == log);
 
+    kill(first, SIGCONT);
     kill(first, SIGTERM);
     EXPECT_EQ(testsupport::Wait(first), 0);
 }
