@@ -273,6 +273,12 @@ cli::OptionTable Table(Options& o) {
                o.gamesOff = true;
                return "";
            }});
+    t.Add({"--reduced-motion", "",
+           "less motion: the reels spin for a quarter of their time, no coin\n"
+           "shower, the winning symbols glow without pulsing (outcomes,\n"
+           "stakes and wins stay as they are); a browser passes it when\n"
+           "the player's system asks for reduced motion",
+           cli::SetFlag(o.reducedMotion)});
     t.Add({"--notifications", "allowed|denied|off",
            "answer the notification permission for this run\n"
            "without asking, or play without reminders (default: ask once,\n"
