@@ -118,6 +118,9 @@
       args.push(value === "" ? `--${name}` : `--${name}=${value}`);
     }
     const sized = params.has("screen");
+    // The player's system asking for less motion is the game's --reduced-motion.
+    if (!params.has("reduced-motion") && window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches)
+      args.push("--reduced-motion");
     return { testing, error, forLimits: (limits) => (sized ? args : [...screenArgs(limits), ...args]) };
   }
 
@@ -300,6 +303,11 @@
       },
       showMessage,
       onStorageKind: noteStorage,
+      // The buttons and dialogs for a screen reader and the keyboard (vortalux-access.js).
+      vortaluxAccess: window.VortaluxAccess
+        ? VortaluxAccess.create($("canvas"), (version, index) =>
+            Module.ccall("vortalux_access_press", "number", ["number", "number"], [version, index]))
+        : null,
       onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
     };
     const script = document.createElement("script");
