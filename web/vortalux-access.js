@@ -39,8 +39,9 @@
     }
 
     // The dialogs as the game lists them, lowest first: from the first that differs on, the
-    // old ones are removed and the new ones made. Returns whether one that had the focus went,
-    // and what had the focus before it opened.
+    // old ones are removed and the new ones made; only the top one is shown, as only its
+    // buttons can be pressed. Returns whether one that had the focus went, and what had the
+    // focus before the first of those that went had opened.
     function updateDialogs(list) {
       let same = 0;
       while (same < dialogs.length && same < list.length && dialogs[same].title === list[same].title) ++same;
@@ -59,10 +60,14 @@
         node.setAttribute("aria-label", list[i].title);
         node.tabIndex = -1;
         layer.appendChild(node);
+        // Where the focus goes back to once this one has closed: the button that had it, else
+        // where the dialog under it would send it.
         const active = document.activeElement;
-        const from = active && layer.contains(active) && active.dataset.key ? active.dataset.key : returnTo;
+        const under = dialogs.length ? dialogs[dialogs.length - 1].returnTo : returnTo;
+        const from = active && layer.contains(active) && active.dataset.key ? active.dataset.key : under;
         dialogs.push({ node, title: list[i].title, returnTo: from, focusPending: true });
       }
+      dialogs.forEach((d, i) => { d.node.hidden = i !== dialogs.length - 1; });
       main.hidden = dialogs.length > 0;
       return { focusLost, returnTo };
     }
@@ -130,9 +135,9 @@
         });
       }
       // A dialog that opened takes the focus; one that closed gives it back.
-      const opened = dialogs.find((d) => d.focusPending);
+      const opened = dialogs.some((d) => d.focusPending);
       for (const d of dialogs) d.focusPending = false;
-      if (opened) dialogs[dialogs.length - 1].node.focus();
+      if (opened || (focusLost && dialogs.length)) dialogs[dialogs.length - 1].node.focus();
       else if (focusLost) focusAgain(dialogChange.returnTo);
     }
 

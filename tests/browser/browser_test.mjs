@@ -1090,6 +1090,24 @@ const cases = {
     expectEqual(await page.evaluate(() => document.activeElement.textContent), "SETTINGS",
                 "the focus is back on what opened the dialog");
     expect(!findActive(await game.scene(page), "SettingBG"), "the popup has gone from the game");
+
+    // A first start's dialogs one over the other: only the top one is offered, and the one
+    // that follows it takes the focus.
+    await page.close();
+    const first = await openGame(browser, site.url, { seed: "6", now: START });
+    const firstTree = await first.createCDPSession();
+    const dialogsNow = async () => (await firstTree.send("Accessibility.getFullAXTree")).nodes
+      .filter((n) => !n.ignored && n.role && n.role.value === "dialog").map((n) => n.name && n.name.value);
+    await game.step(first, 90);
+    expectEqual(await dialogsNow(), ["Ads and your privacy"], "the consent form, alone");
+    expectEqual(await first.evaluate(() => document.activeElement.getAttribute("aria-label")), "Ads and your privacy",
+                "the consent form has the focus");
+    await first.focus("#access [role=dialog] button[data-key$='|CONSENT|1']");
+    await first.keyboard.press("Enter");
+    await game.step(first, 90);
+    expectEqual(await dialogsNow(), ["Allow VORTALUX to send you notifications?"], "then the reminders' question, alone");
+    expectEqual(await first.evaluate(() => document.activeElement.getAttribute("aria-label")),
+                "Allow VORTALUX to send you notifications?", "the question has the focus");
   },
 
   // prefers-reduced-motion: reduce shortens the reels' spin; the outcome, stake and win stay.
