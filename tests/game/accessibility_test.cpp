@@ -117,6 +117,27 @@ TEST_F(Accessibility, AWinIsSaidWithItsCredits) {
     EXPECT_EQ(said[1], Announcer::Credit(940 + win));
 }
 
+TEST_F(Accessibility, AFreeGameSaysHowManyAreLeftAndAGiftWhatItBrought) {
+    StartListening(FindSeed(Losing));
+    game->machine().SetFreeGames(5, 12);
+    game->StartSpin();
+    ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }));
+    EXPECT_EQ(said, (std::vector<std::string>{Announcer::SpinResult(CentreCells(), game->machine().win()),
+                                              "4 free games left", Announcer::Credit(game->machine().credit())}));
+
+    // The popup over the series holds its next game back while the gift is collected.
+    const platform::TimePoint now = game->clock().UtcNow();
+    game->SetGiftTimes(now - std::chrono::hours(2), now + std::chrono::hours(5));
+    game->OnFreeCredit();
+    host->Step();
+    said.clear();
+    const int64_t credit = game->machine().credit();
+    ASSERT_TRUE(Tap("HourlyButton"));
+    ASSERT_TRUE(RunUntil([&] { return !said.empty(); }, 2));
+    EXPECT_EQ(said, std::vector<std::string>{Announcer::GiftCollected("hourly gift", Game::HOURLY_REWARD,
+                                                                      credit + Game::HOURLY_REWARD)});
+}
+
 TEST_F(Accessibility, TheMainScreensButtonsInReadingOrderAndAPopupAsADialogOverThem) {
     StartGame(1);
     EXPECT_EQ(Captions(), (std::vector<std::string>{"SETTINGS", "PAY TABLE", "FREE CREDITS", "LEADERBOARD", "LINES",

@@ -56,6 +56,7 @@ engine::Sequence Reel::BreakReel(float delay, int index, std::function<bool()> m
     const int n = int(items.size());
     if (_reelBroken) _reelBroken((index - CentreIndex() + n) % n, _index);
     if (reducedMotion) {
+        for (Item* item : items) item->StopEffect();  // a glow of the last spin ends as its start would end it
         ShowAt(index);
         Land();
     }
