@@ -39,13 +39,23 @@ void Announcer::Say(const std::string& line) const {
     }
 }
 
-std::string Announcer::SpinResult(const Machine::Window& inView, int win) {
+std::string Announcer::SpinResult(const Machine::Window& inView, int win, int winningLines) {
     std::string line;
     for (size_t reel = 0; reel < inView.size(); ++reel) {
         if (reel > 0) line += ", ";
         line += Machine::SymbolName(inView[reel][CENTRE_ROW]);
     }
-    return Sentence(line + ": " + (win > 0 ? "won " + Credits(win) : std::string("no win")));
+    if (win <= 0) return Sentence(line + ": no win");
+    line += ": won " + Credits(win);
+    if (winningLines > 0) line += " on " + std::to_string(winningLines) + (winningLines == 1 ? " line" : " lines");
+    return Sentence(line);
+}
+
+std::string Announcer::SpinResult(const Machine& machine) {
+    int paid = 0;
+    for (int i = 0; i < machine.linesPlayed() && i < Machine::PAYLINE_COUNT; ++i)
+        paid += machine.winPayline()[size_t(i)] > 0;
+    return SpinResult(machine.reelItem(), machine.win(), paid);
 }
 
 std::string Announcer::Credit(int64_t credit) { return Sentence(CreditText(credit)); }

@@ -17,9 +17,12 @@ public:
     void Listen(Listener listener);
     void Say(const std::string& line) const;
 
-    // "Cherry, blank, red seven: no win" / "…: won 120 credits": the centre row of each reel,
-    // left to right, by the machine's names of its symbols, and the spin's win.
-    static std::string SpinResult(const Machine::Window& inView, int win);
+    // "Cherry, blank, red seven: no win" / "…: won 120 credits on 2 lines": the centre row of
+    // each reel, left to right, by the machine's names of its symbols, the spin's win and the
+    // lines that paid it (which need not be the centre one).
+    static std::string SpinResult(const Machine::Window& inView, int win, int winningLines);
+    // The machine's last spin so: its window, its win, its lines in play that paid.
+    static std::string SpinResult(const Machine& machine);
     static std::string Credit(int64_t credit);                   // "Credit 1,120"
     static std::string FreeGamesLeft(int left);                  // "11 free games left"
     static std::string FreeGamesAwarded(int added, int left);    // "12 free games won, 12 left"

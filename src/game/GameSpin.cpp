@@ -194,7 +194,7 @@ void Game::UpdateResult() {
                 "settlement");
 
     if (m.win() > 0 && IsSignedIn()) ReportSpin();
-    _announcer.Say(Announcer::SpinResult(m.reelItem(), m.win()));
+    _announcer.Say(Announcer::SpinResult(m));
     if (m.InFreeGames()) _announcer.Say(Announcer::FreeGamesLeft(m.freeLeft()));
     _announcer.Say(Announcer::Credit(m.credit()));
 

@@ -111,7 +111,7 @@ TEST(DesktopWindowRun, TheWindowsLogSaysTheSpinsResultAndTheCredit) {
     // The stored credit, its thousands grouped as the game says them.
     std::string credit = testsupport::ReadStore((desktop.home.path() / "data").string(), {"Credit"}).at("Credit");
     for (size_t at = credit.size(); at > 3; at -= 3) credit.insert(at - 3, ",");
-    const std::regex result(R"(Z says: [A-Z][a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?: (no win|won [0-9,]+ credits?)\n)");
+    const std::regex result(R"(Z says: [A-Z][a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?: (no win|won [0-9,]+ credits? on [0-9]+ lines?)\n)");
     const std::string log = ReadFile(desktop.logFile());
     EXPECT_TRUE(std::regex_search(log, result)) << log;
     EXPECT_NE(log.find("Z says: Credit " + credit + "\n"), std::string::npos) << log;

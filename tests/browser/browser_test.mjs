@@ -1064,7 +1064,7 @@ const cases = {
     const said = await liveText();
     expect(said !== null, "a live region (role status) is in the tree");
     const credit = Number(store.Credit).toLocaleString("en-US");
-    expect(said && said.length === 2 && /^[A-Z][a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?: (no win|won [0-9,]+ credits?)$/.test(said[0]),
+    expect(said && said.length === 2 && /^[A-Z][a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?: (no win|won [0-9,]+ credits? on [0-9]+ lines?)$/.test(said[0]),
            `the live region says the reels' symbols and the win: ${JSON.stringify(said)}`);
     expectEqual(said && said[1], `Credit ${credit}`, "the live region says the credit after the settlement");
     expectEqual(await page.$eval("#access-news", (e) => e.getAttribute("aria-live")), "polite", "the live region is polite");

@@ -61,10 +61,11 @@ TEST(Announcer, LinesSayWhatTheReelsShowAndWhatWasWon) {
         std::string line, expected;
     };
     const Case cases[] = {
-        {Announcer::SpinResult(view, 0), "Cherry, single bar, red seven: no win"},
-        {Announcer::SpinResult(view, 120), "Cherry, single bar, red seven: won 120 credits"},
-        {Announcer::SpinResult(view, 1), "Cherry, single bar, red seven: won 1 credit"},
-        {Announcer::SpinResult(view, 12500), "Cherry, single bar, red seven: won 12,500 credits"},
+        {Announcer::SpinResult(view, 0, 0), "Cherry, single bar, red seven: no win"},
+        {Announcer::SpinResult(view, 120, 3), "Cherry, single bar, red seven: won 120 credits on 3 lines"},
+        {Announcer::SpinResult(view, 1, 1), "Cherry, single bar, red seven: won 1 credit on 1 line"},
+        {Announcer::SpinResult(view, 12500, 1), "Cherry, single bar, red seven: won 12,500 credits on 1 line"},
+        {Announcer::SpinResult(view, 30, 0), "Cherry, single bar, red seven: won 30 credits"},
         {Announcer::Credit(1120), "Credit 1,120"},
         {Announcer::FreeGamesLeft(11), "11 free games left"},
         {Announcer::FreeGamesLeft(1), "1 free game left"},
@@ -100,8 +101,8 @@ TEST_F(Accessibility, ASpinsResultIsSaidOnceTheReelsHaveStoppedWithTheCreditAfte
         host->Step();
     }
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0], Announcer::SpinResult(CentreCells(), 0));
-    EXPECT_EQ(said[0], Announcer::SpinResult(game->machine().reelItem(), 0));
+    EXPECT_EQ(said[0], Announcer::SpinResult(CentreCells(), 0, 0));
+    EXPECT_EQ(said[0], Announcer::SpinResult(game->machine()));
     EXPECT_EQ(said[1], "Credit 940");
 }
 
@@ -112,8 +113,19 @@ TEST_F(Accessibility, AWinIsSaidWithItsCredits) {
     const int win = game->machine().win();
     ASSERT_GT(win, 0);
     ASSERT_GE(said.size(), 2u);
-    EXPECT_EQ(said[0], Announcer::SpinResult(CentreCells(), win));
-    EXPECT_NE(said[0].find(": won " + std::to_string(win) + " credits"), std::string::npos) << said[0];
+    // The lines in play whose pay is in the win, counted from the evaluation's own table.
+    int paid = 0;
+    for (int i = 0; i < game->machine().linesPlayed(); ++i) {
+        const Machine::Line& rows = Machine::PAYLINE[size_t(i)];
+        Machine::Line symbols{};
+        for (size_t r = 0; r < 3; ++r) symbols[r] = game->machine().reelItem()[r][size_t(rows[r])];
+        paid += Machine::EvaluateLine(symbols, i + 1, game->machine().bet()).pay > 0;
+    }
+    ASSERT_GT(paid, 0);
+    EXPECT_EQ(said[0], Announcer::SpinResult(CentreCells(), win, paid));
+    EXPECT_NE(said[0].find(": won " + std::to_string(win) + " credits on " + std::to_string(paid) + " line"),
+              std::string::npos)
+        << said[0];
     EXPECT_EQ(said[1], Announcer::Credit(940 + win));
 }
 
@@ -122,7 +134,7 @@ TEST_F(Accessibility, AFreeGameSaysHowManyAreLeftAndAGiftWhatItBrought) {
     game->machine().SetFreeGames(5, 12);
     game->StartSpin();
     ASSERT_TRUE(RunUntil([&] { return SecurityPlayerPrefs::GetInt("PlayCount", 0) == 1; }));
-    EXPECT_EQ(said, (std::vector<std::string>{Announcer::SpinResult(CentreCells(), game->machine().win()),
+    EXPECT_EQ(said, (std::vector<std::string>{Announcer::SpinResult(game->machine()),
                                               "4 free games left", Announcer::Credit(game->machine().credit())}));
 
     // The popup over the series holds its next game back while the gift is collected.
