@@ -275,9 +275,9 @@ cli::OptionTable Table(Options& o) {
            }});
     t.Add({"--reduced-motion", "",
            "less motion: the reels spin for a quarter of their time, no coin\n"
-           "shower, the winning symbols glow without pulsing (outcomes,\n"
-           "stakes and wins stay as they are); a browser passes it when\n"
-           "the player's system asks for reduced motion",
+           "shower, the glows of the winning symbols and of the free-credit\n"
+           "button held still (outcomes, stakes and wins stay as they are);\n"
+           "a browser passes it when the player's system asks for it",
            cli::SetFlag(o.reducedMotion)});
     t.Add({"--notifications", "allowed|denied|off",
            "answer the notification permission for this run\n"

@@ -239,6 +239,7 @@ void Game::AddControlButtons(engine::Element& machine) {
     }
     if (auto* freeButton = _screen.buttons[4].Get()) {
         _screen.freeCreditBlink = freeButton->AddComponent<Blink>();
+        _screen.freeCreditBlink->steady = _reducedMotion;
         _screen.freeCreditBlink->StartBlink("Images/bt_free_fire");
     }
 }

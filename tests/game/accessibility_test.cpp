@@ -2,12 +2,14 @@
 // dialogs of the screen), and the reduced motion a player may ask for.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "SpinFixture.h"
 #include "game/AccessibleScreen.h"
 #include "game/Announcer.h"
+#include "game/widgets/Blink.h"
 #include "game/widgets/Item.h"
 
 namespace {
@@ -228,4 +230,21 @@ TEST_F(Accessibility, ReducedMotionDropsTheCoinShowerAndHoldsTheGlowStill) {
     }
     EXPECT_EQ(coins, 0);
     EXPECT_GT(glowing, 0);
+}
+
+TEST_F(Accessibility, TheFreeCreditButtonsGlowPulsesOnlyWithoutReducedMotion) {
+    for (const bool reduced : {false, true}) {
+        settings.reducedMotion = reduced;
+        StartGame(1);
+        const Blink* blink = game->mainScreen().freeCreditBlink;
+        ASSERT_NE(blink, nullptr);
+        std::set<float> alphas;
+        for (int frame = 0; frame < 60; ++frame) {
+            host->Step();
+            if (auto* cover = blink->cover.Get()) alphas.insert(cover->image->color.a);
+        }
+        if (reduced) EXPECT_EQ(alphas, std::set<float>{1.0f});
+        else EXPECT_GT(alphas.size(), 10u);
+        host.reset();
+    }
 }
