@@ -1,6 +1,7 @@
 #include "game/AccessibleScreen.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "engine/Json.h"
 #include "engine/Pressable.h"
@@ -26,12 +27,22 @@ const engine::Element* FindShown(const engine::Element& e, const std::string& na
     return nullptr;
 }
 
-// A dialog's title: its "Title" label, else its first text; a title drawn as a picture
-// leaves its first text to say what it is about.
+// The words of the titles drawn as pictures.
+constexpr std::pair<const char*, const char*> TITLE_PICTURES[] = {
+    {"Images/txt_freecredits", "FREE CREDITS"},
+    {"Images/txt_freegames", "FREE GAMES"},
+};
+
+// A dialog's title: its "Title" label or the words of its title picture, else its first text.
 std::string TitleOf(const engine::Element& cover) {
-    const engine::Element* title = FindShown(cover, "Title");
-    if (!title || !title->label || engine::PlainText(title->label->text).empty()) title = FirstLabel(cover);
-    return title ? engine::PlainText(title->label->text) : cover.name();
+    if (const engine::Element* title = FindShown(cover, "Title")) {
+        if (title->label && !engine::PlainText(title->label->text).empty()) return engine::PlainText(title->label->text);
+        if (title->image)
+            for (const auto& [picture, words] : TITLE_PICTURES)
+                if (title->image->picture == picture) return words;
+    }
+    const engine::Element* text = FirstLabel(cover);
+    return text ? engine::PlainText(text->label->text) : cover.name();
 }
 
 bool Within(const engine::Element* e, const engine::Element* ancestor) {

@@ -2,6 +2,7 @@
 // dialogs of the screen), and the reduced motion a player may ask for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -172,6 +173,31 @@ TEST_F(Accessibility, TheMainScreensButtonsInReadingOrderAndAPopupAsADialogOverT
         closes = closes || (b.isBack && b.caption == "CLOSE");
     }
     EXPECT_TRUE(closes);
+}
+
+TEST_F(Accessibility, EachPopupIsADialogNamedByItsTitle) {
+    StartGame(1);
+    struct Case {
+        std::function<void()> open;
+        std::string title;
+    };
+    const Case cases[] = {
+        {[&] { game->OnFreeCredit(); }, "FREE CREDITS"},
+        {[&] { game->ShowPaytable(); }, "PAY TABLE"},
+        {[&] { game->ShowSetting(); }, "OPTIONS"},
+        {[&] { game->ShowFreeGamesAward(12); }, "FREE GAMES"},
+        {[&] { game->ShowAlert("EARNED COINS", "You've earned 120 coins.", "COLLECT"); }, "EARNED COINS"},
+        {[&] { game->ShowConfirm("REVIEW", "Enjoying VORTALUX?", "LATER", "REVIEW NOW", [](bool) {}); }, "REVIEW"},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        host->Step();
+        const AccessibleScreen screen = AccessibleScreen::Of(*game, *host->root());
+        ASSERT_FALSE(screen.dialogs.empty()) << c.title;
+        EXPECT_EQ(screen.dialogs.back().title, c.title);
+        for (engine::Element* cover : game->OpenCovers()) cover->Destroy();
+        host->Step();
+    }
 }
 
 TEST_F(Accessibility, TheScreensRectanglesAreSharesOfTheViewFromItsTopLeft) {
