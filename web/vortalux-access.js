@@ -23,6 +23,9 @@
     news.id = "access-news";
     news.setAttribute("role", "status");
     news.setAttribute("aria-live", "polite");
+    // Each new line is read alone, not the lines kept before it.
+    news.setAttribute("aria-atomic", "false");
+    news.setAttribute("aria-relevant", "additions");
     document.body.appendChild(layer);
     document.body.appendChild(news);
 

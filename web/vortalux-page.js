@@ -65,6 +65,7 @@
   function showMessage(text) {
     $("loading").hidden = true;
     $("canvas").style.visibility = "hidden";
+    if ($("access")) $("access").hidden = true;  // the game's buttons went with it
     $("message-text").textContent = text;
     $("message").hidden = false;
   }
