@@ -65,6 +65,7 @@
   function showMessage(text) {
     $("loading").hidden = true;
     $("canvas").style.visibility = "hidden";
+    if ($("access")) $("access").hidden = true;  // the game's buttons went with it
     $("message-text").textContent = text;
     $("message").hidden = false;
   }
@@ -118,6 +119,9 @@
       args.push(value === "" ? `--${name}` : `--${name}=${value}`);
     }
     const sized = params.has("screen");
+    // The player's system asking for less motion is the game's --reduced-motion.
+    if (!params.has("reduced-motion") && window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches)
+      args.push("--reduced-motion");
     return { testing, error, forLimits: (limits) => (sized ? args : [...screenArgs(limits), ...args]) };
   }
 
@@ -300,6 +304,11 @@
       },
       showMessage,
       onStorageKind: noteStorage,
+      // The buttons and dialogs for a screen reader and the keyboard (vortalux-access.js).
+      vortaluxAccess: window.VortaluxAccess
+        ? VortaluxAccess.create($("canvas"), (version, index) =>
+            Module.ccall("vortalux_access_press", "number", ["number", "number"], [version, index]))
+        : null,
       onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
     };
     const script = document.createElement("script");

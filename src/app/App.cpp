@@ -218,6 +218,10 @@ int App::Play() {
     GameSession session(_options, {_display.get(), _store.get(), _storeInMemory, _services.get(), &_systemClock,
                                    true, started});
     session.loop().onFullscreenToggled = [this] { SaveDesktopSettings(); };
+    // SDL has no bridge to a screen reader: the window's log says what the game says aloud.
+    if (!_options.headless)
+        session.host().game().announcer().Listen(
+            [](const std::string& line) { engine::Log(engine::LogLevel::Info, "says: " + line); });
     session.Start();
     if (_options.script) session.loop().SetScript(_script, MakeScriptHooks(session.host(), session.loop()));
 

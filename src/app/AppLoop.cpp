@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "engine/Audio.h"
 #include "engine/Display.h"
@@ -61,12 +62,16 @@ engine::Vec2 AppLoop::WorldSize() const {
 }
 
 void AppLoop::HandleInput() {
+    engine::Element& root = *_host.root();
+    for (const engine::Vec2 point : std::exchange(_tapsAsked, {})) {
+        _input.PointerDown(root, point);
+        _input.PointerUp(root, point);
+    }
     if (!_display) return;
     engine::DisplayEvents events = _display->PollEvents();
     if (events.quit) RequestQuit();
     if (events.hidden) ToBackground();
     if (events.shown) ToForeground();
-    engine::Element& root = *_host.root();
     _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
     // The window's own keys are the window's; every other key and button goes to the game.
     std::erase_if(events.keys, [this](const std::string& key) { return WindowKey(key); });

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Script.h"
 #include "engine/FrameLoop.h"
@@ -62,6 +63,12 @@ public:
     void ToBackground();
     void ToForeground();
 
+    // A tap at a world point (design units, y up), made at the next frame's input as a
+    // finger's press and release there: what the browser's accessible buttons press with.
+    void TapAt(engine::Vec2 point) { _tapsAsked.push_back(point); }
+    // Design units the display shows: the whole WIN_SIZE fits in, extra room shows more.
+    engine::Vec2 WorldSize() const;
+
     // The current frame as a PNG (drawn first in a headless run); false without a display.
     bool Screenshot(const std::string& file);
     // The element tree as text.
@@ -72,7 +79,6 @@ private:
     // F11 or Alt+Return: full screen on or off (true); any other key is none of the window's.
     bool WindowKey(const std::string& key);
     void Draw();
-    engine::Vec2 WorldSize() const;
 
     GameHost& _host;
     engine::Display* _display;
@@ -82,6 +88,7 @@ private:
     std::unique_ptr<engine::Renderer> _renderer;
     engine::Input _input;
     std::unique_ptr<Controls> _controls;
+    std::vector<engine::Vec2> _tapsAsked;
     Script* _script = nullptr;
     Script::Hooks _hooks;
     bool _inBackground = false;

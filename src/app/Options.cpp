@@ -277,6 +277,12 @@ cli::OptionTable Table(Options& o) {
                o.gamesOff = true;
                return "";
            }});
+    t.Add({"--reduced-motion", "",
+           "less motion: the reels spin for a quarter of their time, no coin\n"
+           "shower, the glows of the winning symbols and of the free-credit\n"
+           "button held still (outcomes, stakes and wins stay as they are);\n"
+           "a browser passes it when the player's system asks for it",
+           cli::SetFlag(o.reducedMotion)});
     t.Add({"--notifications", "allowed|denied|off",
            "answer the notification permission for this run\n"
            "without asking, or play without reminders (default: ask once,\n"

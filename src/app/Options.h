@@ -44,6 +44,7 @@ struct Options {
     // The built-in test ad network's settings (--ads KEY=VALUE,...); none with --ads off.
     std::optional<platform::TestAdSettings> ads{std::in_place};
     bool gamesOff = false;  // --games off
+    bool reducedMotion = false;  // --reduced-motion
     NotificationChoice notifications = NotificationChoice::Ask;
     std::optional<std::string> crossUrl;  // the cross-promotion service's scheme and host for this run
     std::filesystem::path cacheDir;       // the temporary cache folder

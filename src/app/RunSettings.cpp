@@ -27,6 +27,7 @@ GameSettings SettingsFor(const Options& options) {
     GameSettings settings;
     settings.crossService = options.crossUrl;
     settings.cachePath = options.cacheDir;
+    settings.reducedMotion = options.reducedMotion;
     return settings;
 }
 

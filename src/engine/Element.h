@@ -94,6 +94,9 @@ struct Button {
     bool interactable = true;
     bool isPressed = false;
     bool isBack = false;  // the close or cancel of a dialog: what the back key presses
+    // What the button says, for a reader of the screen, when its words are in its picture
+    // (empty: the texts of its labels say it).
+    std::string caption;
 };
 
 struct Mask {

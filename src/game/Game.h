@@ -11,6 +11,7 @@
 #include "engine/Element.h"
 #include "engine/Sequence.h"
 #include "engine/Texture.h"
+#include "game/Announcer.h"
 #include "game/FreeCreditGifts.h"
 #include "game/GameSettings.h"
 #include "game/GameSounds.h"
@@ -93,6 +94,11 @@ public:
     const MainScreen& mainScreen() const { return _screen; }
     const GameSounds& sounds() const { return _sounds; }
     const FreeCreditGifts& gifts() const { return _gifts; }
+    // What the game says aloud (spin results, credit, gifts, free games): a front end listens.
+    Announcer& announcer() { return _announcer; }
+    // The player asked for less motion: shorter spins, no coin shower, a steady glow. Every
+    // rule and figure stays.
+    bool IsReducedMotion() const { return _reducedMotion; }
     // Achievement ids in win-type order (index = win type − 1).
     const std::array<std::string, 9>& achievementIds() const { return achievementID; }
     // The caption "FREE GAMES n OF m" while a series is played; null otherwise.
@@ -240,6 +246,10 @@ private:
 
     // ---- the spin cycle (GameSpin.cpp) --------------------------------------------------
     void SpinReels();
+    // The share of its usual time the reels' spin takes: 1, or less with reduced motion (the
+    // same draws decide each reel's stop, so the outcome and the draws that follow are kept).
+    float SpinPace() const { return _reducedMotion ? REDUCED_SPIN_PACE : 1.0f; }
+    static constexpr float REDUCED_SPIN_PACE = 0.25f;
     void OnReelBroken(int gap, int tag);
     void OnReelStopped(int tag);
     void UpdateResult();
@@ -368,4 +378,6 @@ private:
     std::filesystem::path temporaryCachePath;
     std::string _reviewWebUrl = REVIEW_WEB_URL;
     std::string _developerWebUrl = DEVELOPER_WEB_URL;
+    bool _reducedMotion = false;
+    Announcer _announcer;
 };

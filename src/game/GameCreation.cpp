@@ -11,6 +11,7 @@ Game::Game(uint64_t seed, const platform::Clock& clock, engine::FrameLoop* loop,
       _loop(loop) {
     if (settings.crossService) CROSS_URL = CrossUrlFor(*settings.crossService);
     temporaryCachePath = settings.cachePath;
+    _reducedMotion = settings.reducedMotion;
     if (settings.reviewWebUrl) _reviewWebUrl = *settings.reviewWebUrl;
     if (settings.developerWebUrl) _developerWebUrl = *settings.developerWebUrl;
     _reminderRandom.Jump();

@@ -41,7 +41,10 @@ engine::Sequence Game::ShowLightEffect(int stage) {
 
 engine::Sequence Game::ShowCoins(engine::ElementRef view, int total, int stage) {
     if (!isRunningEffect || stage >= total) co_return;
-    if (auto* v = view.Get()) {
+    if (_reducedMotion) {
+        // No shower, but its draws at its pace: what the reels show next stays as it would be.
+        if (view) Coin::DrawUnseen(_machine.random(), _metrics.WIN_SIZE.x);
+    } else if (auto* v = view.Get()) {
         auto coin = engine::Element::Create("Coin");
         coin->AddComponent<Coin>(_machine.random())->Drop(v, _metrics.WIN_SIZE.y / 2, _metrics.WIN_SIZE.x);
     }

@@ -23,6 +23,7 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         PlaySound(_sounds.freegamesSound, 0);
         co_await engine::Wait(1.0);
         isFreeGamesPending = false;
+        _announcer.Say(Announcer::FreeGamesOver(_machine.freeWin()));
         ShowFreeAlert(_machine.freeLeft());  // 0: the summary
         for (auto& b : _screen.buttons)
             if (auto* e = b.Get()) e->SetActive(true);

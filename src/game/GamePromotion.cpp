@@ -167,9 +167,10 @@ void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerL
         if (auto* s = screen.Get()) s->Destroy();
         isBanner = false;
     };
-    UI::Attach(UI::CreateButton("Close", "Images/bt_close", {0, 0}, engine::Color::White(), close), banner,
-               {float(w / 2 - 10), float(h / 2 - 10)})
-        ->button->isBack = true;
+    auto* closeButton = UI::Attach(UI::CreateButton("Close", "Images/bt_close", {0, 0}, engine::Color::White(), close),
+                                   banner, {float(w / 2 - 10), float(h / 2 - 10)});
+    closeButton->button->isBack = true;
+    closeButton->button->caption = "CLOSE";
     auto* button = UI::Attach(UI::CreateButton("BannerDownload", "Images/bt_blue", {300, 80}, engine::Color::White(), download),
                               banner, {0, float((-h) / 2 + 80)});
     auto text = UI::CreateLabel("BannerDownloadText", COMMON_FONT, "DOWNLOAD", 40, engine::Color::White(), {240, 80},

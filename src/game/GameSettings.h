@@ -13,4 +13,6 @@ struct GameSettings {
     std::filesystem::path cachePath;
     // The web forms of the store pages for this run ("" for none); unset: the build's own.
     std::optional<std::string> reviewWebUrl, developerWebUrl;
+    // The player asked for less motion (a browser's prefers-reduced-motion, --reduced-motion).
+    bool reducedMotion = false;
 };

@@ -109,7 +109,7 @@ void Game::SpinReels() {
         _sounds.reelSource->Play();
     }
     for (size_t i = 0; i < reels.size(); ++i) {
-        reels[i]->SpinReel(float(i) * 0.2f);
+        reels[i]->SpinReel(float(i) * 0.2f * SpinPace());
         _reelStatus[i] = 1;
     }
     if (reels.empty()) {
@@ -120,7 +120,7 @@ void Game::SpinReels() {
     }
     // The reels land on the outcome only once the spin paid for is stored: a game stopped
     // before that has shown nothing it must keep. A wait is logged with its length.
-    reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME, _machine.reelIndex()[0],
+    reels[0]->StopReel(float(R(15, 30)) * Reel::ITEM_TIME * SpinPace(), _machine.reelIndex()[0],
                        [this, commit = _spinCommit, waitingSince = -1.0]() mutable {
                            const bool stored = SecurityPlayerPrefs::IsCommitted(commit);
                            const double now = _loop ? _loop->time() : 0.0;
@@ -136,7 +136,8 @@ void Game::SpinReels() {
 void Game::OnReelBroken(int gap, int tag) {
     if (tag > 1 || size_t(tag + 1) >= _screen._reels.size()) return;
     const int d = R(5, 10);
-    _screen._reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME, _machine.reelIndex()[size_t(tag + 1)]);
+    _screen._reels[size_t(tag + 1)]->StopReel(float(gap + d) * Reel::ITEM_TIME * SpinPace(),
+                                              _machine.reelIndex()[size_t(tag + 1)]);
 }
 
 void Game::OnReelStopped(int tag) {
@@ -193,6 +194,9 @@ void Game::UpdateResult() {
                 "settlement");
 
     if (m.win() > 0 && IsSignedIn()) ReportSpin();
+    _announcer.Say(Announcer::SpinResult(m));
+    if (m.InFreeGames()) _announcer.Say(Announcer::FreeGamesLeft(m.freeLeft()));
+    _announcer.Say(Announcer::Credit(m.credit()));
 
     if (_screen.winNumber) _screen.winNumber->SetNumberWithAnimation(m.InFreeGames() ? m.freeWin() : m.win());
     if (_screen.creditNumber_main) {
@@ -210,6 +214,7 @@ void Game::OnSpinCounted() {
         added = _machine.AwardFreeGames();
         SecurityPlayerPrefs::SetInt(keys::FREE_TOTAL, _machine.freeTotal());
         SecurityPlayerPrefs::SetInt(keys::FREE_LEFT, _machine.freeLeft());
+        if (added > 0) _announcer.Say(Announcer::FreeGamesAwarded(added, _machine.freeLeft()));
     }
     if (_machine.InFreeGames()) {
         Run(StartFreeGames(added));

@@ -95,7 +95,8 @@ engine::Element* AddMachine(engine::Element& bg, Vec2 safePosition) {
 // The settings button, 50 units in from the safe area's top-right corner.
 void AddSettingButton(engine::Element& bg, const ScreenMetrics& m, std::function<void()> press) {
     UI::Attach(UI::CreateButton(names::SETTING_BUTTON, "Images/bt_setting", {0, 0}, std::move(press)), &bg,
-               m.SAFE_POSITION + m.SAFE_SIZE / 2.0f - Vec2{50, 50});
+               m.SAFE_POSITION + m.SAFE_SIZE / 2.0f - Vec2{50, 50})
+        ->button->caption = "SETTINGS";
 }
 
 // The twelve win lamps beside and between the reels, dark under lit ones that start switched
@@ -186,6 +187,7 @@ void Game::AddReels(engine::Element& reelArea) {
         auto* reelHost = UI::Attach(reelElement, panel, {0, 0});
         auto* reel = reelHost->AddComponent<Reel>();
         reel->InitReel(i, Machine::REEL[size_t(i)], _machine.reelIndex()[size_t(i)], this);
+        reel->reducedMotion = _reducedMotion;
         reel->SetCallback([this](int gap, int tag) { OnReelBroken(gap, tag); },
                           [this](int tag) { OnReelStopped(tag); });
         _screen._reels.push_back(reel);
@@ -213,22 +215,31 @@ void Game::AddCounterBoxes(engine::Element& machine) {
 
 // The row of five buttons, and the glow on the free-credit button.
 void Game::AddControlButtons(engine::Element& machine) {
-    struct ButtonSpec { const char* name; const char* picture; const char* pressed; std::function<void()> press; Vec2 position; };
+    // The caption is what each picture says, for a reader of the screen.
+    struct ButtonSpec {
+        const char* name; const char* picture; const char* pressed; const char* caption; std::function<void()> press;
+        Vec2 position;
+    };
     const ButtonSpec specs[5] = {
-        {names::SPIN_BUTTON, "Images/bt_spin", "Images/bt_spin_on", [this] { StartSpin(); }, {240, -400}},
-        {names::BET_BUTTON, "Images/bt_bet", "Images/bt_bet_on", [this] { OnBetOne(); }, {110, -400}},
-        {names::PAYLINE_BUTTON, "Images/bt_payline", "Images/bt_payline_on", [this] { OnPayline(); }, {-10, -400}},
-        {names::LEADERBOARD_BUTTON, "Images/bt_leader", "Images/bt_leader_on", [this] { OnLeaderBoard(); }, {-135, -400}},
-        {names::FREE_CREDIT_BUTTON, "Images/bt_free", "Images/bt_free_on", [this] { OnFreeCredit(); }, {-250, -400}},
+        {names::SPIN_BUTTON, "Images/bt_spin", "Images/bt_spin_on", "SPIN", [this] { StartSpin(); }, {240, -400}},
+        {names::BET_BUTTON, "Images/bt_bet", "Images/bt_bet_on", "BET", [this] { OnBetOne(); }, {110, -400}},
+        {names::PAYLINE_BUTTON, "Images/bt_payline", "Images/bt_payline_on", "LINES", [this] { OnPayline(); },
+         {-10, -400}},
+        {names::LEADERBOARD_BUTTON, "Images/bt_leader", "Images/bt_leader_on", "LEADERBOARD",
+         [this] { OnLeaderBoard(); }, {-135, -400}},
+        {names::FREE_CREDIT_BUTTON, "Images/bt_free", "Images/bt_free_on", "FREE CREDITS", [this] { OnFreeCredit(); },
+         {-250, -400}},
     };
     for (size_t i = 0; i < 5; ++i) {
         auto b = UI::CreateButton(specs[i].name, specs[i].picture, {0, 0}, Color::White(), specs[i].press,
                                   specs[i].pressed);
+        b->button->caption = specs[i].caption;
         _screen.buttons[i] = b;
         UI::Attach(b, &machine, specs[i].position);
     }
     if (auto* freeButton = _screen.buttons[4].Get()) {
         _screen.freeCreditBlink = freeButton->AddComponent<Blink>();
+        _screen.freeCreditBlink->steady = _reducedMotion;
         _screen.freeCreditBlink->StartBlink("Images/bt_free_fire");
     }
 }

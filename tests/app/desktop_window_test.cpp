@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 
+#include "StoreFiles.h"
 #include "TestSupport.h"
 
 using testsupport::PngSize;
@@ -162,6 +164,30 @@ TEST(DesktopWindowRun, ARefusedStartLeavesTheRunningGamesLogAlone) {
     kill(first, SIGCONT);
     kill(first, SIGTERM);
     EXPECT_EQ(testsupport::Wait(first), 0);
+}
+
+// SDL has no bridge to a screen reader: what the game says aloud goes to the window's log at
+// info level, once the reels have stopped. A headless run says nothing.
+TEST(DesktopWindowRun, TheWindowsLogSaysTheSpinsResultAndTheCredit) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Desktop desktop;
+    const fs::path script = desktop.home.path() / "spin.txt";
+    std::ofstream(script) << "tap Spin Button\nwait 4\nquit\n";
+    auto r = desktop.Play("--script " + Quote(script.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The stored credit, its thousands grouped as the game says them.
+    std::string credit = testsupport::ReadStore((desktop.home.path() / "data").string(), {"Credit"}).at("Credit");
+    for (size_t at = credit.size(); at > 3; at -= 3) credit.insert(at - 3, ",");
+    const std::regex result(R"(Z says: [A-Z][a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?: (no win|won [0-9,]+ credits? on [0-9]+ lines?)\n)");
+    const std::string log = ReadFile(desktop.logFile());
+    EXPECT_TRUE(std::regex_search(log, result)) << log;
+    EXPECT_NE(log.find("Z says: Credit " + credit + "\n"), std::string::npos) << log;
+    EXPECT_NE(r.err.find("[vortalux] says: Credit " + credit + "\n"), std::string::npos) << r.err;
+    unsetenv("SDL_VIDEODRIVER");
+
+    auto headless = desktop.Play("--headless --script " + Quote(script.string()));
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    EXPECT_EQ(headless.err.find("says:"), std::string::npos) << headless.err;
 }
 
 TEST(DesktopWindowRun, AHeadlessRunWritesNothingIntoTheDesktopsFolders) {

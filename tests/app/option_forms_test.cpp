@@ -40,7 +40,7 @@ std::string Describe(const Options& o) {
     } else {
         s << "off";
     }
-    s << "|" << o.gamesOff << "|" << int(o.notifications) << "|";
+    s << "|" << o.gamesOff << o.reducedMotion << "|" << int(o.notifications) << "|";
     opt(o.crossUrl);
     opt(o.backup);
     s << o.listNotifications << o.deliverNotifications << o.version << o.help;
@@ -126,6 +126,7 @@ TEST(OptionForms, EveryOptionOfTheGameTakesBothForms) {
         {"--backup", folder + "/save-copy.sqlite3"},
         {"--ads", "fill=50,delay=2"},
         {"--games", "off"},
+        {"--reduced-motion", ""},
         {"--notifications", "denied"},
         {"--cross-url", "http://127.0.0.1:8080"},
         {"--list-notifications", ""},

@@ -149,7 +149,7 @@ async function expectRefused(browser, site, query, line) {
 
 // The files of the program a page loaded (its script and style, the program, its data,
 // vortalux.js), as "BUILD/name" from the page's own record of what it fetched.
-const PROGRAM_FILES = ["vortalux-page.js", "vortalux-page.css", "vortalux.js", "vortalux.wasm", "vortalux.data"];
+const PROGRAM_FILES = ["vortalux-page.js", "vortalux-page.css", "vortalux-access.js", "vortalux-access.css", "vortalux.js", "vortalux.wasm", "vortalux.data"];
 async function programFiles(page) {
   const names = await page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
   return names.map((n) => new URL(n).pathname.match(/\/builds\/([0-9a-f]+)\/([^/]+)$/))
@@ -1008,6 +1008,134 @@ const cases = {
         fs.rmSync(dir, { recursive: true, force: true });
       }
     }
+  },
+
+  // A screen reader's view of the game: the accessibility tree names the main screen's buttons
+  // in the screen's order, a button pressed from the keyboard is one tap of the game's, the live
+  // region says the spin's result once the reels stop, and a popup is a dialog that takes the
+  // focus and gives it back.
+  async accessibility({ browser, site }) {
+    const page = await openGame(browser, site.url, { seed: "6", now: START, notifications: "denied", ads: "off" });
+    await game.step(page, 30);
+    const cdp = await page.createCDPSession();
+    // The tree as Chromium gives it to a screen reader: [role, name] of every node, in order.
+    const tree = async () => {
+      const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+      return nodes.filter((n) => !n.ignored).map((n) => ({ role: n.role && n.role.value, name: n.name && n.name.value,
+                                                           id: n.nodeId, parent: n.parentId, children: n.childIds || [] }));
+    };
+    const named = (nodes, role) => nodes.filter((n) => n.role === role).map((n) => n.name);
+    const mainButtons = ["SETTINGS", "PAY TABLE", "FREE CREDITS", "LEADERBOARD", "LINES", "BET", "SPIN"];
+    expectEqual(named(await tree(), "button"), mainButtons, "the main screen's buttons by name, in the screen's order");
+    expectEqual(named(await tree(), "dialog"), [], "no dialog on the main screen");
+    const snapshot = await page.accessibility.snapshot();
+    const flat = (node) => [node, ...(node.children || []).flatMap(flat)];
+    expectEqual(flat(snapshot).filter((n) => n.role === "button").map((n) => n.name), mainButtons,
+                "page.accessibility.snapshot() names the same buttons");
+    expect(flat(snapshot).some((n) => n.role === "image" && n.name === "VORTALUX slot machine"), "the canvas is named");
+
+    // Each button lies over its drawn rectangle.
+    const spinBox = await page.$eval("#access button[data-key$='|SPIN|1']", (b) => {
+      const r = b.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    });
+    const scene = await game.scene(page);
+    const spin = findActive(scene, "Spin Button");
+    expect(spin && spinBox.x > 390 / 2 && spinBox.y > 844 / 2, `SPIN's button lies where SPIN is drawn (${JSON.stringify(spinBox)})`);
+
+    // SPIN from the keyboard: one spin (Enter is not also the game's own spin key), and once
+    // the reels have stopped the live region says the result and the credit.
+    await page.focus("#access button[data-key$='|SPIN|1']");
+    await page.keyboard.press("Enter");
+    expectEqual(await stepUntilSettled(page, 0) > 0, true, "the spin pressed from the keyboard settles");
+    await game.step(page, 5);
+    const store = await game.store(page);
+    expectEqual(number(store.PlayCount), 1, "one spin for one press");
+    const liveText = async () => {
+      const nodes = await tree();
+      const region = nodes.find((n) => n.role === "status");
+      if (!region) return null;
+      const byId = new Map(nodes.map((n) => [n.id, n]));
+      const texts = [];
+      const walk = (n) => { if (n.role === "StaticText") texts.push(n.name); n.children.forEach((c) => byId.has(c) && walk(byId.get(c))); };
+      walk(region);
+      return texts;
+    };
+    const said = await liveText();
+    expect(said !== null, "a live region (role status) is in the tree");
+    const credit = Number(store.Credit).toLocaleString("en-US");
+    expect(said && said.length === 2 && /^[A-Z][a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?, [a-z]+( [a-z]+)?: (no win|won [0-9,]+ credits? on [0-9]+ lines?)$/.test(said[0]),
+           `the live region says the reels' symbols and the win: ${JSON.stringify(said)}`);
+    expectEqual(said && said[1], `Credit ${credit}`, "the live region says the credit after the settlement");
+    expectEqual(await page.$eval("#access-news", (e) => e.getAttribute("aria-live")), "polite", "the live region is polite");
+
+    // The settings popup: a dialog with its title, which takes the focus; SPIN is gone under it.
+    await page.focus("#access button[data-key$='|SETTINGS|1']");
+    await page.keyboard.press("Space");
+    await game.step(page, 3);
+    const withPopup = await tree();
+    const dialogs = withPopup.filter((n) => n.role === "dialog");
+    expect(dialogs.length === 1 && !!dialogs[0].name, `one named dialog: ${JSON.stringify(named(withPopup, "dialog"))}`);
+    expect(!named(withPopup, "button").includes("SPIN"), "no SPIN under the popup");
+    expect(named(withPopup, "button").includes("CLOSE"), "the popup's CLOSE");
+    expectEqual(await page.evaluate(() => document.activeElement.getAttribute("role")), "dialog", "the dialog has the focus");
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => !!document.activeElement.closest("[role=dialog]")), "Tab moves within the dialog");
+    const focusShown = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    expectEqual(focusShown, "solid", "the keyboard's focus is shown");
+    await page.focus("#access [role=dialog] button[data-key$='|CLOSE|1']");
+    await page.keyboard.press("Enter");
+    await game.step(page, 3);
+    expectEqual(named(await tree(), "dialog"), [], "the dialog closed");
+    expectEqual(await page.evaluate(() => document.activeElement.textContent), "SETTINGS",
+                "the focus is back on what opened the dialog");
+    expect(!findActive(await game.scene(page), "SettingBG"), "the popup has gone from the game");
+
+    // A first start's dialogs one over the other: only the top one is offered, and the one
+    // that follows it takes the focus.
+    await page.close();
+    const first = await openGame(browser, site.url, { seed: "6", now: START });
+    const firstTree = await first.createCDPSession();
+    const dialogsNow = async () => (await firstTree.send("Accessibility.getFullAXTree")).nodes
+      .filter((n) => !n.ignored && n.role && n.role.value === "dialog").map((n) => n.name && n.name.value);
+    await game.step(first, 90);
+    expectEqual(await dialogsNow(), ["Ads and your privacy"], "the consent form, alone");
+    expectEqual(await first.evaluate(() => document.activeElement.getAttribute("aria-label")), "Ads and your privacy",
+                "the consent form has the focus");
+    await first.focus("#access [role=dialog] button[data-key$='|CONSENT|1']");
+    await first.keyboard.press("Enter");
+    await game.step(first, 90);
+    expectEqual(await dialogsNow(), ["Allow VORTALUX to send you notifications?"], "then the reminders' question, alone");
+    expectEqual(await first.evaluate(() => document.activeElement.getAttribute("aria-label")),
+                "Allow VORTALUX to send you notifications?", "the question has the focus");
+  },
+
+  // prefers-reduced-motion: reduce shortens the reels' spin; the outcome, stake and win stay.
+  async "reduced-motion"({ site }) {
+    // Each in a browser of its own: a new player's first spin.
+    const spin = async (reduced) => {
+      const { browser, close } = await launch();
+      try {
+        return await spinIn(browser, reduced);
+      } finally {
+        await close();
+      }
+    };
+    const spinIn = async (browser, reduced) => {
+      const page = await browser.newPage();
+      if (reduced) await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+      await openGame(browser, site.url, { seed: "11", now: START, notifications: "denied", ads: "off" }, page);
+      await game.step(page, 30);
+      await paidSpin(page, reduced ? "reduced motion" : "usual motion");
+      const frames = await stepUntilSettled(page, 0);
+      const store = await game.store(page);
+      return { frames, reel: store.Reel, credit: store.Credit, winAll: store.WinAll };
+    };
+    const usual = await spin(false), reduced = await spin(true);
+    expect(usual.frames > 0 && reduced.frames > 0, "both spins settle");
+    expect(reduced.frames < usual.frames / 2, `the reduced spin is shorter: ${reduced.frames} frames against ${usual.frames}`);
+    expectEqual([reduced.reel, reduced.credit, reduced.winAll], [usual.reel, usual.credit, usual.winAll],
+                "the same outcome, credit and winnings");
   },
 
   // The settings' NOTIFICATIONS reaches the page's own device, also after the pay table has

@@ -59,11 +59,14 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
         a._options, GameSession::Parts{a._display.get(), &a._services->store(), false, a._services.get(),
                                        &a._systemClock, false});
     a._session->Start();
+    a._access = std::make_unique<AccessLayer>(*a._session);
+    a._access->Update();
     a._frameWorkMs.reserve(kFrameWorkKept);
     return app;
 }
 
 WebApp::~WebApp() {
+    _access.reset();
     _session.reset();
     _display.reset();
 }
@@ -101,7 +104,9 @@ bool WebApp::AnimationFrame(double nowMs) {
                                        : std::clamp((nowMs - _lastFrameMs) / 1000.0, 0.0, 0.1);
     _lastFrameMs = nowMs;
     if (_paused) return true;
-    return StepTimed(dt);
+    const bool more = StepTimed(dt);
+    _access->Update();
+    return more;
 }
 
 void WebApp::ToBackground() { _session->ToBackground(); }
@@ -133,6 +138,7 @@ long WebApp::Step(long frames) {
     DrawingHeld held(_session->host().loop());
     long run = 0;
     for (; run < frames && !_ended && !_services->StorageBusy(); ++run) StepTimed(engine::FrameLoop::kHeadlessFrame);
+    _access->Update();
     return _ended ? frames : run;
 }
 
@@ -154,11 +160,13 @@ bool WebApp::ContinueScript() {
     while (!_ended && !_services->StorageBusy()) {
         if (!_script->BeforeFrame(engine::FrameLoop::kHeadlessFrame, hooks)) {
             _script.reset();
+            _access->Update();
             return true;
         }
         StepTimed(engine::FrameLoop::kHeadlessFrame);
     }
     if (_ended) _script.reset();
+    _access->Update();
     return _ended;
 }
 

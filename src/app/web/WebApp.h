@@ -6,6 +6,7 @@
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "app/web/AccessLayer.h"
 #include "app/web/WebServices.h"
 #include "engine/Display.h"
 #include "platform/clock/Clock.h"
@@ -24,6 +25,8 @@ public:
     // Stores what is pending: the page is being left or hidden.
     void ToBackground();
     void ToForeground();
+    // A press on the page's accessible button index of the screen it was told as version.
+    bool PressAccessible(long version, long index) { return _access && _access->Press(version, index); }
 
     // ---- for the page's test object ------------------------------------------------
     // Animation frames step nothing while paused; Step runs frames of exactly 1/60 s. The
@@ -56,6 +59,7 @@ private:
     platform::SystemClock _systemClock;
     std::unique_ptr<engine::Display> _display;
     std::unique_ptr<GameSession> _session;
+    std::unique_ptr<AccessLayer> _access;
     std::unique_ptr<Script> _script;
     std::vector<std::string> _scriptReports;
     double _lastFrameMs = -1;

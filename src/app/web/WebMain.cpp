@@ -136,6 +136,19 @@ int main() {
 // ---- entry points of the page (its visibility comes through WebPageLife) -------------
 extern "C" {
 
+// A press on one of the accessible layer's buttons (web/vortalux-access.js): 1 when it was a
+// button of the screen the page was last told.
+EMSCRIPTEN_KEEPALIVE int vortalux_access_press(double version, double index) {
+    // Whole numbers the page was handed, nothing else.
+    if (!g_app || !(version >= 0 && version < 1e15) || !(index >= 0 && index < 1e6)) return 0;
+    try {
+        return g_app->PressAccessible(long(version), long(index)) ? 1 : 0;
+    } catch (const std::exception& e) {
+        engine::Log(engine::LogLevel::Warning, std::string("accessible press: ") + e.what());
+        return 0;
+    }
+}
+
 // ---- the test object's (each does nothing unless the page was opened with test=1) ------
 EMSCRIPTEN_KEEPALIVE const char* vortalux_test_scene() {
     return Answer(g_testing && g_app ? g_app->SceneJson() : "null");

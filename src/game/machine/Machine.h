@@ -40,6 +40,15 @@ public:
         BLANK = 0, TRIPLE_DIAMOND = 1, DOUBLE_DIAMOND = 2, RED_SEVEN = 3, PURPLE_SEVEN = 4,
         TRIPLE_BAR = 5, DOUBLE_BAR = 6, SINGLE_BAR = 7, CHERRY = 8, SCATTER = 9
     };
+    static constexpr int SYMBOL_COUNT = 10;
+    // What each symbol code is called when the game says what the reels show.
+    static constexpr std::array<const char*, SYMBOL_COUNT> SYMBOL_NAME = {
+        "blank", "triple diamond", "double diamond", "red seven", "purple seven",
+        "triple bar", "double bar", "single bar", "cherry", "scatter"};
+    // The name of a symbol code; "unknown" for a code no strip holds.
+    static constexpr const char* SymbolName(int code) {
+        return code >= 0 && code < SYMBOL_COUNT ? SYMBOL_NAME[std::size_t(code)] : "unknown";
+    }
 
     using Strip = std::array<int, REEL_LENGTH>;
     using Stops = std::array<int, REEL_COUNT>;     // one strip index per reel

@@ -237,7 +237,8 @@ void Game::CollectGift(const GiftRule& gift) {
     if (auto* timer = TimerOf(_gifts.*gift.button)) timer->Reset(time);
     isRunningEffect = true;
     // Counted up once stored, so that a game stopped meanwhile has shown no gift it lost.
-    WhenStored([this, coins = gift.coins] {
+    WhenStored([this, coins = gift.coins, what = std::string(gift.what), reward = gift.reward] {
+        _announcer.Say(Announcer::GiftCollected(what + " gift", reward, _machine.credit()));
         if (_screen.creditNumber_main) _screen.creditNumber_main->SetNumber(_machine.credit());
         if (auto* number = FreeCreditNumber())
             number->SetNumberWithAnimation(_machine.credit(), [this] { isRunningEffect = false; });
@@ -314,6 +315,7 @@ void Game::OnVideoFinished(bool complete) {
 }
 
 void Game::OnRewardCollected() {
+    _announcer.Say(Announcer::GiftCollected("video reward", AD_REWARD, _machine.credit()));
     if (_screen.creditNumber_main) _screen.creditNumber_main->SetNumber(_machine.credit());
     if (auto* number = FreeCreditNumber())
         number->SetNumberWithAnimation(_machine.credit(), nullptr, [this] { PlaySound(_sounds.creditSound, 0); });

@@ -236,5 +236,6 @@ void Game::AddPaytableArea() {
     // 145 above the machine's), the last child of the background so that it lies over the
     // machine's lamps; it draws nothing.
     auto area = UI::CreateButton(paytable::AREA, "", {568, 178}, Color::Clear(), [this] { ShowPaytable(); });
+    area->button->caption = "PAY TABLE";
     UI::Attach(area, bg, machine->position + Vec2{0, 145});
 }

@@ -28,6 +28,7 @@ engine::Element* Popup::AddCloseButton(std::function<void()> onClose, engine::Ve
     if (!p) return nullptr;
     auto* close = UI::Attach(UI::CreateButton(names::CLOSE_BUTTON, "Images/bt_close", {0, 0}, std::move(onClose)), p, position);
     close->button->isBack = true;  // the back key closes the popup as this button does
+    close->button->caption = "CLOSE";
     return close;
 }
 

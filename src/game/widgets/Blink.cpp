@@ -59,5 +59,5 @@ void Blink::OnReleased() {
 void Blink::Update(float) {
     if (!isBlinking || isPaused) return;
     if (auto* c = cover.Get(); c && c->image)
-        c->image->color = {1, 1, 1, engine::Tri(2.0f * float(engine::FrameLoop::Time()))};
+        c->image->color = {1, 1, 1, steady ? 1.0f : engine::Tri(2.0f * float(engine::FrameLoop::Time()))};
 }

@@ -18,6 +18,7 @@ public:
     engine::ElementRef cover;
     bool isBlinking = false;
     bool isPaused = false;
+    bool steady = false;  // shown without pulsing (reduced motion)
 
 private:
     bool HostShown() const;

@@ -14,6 +14,14 @@ void Coin::Drop(engine::Element* view, float height, float width) {
     element()->scale = {f, f};
 }
 
+void Coin::DrawUnseen(machine::Random& random, float width) {
+    random.Range(700, 1400);
+    random.Range(360, 1080);
+    random.Range(-width / 2, width / 2);
+    random.Range(1, 1.5f);
+    random.R(1, 4);
+}
+
 void Coin::Start() {
     auto* e = element();
     const std::string picture = "Images/coin_" + std::to_string(_random.R(1, 4));

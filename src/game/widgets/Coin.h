@@ -8,6 +8,9 @@ public:
     explicit Coin(machine::Random& random) : _random(random) {}
     // Places the coin above the top of view and gives it its random motion.
     void Drop(engine::Element* view, float height, float width);
+    // The draws a coin's drop and start make, in their order, for a coin that is not shown
+    // (reduced motion): the game's one generator goes on as if it had fallen.
+    static void DrawUnseen(machine::Random& random, float width);
     void Start() override;
     void Update(float dt) override;
 

@@ -11,6 +11,7 @@ void Item::RunEffect(int times) {
     auto effect = UI::CreateImage("effect", "Images/item_" + std::to_string(_type) + "_on", {0, 0});
     UI::Attach(effect, element(), {0, 0});
     cover = effect;
+    if (steady && effect->image) effect->image->color = {1, 1, 1, 0.7f};
     scale_base = element()->scale.x;
     timerEffect = 0.0f;
     isRunningEffect = true;
@@ -32,6 +33,10 @@ void Item::Update(float dt) {
         return;
     }
     timerEffect += dt;
+    if (steady) {
+        if (auto* c = cover.Get(); c && c->image) c->image->color = {1, 1, 1, 0.7f};
+        return;
+    }
     const float x = timerEffect / (_period * 0.5f);
     const float tri = engine::Tri(x);
     element()->scale = {scale_base + 0.05f * tri, scale_base + 0.05f * tri};

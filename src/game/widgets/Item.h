@@ -17,5 +17,6 @@ public:
     float scale_base = 1.0f;
     float timerEffect = 0.0f;
     bool isRunningEffect = false;
+    bool steady = false;  // the glow shows for as long, without pulsing (reduced motion)
     engine::ElementRef cover;
 };

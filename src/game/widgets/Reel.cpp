@@ -32,11 +32,13 @@ int Reel::CentreIndex() const { return items.size() > 2 ? items[2]->GetIndex() :
 
 void Reel::SpinReel(float delay) {
     stop_at = -1;
+    _landed = false;
     if (auto* s = engine::Scheduler::Current()) s->Start(StartReel(delay), element()->Self());
 }
 
 engine::Sequence Reel::StartReel(float delay) {
     co_await engine::Wait(delay);
+    if (_landed) co_return;  // with reduced motion a reel may land before its start was due
     StopEffect(0);
     isSpinning = true;
     speed = START_SPEED;
@@ -53,10 +55,21 @@ engine::Sequence Reel::BreakReel(float delay, int index, std::function<bool()> m
     stop_at = index;
     const int n = int(items.size());
     if (_reelBroken) _reelBroken((index - CentreIndex() + n) % n, _index);
+    if (reducedMotion) {
+        for (Item* item : items) item->StopEffect();  // a glow of the last spin ends as its start would end it
+        ShowAt(index);
+        Land();
+    }
+}
+
+void Reel::ShowAt(int index) {
+    for (size_t turns = 0; turns < items.size() && CentreIndex() != index; ++turns)
+        std::rotate(items.begin(), items.begin() + 1, items.end());
 }
 
 void Reel::RunEffect(int adjust, int times) {
     if (isSpinning) return;
+    items[size_t(adjust + 2)]->steady = reducedMotion;
     items[size_t(adjust + 2)]->RunEffect(times);
 }
 
@@ -69,6 +82,7 @@ void Reel::Land() {
     }
     isSpinning = false;
     stop_at = -1;
+    _landed = true;
     if (_reelStopped) _reelStopped(_index);
 }
 

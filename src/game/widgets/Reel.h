@@ -41,6 +41,9 @@ public:
     const std::vector<Item*>& Items() const { return items; }
 
     bool isSpinning = false;
+    // Less motion, as the player asked: the reel lands on its stop as soon as the stop is set,
+    // and its cells glow without pulsing.
+    bool reducedMotion = false;
     float speed = 0.0f;
     int _index = 0;
     int stop_at = -1;
@@ -53,4 +56,7 @@ private:
     engine::Sequence StartReel(float delay);
     engine::Sequence BreakReel(float delay, int index, std::function<bool()> mayStop);
     void Land();
+    // Brings strip entry index onto the centre row at once.
+    void ShowAt(int index);
+    bool _landed = false;  // since the last SpinReel
 };
