@@ -2,6 +2,7 @@
 
 #include "platform/store/AsideName.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -29,6 +30,20 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (text == nullptr) return {};
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + "?" + query;
 }
 
 int Open(const std::string& name, int flags, int busyTimeoutMs, Connection& connection, std::string& why) {

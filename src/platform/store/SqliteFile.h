@@ -31,6 +31,9 @@ bool IsUnreadable(int rc);
 std::string Message(sqlite3* db, int rc);
 std::string ColumnText(sqlite3_stmt* statement, int column);
 
+// A file: URI for path with these query parameters ("mode=ro", "immutable=1"), the path
+// percent-encoded where a URI would read it otherwise; opened with SQLITE_OPEN_URI.
+std::string FileUri(const std::filesystem::path& path, const char* query);
 // Opens the database named `name` (a path, ":memory:" or with SQLITE_OPEN_URI a file: URI)
 // with these flags, extended result codes on and a lock waited for up to busyTimeoutMs (0:
 // not waited for): SQLITE_OK, or the failing code with SQLite's words in why. connection

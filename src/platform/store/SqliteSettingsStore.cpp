@@ -20,6 +20,7 @@ using sqlitefile::CheckBeforeOpening;
 using sqlitefile::ColumnText;
 using sqlitefile::Connection;
 using sqlitefile::Exists;
+using sqlitefile::FileUri;
 using sqlitefile::IsUnreadable;
 using sqlitefile::Message;
 using sqlitefile::OpenStatus;
@@ -63,22 +64,6 @@ bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
     // SQLITE_STATIC: the strings outlive the step that uses them.
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
                                SQLITE_UTF8) == SQLITE_OK;
-}
-
-// A file: URI for `path` with these query parameters (the path percent-encoded where a URI
-// would read it otherwise).
-std::string FileUri(const fs::path& path, const char* query) {
-    std::string uri = "file:";
-    for (unsigned char c : fs::absolute(path).string()) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            uri += hex;
-        } else {
-            uri += char(c);
-        }
-    }
-    return uri + "?" + query;
 }
 
 }  // namespace
