@@ -280,3 +280,27 @@ TEST(GameSqliteFiles, AFileAsEarlierVersionsMadeItOpensAsItIs) {
         EXPECT_TRUE(kind.holdsWhatWasStored(dir.path()));
     }
 }
+
+// A file with no name free beside it (a folder so deep that its own path fits the system's
+// limit and no longer one does) is left as it is, with one line that says the system's
+// reason, and the game goes on without it; the search for a name ends at that first answer.
+TEST(GameSqliteFiles, AFileThatCanNotBeMovedAsideIsLeftWithOneLineSayingWhy) {
+    for (const GameFile& kind : GameFiles()) {
+        SCOPED_TRACE(kind.fileName);
+        TempDir dir;
+        fs::path data = dir.path();
+        const size_t fits = 4095 - 1 - std::string(kind.fileName).size();
+        while (data.string().size() < fits) data /= std::string(std::min<size_t>(200, fits - data.string().size() - 1), 'd');
+        ASSERT_LT((data / kind.fileName).string().size(), 4096u);
+        ASSERT_GE((data / kind.fileName).string().size() + std::string(".corrupt-").size(), 4096u);
+        fs::create_directories(data);
+        const std::string garbage(5000, 'g');
+        std::ofstream(data / kind.fileName, std::ios::binary) << garbage;
+
+        Log log;
+        EXPECT_FALSE(kind.openAndStore(data, log)) << "stored in a file that could not be made";
+        EXPECT_TRUE(ReadFile(data / kind.fileName) == garbage);
+        EXPECT_EQ(CountContaining(log, "could not be moved aside: no free name beside"), 1u);
+        EXPECT_EQ(CountContaining(log, "to move it to: File name too long"), 1u);
+    }
+}

@@ -2,6 +2,10 @@
 
 #include "platform/store/AsideName.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -127,36 +131,48 @@ int QuickCheck(sqlite3* db, std::string& why) {
     return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
+namespace {
+
+std::string Errno(int errnum) { return std::error_code(errnum, std::generic_category()).message(); }
+
+}  // namespace
+
 bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
-    const std::string target = AsideName(path.string(), "corrupt", [](const std::string& name) {
-        bool taken = Exists(name);
-        for (const char* side : SIDE_FILES) taken = taken || Exists(name + side);
-        return taken;
-    });
-    if (target.empty()) {
-        why = "no free name beside " + path.string() + " to move it to";
-        return false;
-    }
-    std::error_code ec;
-    if (Exists(path)) {
-        fs::rename(path, target, ec);
-        if (ec) {
-            why = "could not rename " + path.string() + ": " + ec.message();
+    // A name taken between the look and the move is looked for again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string failure;
+        const std::string target = AsideName(path.string(), "corrupt", [](const std::string& name, std::string& lookWhy) {
+            NameState state = StateOfPath(name, lookWhy);
+            for (const char* side : SIDE_FILES)
+                if (state == NameState::Free) state = StateOfPath(name + side, lookWhy);
+            return state;
+        }, failure);
+        if (target.empty()) {
+            why = "no free name beside " + path.string() + " to move it to: " + failure;
             return false;
         }
-    }
-    for (const char* side : SIDE_FILES) {
-        const std::string from = path.string() + side;
-        if (!Exists(from)) continue;
-        fs::rename(from, target + side, ec);
-        if (ec) {
-            // A stale journal beside a fresh database could be played into it: stop here.
-            why = "could not rename " + from + ": " + ec.message();
-            return false;
+        if (Exists(path)) {
+            const int error = RenameNoReplace(path, target);
+            if (error == EEXIST) continue;
+            if (error != 0) {
+                why = "could not rename " + path.string() + ": " + Errno(error);
+                return false;
+            }
         }
+        for (const char* side : SIDE_FILES) {
+            const std::string from = path.string() + side;
+            if (!Exists(from)) continue;
+            if (const int error = RenameNoReplace(from, target + side); error != 0) {
+                // A stale journal beside a fresh database could be played into it: stop here.
+                why = "could not rename " + from + ": " + Errno(error);
+                return false;
+            }
+        }
+        movedTo = target;
+        return true;
     }
-    movedTo = target;
-    return true;
+    why = "every name beside " + path.string() + " was taken as it was moved";
+    return false;
 }
 
 }  // namespace platform::sqlitefile
