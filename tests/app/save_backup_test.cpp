@@ -432,7 +432,7 @@ mode_t ModeOf(const fs::path& file) {
 
 // The copy of a stopped game whose log was left beside it holds the log's commits, and the
 // saved game, its log and the folder are exactly as they were: nothing folded in, nothing
-// removed.
+// removed; without a log (or with something that is no log) the file is copied as it stands.
 TEST(SaveBackup, TheSavedGameAndTheLogAKilledGameLeftAreNeverWritten) {
     TempDir dir;
     const fs::path data = dir.path() / "data", save = data / "prefs.sqlite3", log = data / "prefs.sqlite3-wal";
@@ -460,6 +460,17 @@ TEST(SaveBackup, TheSavedGameAndTheLogAKilledGameLeftAreNeverWritten) {
     ASSERT_EQ(closedListing, std::vector<std::string>{"prefs.sqlite3"});
     ASSERT_EQ(Backup(closed, (dir.path() / "copy2.sqlite3").string()).status, 0);
     EXPECT_EQ(Listing(closed), closedListing);
+
+    // A folder where the log goes holds no log: the file is copied as it stands, as the game
+    // reads it, and the folder is left.
+    fs::create_directory(closed / "prefs.sqlite3-wal");
+    const auto withFolder = Backup(closed, (dir.path() / "copy3.sqlite3").string());
+    ASSERT_EQ(withFolder.status, 0) << withFolder.err;
+    EXPECT_EQ(Listing(closed), (std::vector<std::string>{"prefs.sqlite3", "prefs.sqlite3-wal"}));
+    const fs::path third = dir.path() / "third";
+    fs::create_directories(third);
+    fs::copy_file(dir.path() / "copy3.sqlite3", third / "prefs.sqlite3");
+    EXPECT_EQ(Entries(third), committed);
 }
 
 // Names as long as the folder takes are copied to (the copy's own name is short); longer

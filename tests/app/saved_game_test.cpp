@@ -214,3 +214,35 @@ TEST(SavedGame, TheRunningGamesLockSurvivesBackupsOntoItsFilesAndAReplacedLockFi
     EXPECT_EQ(testsupport::Wait(first), 0);
     EXPECT_EQ(testsupport::Run(Game("--headless --frames 2 --data-dir " + Quote(data.string()))).status, 0);
 }
+
+// A folder where the saved game's log goes holds no log: the saved game is read without it,
+// by --dump-store (which says so) and by the game, which plays from it without writing and
+// says why, instead of starting over from the defaults.
+TEST(SavedGame, AFolderWhereTheLogGoesIsReadWithoutAndNothingIsWritten) {
+    TempDir work;
+    const fs::path data = work.path() / "data";
+    ASSERT_EQ(testsupport::Run(Game("--headless --frames 3 --now 2026-12-23T09:00:00Z --data-dir " + Quote(data.string()))).status, 0);
+    ASSERT_FALSE(fs::exists(data / "prefs.sqlite3-wal"));
+    const std::string saved = ReadFile(data / "prefs.sqlite3");
+    fs::create_directory(data / "prefs.sqlite3-wal");
+
+    auto dump = testsupport::Run(DumpCommand(data));
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"OpenCount\": \"1\""), std::string::npos) << dump.out;
+    EXPECT_EQ(std::count(dump.err.begin(), dump.err.end(), '\n'), 1) << dump.err;
+    EXPECT_NE(dump.err.find("prefs.sqlite3-wal is a folder"), std::string::npos) << dump.err;
+    EXPECT_NE(dump.err.find("read without it"), std::string::npos) << dump.err;
+
+    const auto played = testsupport::Run(Game("--headless --frames 3 --now 2026-12-23T09:00:00Z --data-dir " + Quote(data.string())));
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.err.find("prefs.sqlite3-wal is a folder"), std::string::npos) << played.err;
+    EXPECT_NE(played.err.find("playing from its"), std::string::npos) << played.err;
+    EXPECT_EQ(played.err.find("playing from memory"), std::string::npos) << played.err;
+    EXPECT_TRUE(ReadFile(data / "prefs.sqlite3") == saved) << "the saved game was written";
+    EXPECT_TRUE(fs::is_directory(data / "prefs.sqlite3-wal"));
+
+    fs::remove(data / "prefs.sqlite3-wal");
+    dump = testsupport::Run(DumpCommand(data));
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"OpenCount\": \"1\""), std::string::npos) << dump.out;
+}

@@ -367,9 +367,13 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
     // First as one more reader beside a running game (or of the file as it stands, when no
     // log lies beside it); when that can't be (a full disk lets no shared-memory file be made
     // for the log's index), alone with the file, as a game that starts on a full disk reads it.
-    const bool hasLog = sqlitefile::Exists(save.string() + "-wal");
-    int rc = CopyPages(save, hasLog ? SourceReading::BesideItsLog : SourceReading::AsItStands, rawCopy, why);
-    if (hasLog && IsSharedIndexFailure(rc)) rc = CopyPages(save, SourceReading::Alone, rawCopy, why);
+    // A log or shared index that is no file (a folder, a link) is none SQLite may use: the
+    // file is read without that log, as the game reads it, or without the shared index.
+    const bool hasLog = !sqlitefile::SideFileProblem(save, "-wal") && sqlitefile::Exists(save.string() + "-wal");
+    const bool sharedIndex = !sqlitefile::SideFileProblem(save, "-shm");
+    const SourceReading first = !hasLog ? SourceReading::AsItStands : sharedIndex ? SourceReading::BesideItsLog : SourceReading::Alone;
+    int rc = CopyPages(save, first, rawCopy, why);
+    if (first == SourceReading::BesideItsLog && IsSharedIndexFailure(rc)) rc = CopyPages(save, SourceReading::Alone, rawCopy, why);
     if (IsBusy(rc))
         return Fail(Result::Failed, "the saved game is locked by a program that keeps it to itself (SQLite's "
                                     "exclusive locking): back up again once it has let it go");

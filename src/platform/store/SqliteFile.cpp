@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -114,6 +115,23 @@ std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     if (ec) return std::nullopt;
     if (size == 0) return StrayLog(path);
     return HeaderProblem(path);
+}
+
+std::optional<std::string> SideFileProblem(const fs::path& path, const char* side) {
+    const fs::path file = path.string() + side;
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a regular file";
+    return file.string() + " is " + kind + ", not a file SQLite may keep beside the database";
+}
+
+std::optional<std::string> SideFilesProblem(const fs::path& path) {
+    for (const char* side : SIDE_FILES)
+        if (auto problem = SideFileProblem(path, side)) return problem;
+    return std::nullopt;
 }
 
 int QuickCheck(sqlite3* db, std::string& why) {

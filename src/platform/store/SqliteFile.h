@@ -67,6 +67,12 @@ std::optional<std::string> StrayLog(const std::filesystem::path& path);
 // file, a log or journal without its database, or a header that is not SQLite's. nullopt
 // when SQLite should have a look (also when the path can't be examined: SQLite will say).
 std::optional<std::string> CheckBeforeOpening(const std::filesystem::path& path);
+// Why the side file (SIDE_FILES) beside the database at path is none SQLite may use: a
+// symbolic link (SQLite would follow it and write wherever it points), a folder, a FIFO or
+// any other thing that is no regular file; nullopt when it is one or is missing.
+std::optional<std::string> SideFileProblem(const std::filesystem::path& path, const char* side);
+// The first such problem among the database's side files.
+std::optional<std::string> SideFilesProblem(const std::filesystem::path& path);
 // The result of "PRAGMA quick_check" on db: SQLITE_OK when it found the file whole,
 // SQLITE_CORRUPT (with what it found in why) when not, or the code that kept it from looking.
 int QuickCheck(sqlite3* db, std::string& why);

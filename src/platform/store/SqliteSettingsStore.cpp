@@ -131,9 +131,15 @@ SqliteSettingsStore::ReadResult ReadEntriesOf(const fs::path& path, bool keepPar
             return fail(ReadResult::Missing, path.string() + " holds no saved game yet");
         // With a write-ahead log beside it the file is read as a reader beside its writer;
         // without one the file is all there is, and is read as it stands (no side files made).
-        const bool hasLog = Exists(path.string() + "-wal");
+        // A log that is no file is no log: the file is all there is then too.
+        const auto logProblem = sqlitefile::SideFileProblem(path, "-wal");
+        const bool hasLog = !logProblem && Exists(path.string() + "-wal");
+        // A shared index that is no file can't be used (a link would be written through).
+        const bool sharedIndex = !sqlitefile::SideFileProblem(path, "-shm");
+        if (logProblem) result.note = *logProblem + ": read without it";
         std::string why;
-        int rc = ReadTable(path, hasLog ? "mode=ro" : "immutable=1", false, result.entries, why);
+        int rc = hasLog && !sharedIndex ? SQLITE_CANTOPEN
+                                        : ReadTable(path, hasLog ? "mode=ro" : "immutable=1", false, result.entries, why);
         if (rc != SQLITE_OK && hasLog && !IsUnreadable(rc) && rc != SQLITE_ERROR) {
             // A reader beside its writer needs the shared-memory file, which a full disk may
             // not let it make or grow. Alone with the file (one game per saved game), the
