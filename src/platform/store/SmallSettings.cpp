@@ -24,7 +24,7 @@ public:
 
 protected:
     Read ReadText() const override {
-        const engine::SmallFile file = engine::ReadSmallFile(_file, engine::SETTINGS_FILE_LIMIT);
+        const engine::SmallFile file = engine::ReadSmallFile(_file, engine::SETTINGS_FILE_LIMIT, engine::Links::Refuse);
         if (file.ok()) return {Read::Status::Text, file.bytes, ""};
         if (!file.refused()) return {};
         return {Read::Status::Unread, "", file.why};
