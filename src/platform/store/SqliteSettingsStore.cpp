@@ -335,19 +335,20 @@ bool SqliteSettingsStore::Reopen(std::string& why) {
         if (why.empty()) why = "waiting to open the file for writing again";
         return false;
     }
-    // A first failure is tried again at the next commit; a file that keeps refusing is
-    // opened again at most once a second.
-    _nextReopen = _failedReopens > 0 ? now + REOPEN_INTERVAL : now;
+    // The first opening after writes got through is tried at once (the connection may have
+    // lost its file); until a write gets through again, one a second at most, since a file
+    // that opens may still refuse every write.
+    _nextReopen = now + REOPEN_INTERVAL;
     StoreOpening opening;  // its entries are ignored: those in memory are the newer ones
     sqlitefile::Opened opened = sqlitefile::OpenChecked(_path, StoreLayout(), opening.Load());
     if (opened.status != OpenStatus::Ok || opened.readOnly) {
         why = opened.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + opened.why;
-        ++_failedReopens;
         return false;
     }
-    _failedReopens = 0;
     _db = opening.Take(opened);
-    Log("settings: " + _path.string() + " opened for writing again");
+    // Said once until a write gets through, not at every opening that a write then fails.
+    if (!_reopenSaid) Log("settings: " + _path.string() + " opened for writing again");
+    _reopenSaid = true;
     return true;
 }
 
@@ -380,6 +381,10 @@ bool SqliteSettingsStore::WriteChanges(const Changes& changes, std::string& why)
         rc = WriteOnce(changes, why);
     }
     if (rc != SQLITE_OK && ReopenMayHelp(rc) && Reopen(why)) rc = WriteOnce(changes, why);
+    if (rc == SQLITE_OK) {
+        _nextReopen = {};
+        _reopenSaid = false;
+    }
     return rc == SQLITE_OK;
 }
 

@@ -77,13 +77,14 @@ private:
     SqliteSettingsStore(std::unique_ptr<Database> db, std::filesystem::path path, LogFunction log);
     // One transaction of `changes`: SQLITE_OK, or the failing result code with all undone.
     int WriteOnce(const Changes& changes, std::string& why);
-    // A new connection for writing, unless one was tried less than a second ago.
+    // A new connection for writing, unless one was tried less than a second ago and no write
+    // has got through since.
     bool Reopen(std::string& why);
 
     std::unique_ptr<Database> _db;  // null until the file could be opened
     std::filesystem::path _path;
     std::chrono::steady_clock::time_point _nextReopen{};
-    int _failedReopens = 0;  // in a row
+    bool _reopenSaid = false;  // "opened for writing again" logged since the last write that got through
 };
 
 }  // namespace platform
