@@ -538,6 +538,10 @@ TEST(SaveBackup, AReplacedFileKeepsItsModeAndWhatKilledBackupsLeftIsCleared) {
     std::ofstream(out / ".vortalux-backup-99999-1-journal") << "its journal";
     std::ofstream(out / ".vortalux-backup-99999-2-journal") << "a journal whose copy was removed";
     std::ofstream(out / ".vortalux-backup-99999-3") << "a backup under way";
+    // As earlier versions named them, by a process that has ended (no process id is that high).
+    std::ofstream(out / "copy.sqlite3.partial-99999999-1") << "an earlier version's killed copy";
+    std::ofstream(out / "copy.sqlite3.partial-99999999-1-journal") << "its journal";
+    std::ofstream(out / "other.sqlite3.partial-99999999-1") << "beside another file: not ours to judge";
     const int underWay = ::open((out / ".vortalux-backup-99999-3").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(underWay, 0);
     ASSERT_EQ(::flock(underWay, LOCK_EX | LOCK_NB), 0);
@@ -546,5 +550,6 @@ TEST(SaveBackup, AReplacedFileKeepsItsModeAndWhatKilledBackupsLeftIsCleared) {
     ::close(underWay);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ModeOf(copy), mode_t(0600));
-    EXPECT_EQ(Listing(out), (std::vector<std::string>{".vortalux-backup-99999-3", "copy.sqlite3"}));
+    EXPECT_EQ(Listing(out), (std::vector<std::string>{".vortalux-backup-99999-3", "copy.sqlite3",
+                                                      "other.sqlite3.partial-99999999-1"}));
 }

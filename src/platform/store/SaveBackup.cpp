@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "engine/OutsideText.h"
@@ -207,12 +209,32 @@ bool EndsWith(const std::string& text, std::string_view end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Whether name is "<target>.partial-<pid>-<n>" (or its journal), as earlier versions named
+// the copy, made by a process that has ended.
+bool EarlierLeftPartial(const std::string& name, const std::string& target) {
+    const std::string prefix = target + ".partial-";
+    if (name.rfind(prefix, 0) != 0) return false;
+    std::string rest = name.substr(prefix.size());
+    if (EndsWith(rest, JOURNAL)) rest.resize(rest.size() - JOURNAL.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+        return false;
+    const long pid = std::strtol(rest.c_str(), nullptr, 10);
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 // Removes the partial copies (and their journals) that backups killed on their way left in
-// folder; one being made now is locked by its maker and stays.
-void ClearLeftPartials(const fs::path& folder) {
+// folder, also those earlier versions left beside target; one being made now is locked by
+// its maker and stays.
+void ClearLeftPartials(const fs::path& folder, const std::string& target) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        if (EarlierLeftPartial(name, target) && it->symlink_status(ec).type() == fs::file_type::regular) {
+            ::unlink(it->path().c_str());
+            continue;
+        }
         if (name.rfind(PARTIAL_PREFIX, 0) != 0) continue;
         if (EndsWith(name, JOURNAL)) {
             // A journal without its copy: its backup ended between the two removals.
@@ -348,7 +370,7 @@ SaveBackupResult BackupSave(const fs::path& dataDir, const fs::path& target) {
     if (auto why = sqlitefile::StrayLog(save)) return Fail(Result::Failed, Shown(save) + ": " + *why);
 
     const fs::path folder = FolderOf(target);
-    ClearLeftPartials(folder);
+    ClearLeftPartials(folder, target.filename().string());
     std::string why;
     // The copy is made under a name of its own, reserved first: SQLite makes a new database
     // in the empty file.
