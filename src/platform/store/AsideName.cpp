@@ -60,9 +60,11 @@ NameState StateOfPath(const std::filesystem::path& path, std::string& why) {
 }
 
 int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: the look just made is all there is.
+#endif
+    // A file system (or a system) without the flag: the look just made is all there is.
     if (PathTaken(to)) return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }

@@ -40,13 +40,15 @@ DesktopSaveLock::Result DesktopSaveLock::Acquire(const std::filesystem::path& da
         why = folder + ": " + std::strerror(errno);
         return Result::Unavailable;
     }
-    if (const int error = LockNow(folderFd); error != 0) {
+    if (const int error = LockNow(folderFd); error == 0) {
+        _folderFd = folderFd;
+    } else {
         close(folderFd);
         if (error == EWOULDBLOCK) return Result::AlreadyRunning;
-        why = folder + ": " + std::strerror(error);
-        return Result::Unavailable;
+        // A file system that can't lock a folder (NFS emulates flock with write locks, which
+        // a folder opened for reading can't take): the lock file below is the lock there, as
+        // it always was.
     }
-    _folderFd = folderFd;
 
     // The lock file, as earlier versions of the game lock it, so that one of them started on
     // this folder is refused too. O_NOFOLLOW: a link planted in the folder does not make us
