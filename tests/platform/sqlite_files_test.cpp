@@ -191,6 +191,14 @@ const Damage kDamages[] = {
          ASSERT_TRUE(kind.openAndStore(elsewhere, ignored));
          fs::create_symlink(elsewhere / kind.fileName, file);
      }},
+    {"a symbolic link to a foreign database", false,
+     [](const GameFile&, const fs::path& file, const fs::path& elsewhere) {
+         Exec(elsewhere / "foreign.sqlite3", "CREATE TABLE theirs (x); INSERT INTO theirs VALUES (1)");
+         fs::create_symlink(elsewhere / "foreign.sqlite3", file);
+     }},
+    {"a folder", false,
+     [](const GameFile&, const fs::path& file, const fs::path&) { fs::create_directories(file / "inside"); }},
+    {"a FIFO", false, [](const GameFile&, const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
     {"a log without its database", false,
      [](const GameFile&, const fs::path& file, const fs::path&) {
          std::ofstream(file.string() + "-wal", std::ios::binary) << std::string(5000, '\x5a');
