@@ -169,20 +169,18 @@ public:
                 return false;
             }
             // Another backup's clearing may have taken the name between the open and the lock.
+            // (A file system that can't lock files at all leaves the copy unlocked: no
+            // clearing there can lock it either.)
+            const bool lockedByOther = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
             struct stat opened{}, named{};
-            const bool ours = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                              ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-                              opened.st_dev == named.st_dev;
+            const bool ours = !lockedByOther && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                              opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
             if (!ours) {
                 ::close(fd);
                 continue;
             }
-            if (::fchmod(fd, mode) != 0) {
-                why = Errno(errno);
-                ::close(fd);
-                ::unlink(path.c_str());
-                return false;
-            }
+            // Best kept: a file system without modes (a memory stick's) takes the copy as it is.
+            (void)::fchmod(fd, mode);
             _fd = fd;
             _path = path;
             return true;
