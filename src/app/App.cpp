@@ -131,6 +131,7 @@ int App::DumpStore() {
         std::fprintf(stderr, "vortalux: cannot read the saved game: %s\n", engine::OneLine(read.why).c_str());
         return 1;
     }
+    if (!read.note.empty()) std::fprintf(stderr, "vortalux: %s\n", read.note.c_str());
     const std::string out = StoreDumpJson(read.entries);
     if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vortalux: could not write the dump\n");

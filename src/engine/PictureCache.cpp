@@ -111,7 +111,7 @@ SDL_Surface* PictureCache::Load(const std::string& svg, int width, int height) {
     // A file of the cache is the header and the rows, each at most a pitch of MAX_PITCH_PAD
     // beyond its pixels: anything larger, or no regular file, is not read (and written anew).
     std::string why;
-    std::FILE* in = OpenSmallFile(file, sizeof(Header) + size_t(height) * (size_t(width) * 4 + MAX_PITCH_PAD), why);
+    std::FILE* in = OpenSmallFile(file, sizeof(Header) + size_t(height) * (size_t(width) * 4 + MAX_PITCH_PAD), why, Links::Refuse);
     if (!in) {
         if (!why.empty()) Log(LogLevel::Info, "picture cache: " + why);
         return nullptr;

@@ -14,6 +14,7 @@ namespace engine {
 namespace {
 
 const char* KindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISCHR(mode)) return "a character device";
     if (S_ISBLK(mode)) return "a block device";
@@ -25,9 +26,10 @@ const char* KindOf(mode_t mode) {
 std::string Named(const std::filesystem::path& path) { return OutsideText(path.string()); }
 
 // An open descriptor of a regular file of at most maxBytes, or -1 with the status and why.
-int OpenChecked(const std::filesystem::path& path, size_t maxBytes, SmallFile& result) {
+int OpenChecked(const std::filesystem::path& path, size_t maxBytes, Links links, SmallFile& result) {
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
+    const bool follow = links == Links::Follow;
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
         result.status = errno == ENOENT || errno == ENOTDIR ? SmallFile::Status::Missing : SmallFile::Status::Unreadable;
         if (result.status == SmallFile::Status::Unreadable)
             result.why = Named(path) + " can't be read: " + std::strerror(errno);
@@ -48,7 +50,13 @@ int OpenChecked(const std::filesystem::path& path, size_t maxBytes, SmallFile& r
         return false;
     };
     if (refuse(st)) return -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0 && errno == ELOOP && !follow) {
+        // A link put there after the first look.
+        result.status = SmallFile::Status::NotRegular;
+        result.why = Named(path) + " is a symbolic link, not a regular file; not read";
+        return -1;
+    }
     if (fd < 0) {
         result.status = errno == ENOENT ? SmallFile::Status::Missing : SmallFile::Status::Unreadable;
         if (result.status == SmallFile::Status::Unreadable)
@@ -69,9 +77,9 @@ int OpenChecked(const std::filesystem::path& path, size_t maxBytes, SmallFile& r
 
 }  // namespace
 
-SmallFile ReadSmallFile(const std::filesystem::path& path, size_t maxBytes) {
+SmallFile ReadSmallFile(const std::filesystem::path& path, size_t maxBytes, Links links) {
     SmallFile result;
-    const int fd = OpenChecked(path, maxBytes, result);
+    const int fd = OpenChecked(path, maxBytes, links, result);
     if (fd < 0) return result;
     std::string bytes;
     char buffer[16 * 1024];
@@ -99,10 +107,10 @@ SmallFile ReadSmallFile(const std::filesystem::path& path, size_t maxBytes) {
     return result;
 }
 
-std::FILE* OpenSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& why) {
+std::FILE* OpenSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& why, Links links) {
     SmallFile result;
     why.clear();
-    const int fd = OpenChecked(path, maxBytes, result);
+    const int fd = OpenChecked(path, maxBytes, links, result);
     if (fd < 0) {
         why = result.why;
         return nullptr;

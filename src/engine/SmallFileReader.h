@@ -21,14 +21,19 @@ struct SmallFile {
     bool refused() const { return status != Status::Read && status != Status::Missing; }
 };
 
+// Whether a symbolic link at the path is read through. The files of the game's own data and
+// cache folders refuse one (it would have the game read, as its own, a file it never wrote);
+// a file the player names or keeps elsewhere (a script, the window's settings) may be one.
+enum class Links { Follow, Refuse };
+
 // The whole file when it is a regular file of at most maxBytes: checked before it is opened
 // (a FIFO or device is not opened at all), opened without blocking, checked again on the
 // opened descriptor, its size checked before reading, and never more than maxBytes read
-// even when it grows meanwhile.
-SmallFile ReadSmallFile(const std::filesystem::path& path, size_t maxBytes);
+// even when it grows meanwhile. With Links::Refuse a link is NotRegular and never opened.
+SmallFile ReadSmallFile(const std::filesystem::path& path, size_t maxBytes, Links links = Links::Follow);
 
 // The same checks for a file read piece by piece: an open stream ("rb") positioned at its
 // start, or null with why set (empty why: the file is not there).
-std::FILE* OpenSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& why);
+std::FILE* OpenSmallFile(const std::filesystem::path& path, size_t maxBytes, std::string& why, Links links = Links::Follow);
 
 }  // namespace engine

@@ -49,7 +49,7 @@ struct PreparedPicture {
 // The cached copy, when there is a good one (worker).
 PreparedPicture ReadCachedPicture(const std::filesystem::path& path) {
     PreparedPicture result;
-    const engine::SmallFile cached = engine::ReadSmallFile(path, promotion::MAX_PICTURE_BYTES);
+    const engine::SmallFile cached = engine::ReadSmallFile(path, promotion::MAX_PICTURE_BYTES, engine::Links::Refuse);
     if (cached.ok()) {
         result.texture = engine::Texture::Decode(cached.bytes);
         if (!result.texture)

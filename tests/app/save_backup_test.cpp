@@ -2,7 +2,9 @@
 // plays on it; a FILE that is no place for it, or a saved game that can't be read, is one
 // clear line and nothing written.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -404,4 +406,150 @@ TEST(SaveBackup, ASavedGameOnAFullDiskIsCopiedWithItsLog) {
     fs::copy_file(copy, moved / "prefs.sqlite3");
     const auto dump = testsupport::Run(std::string(VORTALUX_BINARY) + " --data-dir " + Quote(moved.string()) + " --dump-store");
     EXPECT_EQ(dump.out, dumpOnTheFullDisk);
+}
+
+namespace {
+
+// A data folder as a killed game leaves it: its last commits in the log beside the file,
+// which nobody folded in.
+void LeaveKilledGame(const fs::path& dataDir, const std::map<std::string, std::string>& entries) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        auto store = PlayingStore(dataDir, entries);
+        ::_exit(store && !store->HasPendingChanges() ? 0 : 1);  // no close: the log stays as it is
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+mode_t ModeOf(const fs::path& file) {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// The copy of a stopped game whose log was left beside it holds the log's commits, and the
+// saved game, its log and the folder are exactly as they were: nothing folded in, nothing
+// removed; without a log (or with something that is no log) the file is copied as it stands.
+TEST(SaveBackup, TheSavedGameAndTheLogAKilledGameLeftAreNeverWritten) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", save = data / "prefs.sqlite3", log = data / "prefs.sqlite3-wal";
+    const std::map<std::string, std::string> committed = {{"Credit", "1327"}, {"PlayCount", "5"}};
+    LeaveKilledGame(data, committed);
+    ASSERT_GT(fs::file_size(log), 0u);
+    const std::string saveBytes = ReadFile(save), logBytes = ReadFile(log);
+    const auto listing = Listing(data);
+
+    const fs::path copy = dir.path() / "copy.sqlite3";
+    const auto r = Backup(data, copy.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(save) == saveBytes) << "the saved game was written";
+    EXPECT_TRUE(ReadFile(log) == logBytes) << "the log was changed";
+    EXPECT_EQ(Listing(data), listing);
+    const fs::path moved = dir.path() / "moved";
+    fs::create_directories(moved);
+    fs::copy_file(copy, moved / "prefs.sqlite3");
+    EXPECT_EQ(Entries(moved), committed);
+
+    // A saved game without a log is read as it stands: nothing made beside it.
+    const fs::path closed = dir.path() / "closed";
+    PlayingStore(closed, committed).reset();
+    const auto closedListing = Listing(closed);
+    ASSERT_EQ(closedListing, std::vector<std::string>{"prefs.sqlite3"});
+    ASSERT_EQ(Backup(closed, (dir.path() / "copy2.sqlite3").string()).status, 0);
+    EXPECT_EQ(Listing(closed), closedListing);
+
+    // A folder where the log goes holds no log: the file is copied as it stands, as the game
+    // reads it, and the folder is left.
+    fs::create_directory(closed / "prefs.sqlite3-wal");
+    const auto withFolder = Backup(closed, (dir.path() / "copy3.sqlite3").string());
+    ASSERT_EQ(withFolder.status, 0) << withFolder.err;
+    EXPECT_EQ(Listing(closed), (std::vector<std::string>{"prefs.sqlite3", "prefs.sqlite3-wal"}));
+    const fs::path third = dir.path() / "third";
+    fs::create_directories(third);
+    fs::copy_file(dir.path() / "copy3.sqlite3", third / "prefs.sqlite3");
+    EXPECT_EQ(Entries(third), committed);
+}
+
+// Names as long as the folder takes are copied to (the copy's own name is short); longer
+// ones, and paths longer than the system takes, are refused for that reason; a folder that
+// does exist is never called missing.
+TEST(SaveBackup, LongNamesAreCopiedToOrRefusedForTheirTrueReason) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    PlayingStore(data, {{"Credit", "900"}}).reset();
+    fs::create_directories(dir.path() / "out");
+    struct Case {
+        size_t nameBytes;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {{240, 0, "saved game copied to"}, {255, 0, "saved game copied to"},
+                          {256, 2, "bytes, longer than the 255 its folder takes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameBytes);
+        const fs::path target = dir.path() / "out" / std::string(c.nameBytes, 'n');
+        const auto r = Backup(data, target.string());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(Lines(r.out + r.err), 1) << r.out << r.err;
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(target, ec), c.status == 0);
+    }
+    EXPECT_EQ(Listing(dir.path() / "out").size(), 2u);  // the two copies, nothing beside them
+
+    // A folder deeper than a path the system takes, made one folder within the other.
+    const std::string step(200, 'd');
+    std::string deep = (dir.path() / "deep").string();
+    fs::create_directories(deep);
+    int folder = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 21 && folder >= 0; ++i) {
+        const int inner = ::mkdirat(folder, step.c_str(), 0755) == 0 ? ::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(folder);
+        folder = inner;
+    }
+    ASSERT_GE(folder, 0);
+    ::close(folder);
+    for (int i = 0; i < 21; ++i) deep += "/" + step;
+    ASSERT_GT(deep.size(), 4096u);
+    const auto r = Backup(data, deep + "/copy.sqlite3");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("longer than the 4095 the system takes"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no folder"), std::string::npos) << r.err;
+    testsupport::Run("rm -rf " + Quote((dir.path() / "deep").string()));  // rm goes deeper than a path can
+}
+
+// A copy that replaces a file keeps that file's mode; the copies and journals killed backups
+// left in the folder are removed by the next one, and one being made (its maker still holds
+// it) is left alone.
+TEST(SaveBackup, AReplacedFileKeepsItsModeAndWhatKilledBackupsLeftIsCleared) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", out = dir.path() / "out";
+    PlayingStore(data, {{"Credit", "900"}}).reset();
+    fs::create_directories(out);
+    const fs::path copy = out / "copy.sqlite3";
+    std::ofstream(copy) << "an older copy";
+    ASSERT_EQ(::chmod(copy.c_str(), 0600), 0);
+
+    std::ofstream(out / ".vortalux-backup-99999-1") << "a killed backup's copy";
+    std::ofstream(out / ".vortalux-backup-99999-1-journal") << "its journal";
+    std::ofstream(out / ".vortalux-backup-99999-2-journal") << "a journal whose copy was removed";
+    std::ofstream(out / ".vortalux-backup-99999-3") << "a backup under way";
+    // As earlier versions named them, by a process that has ended (no process id is that high).
+    std::ofstream(out / "copy.sqlite3.partial-99999999-1") << "an earlier version's killed copy";
+    std::ofstream(out / "copy.sqlite3.partial-99999999-1-journal") << "its journal";
+    std::ofstream(out / "other.sqlite3.partial-99999999-1") << "beside another file: not ours to judge";
+    const int underWay = ::open((out / ".vortalux-backup-99999-3").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(underWay, 0);
+    ASSERT_EQ(::flock(underWay, LOCK_EX | LOCK_NB), 0);
+
+    const auto r = Backup(data, copy.string());
+    ::close(underWay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ModeOf(copy), mode_t(0600));
+    EXPECT_EQ(Listing(out), (std::vector<std::string>{".vortalux-backup-99999-3", "copy.sqlite3",
+                                                      "other.sqlite3.partial-99999999-1"}));
 }

@@ -166,3 +166,83 @@ TEST(SavedGame, ThePlayerIsToldOnScreenWhenProgressCantBeSaved) {
         EXPECT_EQ(tree.find("\"text\": \"PROGRESS CAN'T BE SAVED RIGHT NOW\"") != std::string::npos, c.told);
     }
 }
+
+// The lock can't be taken from a running game: --backup refuses every file of its data
+// folder (the lock file among them), and even a lock file replaced from outside leaves the
+// folder held, so a second game is still refused.
+TEST(SavedGame, TheRunningGamesLockSurvivesBackupsOntoItsFilesAndAReplacedLockFile) {
+    TempDir work;
+    const fs::path data = work.path() / "data";
+    const auto script = work.path() / "long.txt";
+    std::ofstream(script) << "tap Allow Button\ntap Spin Button\nwait 86400\n";
+    pid_t first = SpawnQuiet({VORTALUX_BINARY, "--headless", "--seed", "1", "--now", "2026-12-23T09:00:00Z",
+                              "--data-dir", data.string(), "--script", script.string()},
+                             (work.path() / "first.err").string());
+    bool held = false;
+    for (int i = 0; i < 500 && !(held = LockHeld(data)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(held) << "the first game never took its lock";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto refusedSecond = [&data] {
+        const auto second = testsupport::Run(Game("--headless --frames 5 --data-dir " + Quote(data.string())));
+        EXPECT_EQ(second.status, 1);
+        EXPECT_NE(second.err.find("VORTALUX is already running with this saved game\n"), std::string::npos) << second.err;
+    };
+    std::vector<std::string> files = Listing(data);
+    ASSERT_NE(std::find(files.begin(), files.end(), "vortalux.lock"), files.end());
+    files.push_back("a-new-name.sqlite3");  // nor a new name there
+    for (const std::string& name : files) {
+        SCOPED_TRACE(name);
+        const auto before = Listing(data);
+        const auto r = testsupport::Run(Game("--data-dir " + Quote(data.string()) + " --backup " + Quote((data / name).string())));
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.err.find("lies in the game's data folder") != std::string::npos ||
+                    r.err.find("of the saved game itself") != std::string::npos ||
+                    r.err.find("is the saved game itself") != std::string::npos)
+            << r.err;
+        EXPECT_EQ(Listing(data), before);
+        refusedSecond();
+    }
+
+    // A lock file moved over from outside the game: the folder itself is still held.
+    std::ofstream(work.path() / "other.lock") << "";
+    fs::rename(work.path() / "other.lock", data / "vortalux.lock");
+    refusedSecond();
+
+    kill(first, SIGTERM);
+    EXPECT_EQ(testsupport::Wait(first), 0);
+    EXPECT_EQ(testsupport::Run(Game("--headless --frames 2 --data-dir " + Quote(data.string()))).status, 0);
+}
+
+// A folder where the saved game's log goes holds no log: the saved game is read without it,
+// by --dump-store (which says so) and by the game, which plays from it without writing and
+// says why, instead of starting over from the defaults.
+TEST(SavedGame, AFolderWhereTheLogGoesIsReadWithoutAndNothingIsWritten) {
+    TempDir work;
+    const fs::path data = work.path() / "data";
+    ASSERT_EQ(testsupport::Run(Game("--headless --frames 3 --now 2026-12-23T09:00:00Z --data-dir " + Quote(data.string()))).status, 0);
+    ASSERT_FALSE(fs::exists(data / "prefs.sqlite3-wal"));
+    const std::string saved = ReadFile(data / "prefs.sqlite3");
+    fs::create_directory(data / "prefs.sqlite3-wal");
+
+    auto dump = testsupport::Run(DumpCommand(data));
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"OpenCount\": \"1\""), std::string::npos) << dump.out;
+    EXPECT_EQ(std::count(dump.err.begin(), dump.err.end(), '\n'), 1) << dump.err;
+    EXPECT_NE(dump.err.find("prefs.sqlite3-wal is a folder"), std::string::npos) << dump.err;
+    EXPECT_NE(dump.err.find("read without it"), std::string::npos) << dump.err;
+
+    const auto played = testsupport::Run(Game("--headless --frames 3 --now 2026-12-23T09:00:00Z --data-dir " + Quote(data.string())));
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.err.find("prefs.sqlite3-wal is a folder"), std::string::npos) << played.err;
+    EXPECT_NE(played.err.find("playing from its"), std::string::npos) << played.err;
+    EXPECT_EQ(played.err.find("playing from memory"), std::string::npos) << played.err;
+    EXPECT_TRUE(ReadFile(data / "prefs.sqlite3") == saved) << "the saved game was written";
+    EXPECT_TRUE(fs::is_directory(data / "prefs.sqlite3-wal"));
+
+    fs::remove(data / "prefs.sqlite3-wal");
+    dump = testsupport::Run(DumpCommand(data));
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"OpenCount\": \"1\""), std::string::npos) << dump.out;
+}

@@ -124,6 +124,32 @@ TEST_F(PictureCacheTest, ADamagedEntryIsIgnoredAndMadeAgain) {
     }
 }
 
+// An entry that is a symbolic link is never read through, whatever it points to (here a whole
+// entry elsewhere): it is logged, made again in place of the link, and what the link pointed
+// to is left as it was; nothing is made at a missing target.
+TEST_F(PictureCacheTest, AnEntryThatIsALinkIsNotReadThroughAndIsMadeAgainInItsPlace) {
+    Keep(kSvg, 30, 20);
+    const fs::path file = PictureCache::FileFor(kSvg, 30, 20), foreign = dir.path() / "foreign.pic";
+    fs::rename(file, foreign);
+    const std::string foreignBytes = testsupport::ReadFile(foreign);
+    for (const fs::path& target : {foreign, dir.path() / "missing.pic"}) {
+        SCOPED_TRACE(target.string());
+        log.clear();
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        EXPECT_EQ(PictureCache::Load(kSvg, 30, 20), nullptr);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("is a symbolic link"), std::string::npos) << log[0];
+        Keep(kSvg, 30, 20);
+        EXPECT_FALSE(fs::is_symlink(file));
+        SDL_Surface* back = PictureCache::Load(kSvg, 30, 20);
+        EXPECT_NE(back, nullptr);
+        SDL_FreeSurface(back);
+        EXPECT_TRUE(testsupport::ReadFile(foreign) == foreignBytes);
+        EXPECT_FALSE(fs::exists(dir.path() / "missing.pic"));
+    }
+}
+
 TEST_F(PictureCacheTest, AFolderThatCannotBeWrittenIsLoggedOnceAndNothingIsKept) {
     std::ofstream(dir.path() / "file") << "not a folder";
     PictureCache::SetFolder(dir.path() / "file" / "pictures");

@@ -94,3 +94,40 @@ TEST(SmallFileReader, ReadsOnlyRegularFilesWithinTheBoundAndRefusesTheRestAtOnce
         if (stream) std::fclose(stream);
     }
 }
+
+// The files of the game's own folders refuse a symbolic link, whatever it points to, in both
+// forms; a file named by the player may be one.
+TEST(SmallFileReader, ALinkIsRefusedWhereLinksAreAndReadThroughWhereTheyAreNot) {
+    testsupport::TempDir dir;
+    Write(dir.path() / "foreign", "consent=given\n");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        const char* target;
+        SmallFile::Status followed;  // what reading through the link finds
+    };
+    const Case cases[] = {
+        {"a link to a regular file", "foreign", SmallFile::Status::Read},
+        {"a link to no file", "missing", SmallFile::Status::Missing},
+        {"a link to a FIFO", "fifo", SmallFile::Status::NotRegular},
+        {"a link to a folder", ".", SmallFile::Status::NotRegular},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path link = dir.path() / (std::string("link-") + c.target);
+        fs::create_symlink(dir.path() / c.target, link);
+
+        const SmallFile refused = engine::ReadSmallFile(link, 1024, engine::Links::Refuse);
+        EXPECT_EQ(refused.status, SmallFile::Status::NotRegular);
+        EXPECT_TRUE(refused.bytes.empty());
+        EXPECT_NE(refused.why.find("is a symbolic link"), std::string::npos) << refused.why;
+        std::string why;
+        std::FILE* stream = engine::OpenSmallFile(link, 1024, why, engine::Links::Refuse);
+        EXPECT_EQ(stream, nullptr);
+        if (stream) std::fclose(stream);
+        EXPECT_EQ(why, refused.why);
+
+        EXPECT_EQ(engine::ReadSmallFile(link, 1024).status, c.followed);
+        EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+    }
+}

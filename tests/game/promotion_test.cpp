@@ -221,8 +221,8 @@ TEST_F(Promotion, ACachedFileThatDoesNotDecodeIsDownloadedAgain) {
     EXPECT_EQ(Count("BlackScreen"), 1);
 }
 
-// A cached picture that is no regular file, or larger than a picture may be, is never read:
-// said once, downloaded again and cached in its place.
+// A cached picture that is no regular file (a FIFO, a link), or larger than a picture may be,
+// is never read: said once, downloaded again and cached in its place.
 TEST_F(Promotion, ACachedPictureThatIsNoRegularFileOrTooLargeIsSaidAndDownloadedAgain) {
     struct Case {
         const char* what;
@@ -237,6 +237,16 @@ TEST_F(Promotion, ACachedPictureThatIsNoRegularFileOrTooLargeIsSaidAndDownloaded
              fs::resize_file(p, 3ULL << 30);
          },
          "holds 3221225472 bytes, more than the 8388608"},
+        // A link is not read through, even to a good picture, and nothing is written through
+        // it: the picture is cached in the link's place.
+        {"a link to a picture elsewhere",
+         [](const fs::path& p) {
+             std::ofstream(p.parent_path() / "elsewhere.png", std::ios::binary) << PromotionServer::MakePicture(100, 100);
+             fs::create_symlink(p.parent_path() / "elsewhere.png", p);
+         },
+         "is a symbolic link, not a regular file"},
+        {"a link to no file", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "missing.png", p); },
+         "is a symbolic link, not a regular file"},
     };
     server.Put("Promo.PNG", PromotionServer::MakePicture(100, 100));
     Answer(server.Picture("Promo.PNG"));
@@ -252,8 +262,11 @@ TEST_F(Promotion, ACachedPictureThatIsNoRegularFileOrTooLargeIsSaidAndDownloaded
         Fetch();
         engine::SetLogSink([](engine::LogLevel, const std::string&) {});
         EXPECT_EQ(server.pictureRequests, before + 1);
-        EXPECT_TRUE(fs::is_regular_file(cache / "Promo.PNG"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache / "Promo.PNG")));
         EXPECT_EQ(ReadFile(cache / "Promo.PNG").substr(1, 3), "PNG");
+        EXPECT_FALSE(fs::exists(cache / "missing.png"));
+        if (fs::exists(cache / "elsewhere.png"))
+            EXPECT_TRUE(ReadFile(cache / "elsewhere.png") == PromotionServer::MakePicture(100, 100));
         EXPECT_EQ(Count("BlackScreen"), 1);
         int said = 0;
         for (const auto& line : log) said += line.find(c.said) != std::string::npos;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/store/SettingsStore.h"
+#include "FaultFiles.h"
 #include "TestSupport.h"
 #include "platform/store/SqliteSettingsStore.h"
 #include "platform/store/ItemSettingsStore.h"
@@ -566,6 +567,43 @@ TEST(SqliteSettingsStore, GivesNullWhenNoDatabaseCanBeCreated) {
                                            [&](const std::string& l) { logs.push_back(l); });
     EXPECT_EQ(store, nullptr);
     EXPECT_EQ(CountContaining(logs, "kept in memory only"), 1u);
+}
+
+// A file that opens and reads but takes no write (its log or shared index another user's,
+// a disk that fails every write). Every
+// frame's commit fails, but the store opens the file again at most once a second (however
+// slow the frames), says it is writing again only when a write has got through since, and
+// stores everything once there is room.
+TEST(SqliteSettingsStore, AFileThatOpensButCanNotBeWrittenIsOpenedAgainAtMostOnceASecond) {
+    TempDir dir;
+    std::vector<std::string> logs;
+    auto& faults = testsupport::FaultFiles::Installed();
+    auto store = SqliteSettingsStore::Open(dir.path(), [&](const std::string& l) { logs.push_back(l); });
+    ASSERT_TRUE(store && store->IsWritable());
+    store->SetString("Credit", "1000");
+    ASSERT_TRUE(store->Commit());
+    logs.clear();
+
+    faults.Arm(1, testsupport::FaultFiles::Fault::IoError, testsupport::FaultFiles::Mode::FromThenOn,
+               testsupport::FaultFiles::Call::Write);
+    const auto began = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 300; ++frame) {
+        store->SetString("Credit", std::to_string(2000 + frame));
+        EXPECT_FALSE(store->Commit());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const long opens = faults.Opens();
+    faults.Disarm();
+    // A reopening opens the file and its log: a few files a second at most, not every frame.
+    EXPECT_LE(opens, long(3 * (seconds + 2))) << "opened again every frame";
+    EXPECT_LE(CountContaining(logs, "opened for writing again"), 1u) << "one line per change of state, not per frame";
+    EXPECT_LE(logs.size(), 2u) << logs.back();
+    EXPECT_EQ(CountContaining(logs, "could not store"), 1u);
+
+    EXPECT_TRUE(store->Commit());
+    EXPECT_EQ(CountContaining(logs, "storage writable again"), 1u);
+    store.reset();
+    EXPECT_EQ(SqliteSettingsStore::ReadOnly(dir.path()).entries.at("Credit"), "2299");
 }
 
 // ================================= the memory store ======================================

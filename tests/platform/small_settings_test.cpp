@@ -163,7 +163,8 @@ TEST_P(SettingsPlace, WhatCanNotBePutAsideIsNeverWrittenOver) {
 }
 
 // The desktop's form: a place that is no small regular file is not read, and is moved aside
-// whole (a folder with what it holds, a huge file every byte) before the settings are written.
+// whole (a folder with what it holds, a huge file every byte, a link as the link) before the
+// settings are written.
 TEST(SmallSettingsFile, WhatIsNoSmallRegularFileIsNotReadAndIsMovedAsideWhole) {
     struct Case {
         const char* what;
@@ -183,6 +184,25 @@ TEST(SmallSettingsFile, WhatIsNoSmallRegularFileIsNotReadAndIsMovedAsideWhole) {
          },
          "more than the 65536",
          [](const fs::path& aside) { EXPECT_EQ(fs::file_size(aside), 3ULL << 30); }},
+        // A link is not read through (the foreign file's lines are not taken for ours) and is
+        // kept aside as the link; what it points to is left as it was, and nothing is made at
+        // a missing target.
+        {"a link to a foreign file of settings",
+         [](const fs::path& file) {
+             std::ofstream(file.parent_path() / "foreign") << "mode=slow\n";
+             fs::create_symlink(file.parent_path() / "foreign", file);
+         },
+         "is a symbolic link",
+         [](const fs::path& aside) {
+             EXPECT_TRUE(fs::is_symlink(aside));
+             EXPECT_EQ(ReadFile(aside.parent_path() / "foreign"), "mode=slow\n");
+         }},
+        {"a link to no file",
+         [](const fs::path& file) { fs::create_symlink(file.parent_path() / "missing", file); }, "is a symbolic link",
+         [](const fs::path& aside) {
+             EXPECT_TRUE(fs::is_symlink(aside));
+             EXPECT_FALSE(fs::exists(aside.parent_path() / "missing"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -142,7 +143,7 @@ void Exec(const fs::path& file, const std::string& sql) {
 }
 
 // What lies at each name of a folder that begins with `prefix`: a link's target, else the
-// bytes of the file (or "a folder").
+// bytes of the file (or "a folder", "a FIFO").
 std::map<std::string, std::string> Found(const fs::path& dir, const std::string& prefix = "") {
     std::map<std::string, std::string> found;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -150,6 +151,7 @@ std::map<std::string, std::string> Found(const fs::path& dir, const std::string&
         if (name.rfind(prefix, 0) != 0) continue;
         if (fs::is_symlink(e.symlink_status())) found[name] = "a link to " + fs::read_symlink(e.path()).string();
         else if (e.is_directory()) found[name] = "a folder";
+        else if (e.is_fifo()) found[name] = "a FIFO";
         else found[name] = ReadFile(e.path());
     }
     return found;
@@ -189,6 +191,14 @@ const Damage kDamages[] = {
          ASSERT_TRUE(kind.openAndStore(elsewhere, ignored));
          fs::create_symlink(elsewhere / kind.fileName, file);
      }},
+    {"a symbolic link to a foreign database", false,
+     [](const GameFile&, const fs::path& file, const fs::path& elsewhere) {
+         Exec(elsewhere / "foreign.sqlite3", "CREATE TABLE theirs (x); INSERT INTO theirs VALUES (1)");
+         fs::create_symlink(elsewhere / "foreign.sqlite3", file);
+     }},
+    {"a folder", false,
+     [](const GameFile&, const fs::path& file, const fs::path&) { fs::create_directories(file / "inside"); }},
+    {"a FIFO", false, [](const GameFile&, const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
     {"a log without its database", false,
      [](const GameFile&, const fs::path& file, const fs::path&) {
          std::ofstream(file.string() + "-wal", std::ios::binary) << std::string(5000, '\x5a');
@@ -278,5 +288,88 @@ TEST(GameSqliteFiles, AFileAsEarlierVersionsMadeItOpensAsItIs) {
         EXPECT_TRUE(MovedAside(dir.path(), kind.fileName).empty());
         EXPECT_TRUE(kind.holdsEarlierRow(dir.path()));
         EXPECT_TRUE(kind.holdsWhatWasStored(dir.path()));
+    }
+}
+
+// A file with no name free beside it (a folder so deep that its own path fits the system's
+// limit and no longer one does) is left as it is, with one line that says the system's
+// reason, and the game goes on without it; the search for a name ends at that first answer.
+TEST(GameSqliteFiles, AFileThatCanNotBeMovedAsideIsLeftWithOneLineSayingWhy) {
+    for (const GameFile& kind : GameFiles()) {
+        SCOPED_TRACE(kind.fileName);
+        TempDir dir;
+        fs::path data = dir.path();
+        const size_t fits = 4095 - 1 - std::string(kind.fileName).size();
+        while (data.string().size() < fits) data /= std::string(std::min<size_t>(200, fits - data.string().size() - 1), 'd');
+        ASSERT_LT((data / kind.fileName).string().size(), 4096u);
+        ASSERT_GE((data / kind.fileName).string().size() + std::string(".corrupt-").size(), 4096u);
+        fs::create_directories(data);
+        const std::string garbage(5000, 'g');
+        std::ofstream(data / kind.fileName, std::ios::binary) << garbage;
+
+        Log log;
+        EXPECT_FALSE(kind.openAndStore(data, log)) << "stored in a file that could not be made";
+        EXPECT_TRUE(ReadFile(data / kind.fileName) == garbage);
+        EXPECT_EQ(CountContaining(log, "could not be moved aside: no free name beside"), 1u);
+        EXPECT_EQ(CountContaining(log, "to move it to: File name too long"), 1u);
+    }
+}
+
+// A side file SQLite would follow or fail on (a link, a folder, a FIFO where its log, shared
+// index or journal goes) is never opened: what it points to is left as it was and nothing
+// is made at a dangling link's target; the file itself is left whole (not moved aside for
+// what lies beside it), one line says why, and the game goes on without writing it.
+TEST(GameSqliteFiles, ASideFileThatIsNoFileIsNeverOpenedAndTheFileIsLeftWhole) {
+    struct Plant {
+        const char* what;
+        const char* side;
+        std::function<void(const fs::path& at, const fs::path& elsewhere)> make;
+        const char* said;
+    };
+    const Plant plants[] = {
+        {"a log that is a folder", "-wal", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, "is a folder"},
+        {"a log that is a FIFO", "-wal", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "is a FIFO"},
+        {"a log linked to a foreign file", "-wal",
+         [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "foreign", at); },
+         "is a symbolic link"},
+        {"a log linked to no file", "-wal",
+         [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "missing", at); },
+         "is a symbolic link"},
+        {"a shared index linked to a foreign file", "-shm",
+         [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "foreign", at); },
+         "is a symbolic link"},
+        {"a journal that is a folder", "-journal", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+         "is a folder"},
+    };
+    for (const GameFile& kind : GameFiles()) {
+        for (const Plant& plant : plants) {
+            SCOPED_TRACE(std::string(kind.fileName) + ": " + plant.what);
+            TempDir dir;
+            const fs::path elsewhere = dir.path() / "elsewhere", data = dir.path() / "data";
+            fs::create_directories(elsewhere);
+            const std::string foreign(3000, 'f');
+            std::ofstream(elsewhere / "foreign", std::ios::binary) << foreign;
+            Log ignored;
+            ASSERT_TRUE(kind.openAndStore(data, ignored));
+            const fs::path file = data / kind.fileName, side = file.string() + plant.side;
+            ASSERT_FALSE(fs::exists(fs::symlink_status(side)));
+            const std::string fileBytes = ReadFile(file);
+            plant.make(side, elsewhere);
+            const auto plantedType = fs::symlink_status(side).type();
+
+            Log log;
+            EXPECT_FALSE(kind.openAndStore(data, log)) << "written beside what SQLite may not use";
+            EXPECT_TRUE(ReadFile(file) == fileBytes) << "the file was written";
+            EXPECT_EQ(fs::symlink_status(side).type(), plantedType);
+            EXPECT_TRUE(ReadFile(elsewhere / "foreign") == foreign) << "the link's target was written";
+            EXPECT_FALSE(fs::exists(elsewhere / "missing")) << "something was made at the link's target";
+            EXPECT_TRUE(MovedAside(data, kind.fileName).empty());
+            ASSERT_EQ(log.size(), 1u) << log[0];
+            EXPECT_NE(log[0].find(side.string() + " " + plant.said), std::string::npos) << log[0];
+
+            fs::remove(side);
+            EXPECT_TRUE(kind.holdsWhatWasStored(data)) << "what the file held is still there";
+        }
     }
 }

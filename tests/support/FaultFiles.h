@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,9 +50,13 @@ public:
 
     // Counting starts again from 0; the call numbered `failAt` (1-based) fails as `mode`
     // says. failAt 0: nothing fails, calls are only counted.
-    void Arm(long failAt, Fault fault, Mode mode) {
+    // With `only`, calls of other kinds are counted but never fail (a file that opens and
+    // reads but can't be written).
+    void Arm(long failAt, Fault fault, Mode mode, std::optional<Call> only = std::nullopt) {
         std::lock_guard<std::mutex> lock(_mutex);
+        _only = only;
         _calls = 0;
+        _opens = 0;
         _failAt = failAt;
         _fault = fault;
         _mode = mode;
@@ -66,6 +71,11 @@ public:
     long Calls() const {
         std::lock_guard<std::mutex> lock(_mutex);
         return _calls;
+    }
+    // Files opened since Arm().
+    long Opens() const {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _opens;
     }
     // Calls made to fail so far.
     long Failed() const {
@@ -148,6 +158,7 @@ private:
     int Count(Call call, const std::string& path, bool exists = false) {
         std::lock_guard<std::mutex> lock(_mutex);
         ++_calls;
+        if (call == Call::Open) ++_opens;
         const std::string file = FileOf(path);
         ++_byFile[file];
         bool fail = false;
@@ -155,6 +166,7 @@ private:
             if (_mode == Mode::Once) fail = _calls == _failAt;
             else fail = _calls >= _failAt;
         }
+        if (fail && _only && call != *_only) fail = false;
         if (fail && _mode == Mode::PowerCut) _cut = true;
         // A full disk still opens what is there, and one that fills up still makes empty files
         // (a name, no data) as a real one does: only what needs room fails. (A single failed
@@ -355,9 +367,11 @@ private:
     mutable std::mutex _mutex;
     sqlite3_vfs _vfs{};
     long _calls = 0;
+    long _opens = 0;
     long _failAt = 0;
     Fault _fault = Fault::DiskFull;
     Mode _mode = Mode::Once;
+    std::optional<Call> _only;
     long _failed = 0;
     bool _cut = false;
     std::map<std::string, std::vector<Undo>> _unsynced;

@@ -1,5 +1,10 @@
 #include "platform/store/AsideName.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
@@ -7,6 +12,9 @@
 namespace platform {
 
 namespace {
+
+// Names tried for one file within one second: more taken than this is no accident.
+constexpr int MAX_NAMES = 100;
 
 std::string UtcStamp() {
     // system_clock, not time(): glibc's time() reads a coarse clock that can lag a second
@@ -21,14 +29,44 @@ std::string UtcStamp() {
 
 }  // namespace
 
-std::string AsideName(const std::string& name, const std::string& tag, const std::function<bool(const std::string&)>& taken) {
+std::string AsideName(const std::string& name, const std::string& tag, const NameLook& look, std::string& why) {
     const std::string base = name + "." + tag + "-" + UtcStamp();
     std::string aside = base;
-    for (int n = 2; taken(aside); ++n) {
-        if (n > 1000) return "";
+    for (int n = 2; n <= MAX_NAMES + 1; ++n) {
+        switch (look(aside, why)) {
+            case NameState::Free: return aside;
+            case NameState::Unusable: return "";
+            case NameState::Taken: break;
+        }
         aside = base + "-" + std::to_string(n);
     }
-    return aside;
+    why = "the first " + std::to_string(MAX_NAMES) + " names beside it are taken";
+    return "";
+}
+
+std::string AsideName(const std::string& name, const std::string& tag, const std::function<bool(const std::string&)>& taken) {
+    std::string why;
+    return AsideName(name, tag, [&taken](const std::string& candidate, std::string&) {
+        return taken(candidate) ? NameState::Taken : NameState::Free;
+    }, why);
+}
+
+NameState StateOfPath(const std::filesystem::path& path, std::string& why) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0) return NameState::Taken;
+    if (errno == ENOENT) return NameState::Free;
+    why = std::error_code(errno, std::generic_category()).message();
+    return NameState::Unusable;
+}
+
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // A file system (or a system) without the flag: the look just made is all there is.
+    if (PathTaken(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool PathTaken(const std::filesystem::path& path) {

@@ -137,6 +137,13 @@ OpenStatus Attempt(const fs::path& path, const Layout& layout, const Load& load,
         why = *problem;
         return OpenStatus::Unreadable;
     }
+    // The database itself may be whole: it is not moved aside for what lies beside it, and
+    // SQLite is not let near a side file it would follow or fail on.
+    if (auto problem = SideFilesProblem(path)) {
+        why = *problem;
+        opened.lasting = true;
+        return OpenStatus::Failed;
+    }
     int rc = Open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                   layout.openingBusyTimeoutMs, opened.connection, why);
     if (rc != SQLITE_OK) return OpenStatus::Failed;
@@ -189,7 +196,7 @@ Opened OpenRecovering(const fs::path& path, const Layout& layout, const Load& lo
             say(path.string() + " is not a readable " + recovery.noun + " (" + attempt.why + "); moved aside to " + movedTo +
                 "; " + (kept.empty() ? "starting with " + recovery.freshStart : kept));
             movedAside = true;
-        } else if (attempt.status == OpenStatus::Failed && !triedAgain) {
+        } else if (attempt.status == OpenStatus::Failed && !triedAgain && !attempt.lasting) {
             // One failed call (a write while the file is made, a moment of a full disk, a
             // lock) must not cost the whole run its file.
             say("could not open " + path.string() + " (" + attempt.why + "); trying once more");

@@ -45,6 +45,7 @@ struct Opened {
     Connection connection;  // when Ok
     bool readOnly = false;  // SQLite could open the file for reading only
     std::string why;        // when not Ok
+    bool lasting = false;   // Failed for what lies beside the file: trying again at once won't help
     std::vector<std::string> notes;  // worth a log line, not a failure
 };
 

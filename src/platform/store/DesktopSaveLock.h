@@ -1,7 +1,9 @@
 #pragma once
-// One running game per data folder: an exclusive lock on the file "vortalux.lock" in the
-// folder, held for the whole run. Two games on one saved game would each keep their own
-// state in memory and overwrite the other's progress at every commit.
+// One running game per data folder: an exclusive lock on the data folder itself, and one on
+// the file "vortalux.lock" in it (as earlier versions lock it), both held for the whole run.
+// Two games on one saved game would each keep their own state in memory and overwrite the
+// other's progress at every commit. The folder's lock is the one no command can undo: a file
+// moved over "vortalux.lock" would leave the running game's lock on a name nobody opens.
 //
 // The lock is an advisory flock(2): the system drops it when the process ends, however it
 // ends, so a crash never leaves a stale lock behind. Tools that only read the saved game
@@ -17,7 +19,7 @@ public:
     enum class Result {
         Held,            // this run holds the lock
         AlreadyRunning,  // another running game holds it
-        Unavailable,     // no lock file can be made (a read-only folder): nothing can be saved either
+        Unavailable,     // the folder can't be locked or no lock file made (a read-only folder): nothing can be saved either
     };
 
     DesktopSaveLock() = default;
@@ -32,7 +34,8 @@ public:
     static constexpr const char* FILE_NAME = "vortalux.lock";
 
 private:
-    int _fd = -1;
+    int _folderFd = -1;
+    int _fileFd = -1;
 };
 
 }  // namespace platform

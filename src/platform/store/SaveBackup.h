@@ -21,12 +21,15 @@ struct SaveBackupResult {
     std::string why;     // one line, for anything but Written
 };
 
-// Copies dataDir's saved game into target, a regular file (new or replaced) in a folder that
-// exists: written under a name of its own beside it, checked, synced and then moved over it,
-// so that target holds either what it held or the whole copy. Never creates or changes the
-// saved game's content. On a full disk, where no shared-memory file can be made for the
-// log's index, the saved game is read alone, as a game starting there reads it. Waits up to
-// about two seconds for a program that holds the saved game with exclusive locking.
+// Copies dataDir's saved game into target, a regular file (new or replaced, keeping its mode)
+// in a folder that exists, not the data folder: written under a short name of its own in
+// that folder (".vortalux-backup-<pid>-<n>", which a later backup removes when a killed one
+// left it), checked, synced and then moved over it, so that target holds either what it held
+// or the whole copy. Never creates, changes or folds anything into the saved game: it is read
+// as it stands when no log lies beside it, else read-only beside its log. On a full disk,
+// where no shared-memory file can be made for the log's index, the saved game is read alone,
+// as a game starting there reads it. Waits up to about two seconds for a program that holds
+// the saved game with exclusive locking.
 SaveBackupResult BackupSave(const std::filesystem::path& dataDir, const std::filesystem::path& target);
 
 }  // namespace platform

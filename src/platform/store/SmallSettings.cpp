@@ -24,7 +24,7 @@ public:
 
 protected:
     Read ReadText() const override {
-        const engine::SmallFile file = engine::ReadSmallFile(_file, engine::SETTINGS_FILE_LIMIT);
+        const engine::SmallFile file = engine::ReadSmallFile(_file, engine::SETTINGS_FILE_LIMIT, engine::Links::Refuse);
         if (file.ok()) return {Read::Status::Text, file.bytes, ""};
         if (!file.refused()) return {};
         return {Read::Status::Unread, "", file.why};
@@ -39,15 +39,16 @@ protected:
     bool PutAside(std::string& movedTo, std::string& why) override {
         movedTo.clear();
         if (!PathTaken(_file)) return true;
-        const std::string aside = AsideName(_file.string(), ASIDE_TAG, [](const std::string& name) { return PathTaken(name); });
+        std::string failure;
+        const std::string aside = AsideName(_file.string(), ASIDE_TAG, [](const std::string& name, std::string& lookWhy) {
+            return StateOfPath(name, lookWhy);
+        }, failure);
         if (aside.empty()) {
-            why = "no free name beside " + _file.string() + " to move it to";
+            why = "no free name beside " + _file.string() + " to move it to: " + failure;
             return false;
         }
-        std::error_code ec;
-        fs::rename(_file, aside, ec);
-        if (ec) {
-            why = "could not move " + _file.string() + " aside: " + ec.message();
+        if (const int error = RenameNoReplace(_file, aside); error != 0) {
+            why = "could not move " + _file.string() + " aside: " + std::error_code(error, std::generic_category()).message();
             return false;
         }
         movedTo = aside;

@@ -2,6 +2,12 @@
 
 #include "platform/store/AsideName.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -29,6 +35,20 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     const unsigned char* text = sqlite3_column_text(statement, column);
     if (text == nullptr) return {};
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+std::string FileUri(const fs::path& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + "?" + query;
 }
 
 int Open(const std::string& name, int flags, int busyTimeoutMs, Connection& connection, std::string& why) {
@@ -97,6 +117,23 @@ std::optional<std::string> CheckBeforeOpening(const fs::path& path) {
     return HeaderProblem(path);
 }
 
+std::optional<std::string> SideFileProblem(const fs::path& path, const char* side) {
+    const fs::path file = path.string() + side;
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                                              : "not a regular file";
+    return file.string() + " is " + kind + ", not a file SQLite may keep beside the database";
+}
+
+std::optional<std::string> SideFilesProblem(const fs::path& path) {
+    for (const char* side : SIDE_FILES)
+        if (auto problem = SideFileProblem(path, side)) return problem;
+    return std::nullopt;
+}
+
 int QuickCheck(sqlite3* db, std::string& why) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &raw, nullptr);
@@ -112,36 +149,48 @@ int QuickCheck(sqlite3* db, std::string& why) {
     return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
 }
 
+namespace {
+
+std::string Errno(int errnum) { return std::error_code(errnum, std::generic_category()).message(); }
+
+}  // namespace
+
 bool MoveAside(const fs::path& path, std::string& movedTo, std::string& why) {
-    const std::string target = AsideName(path.string(), "corrupt", [](const std::string& name) {
-        bool taken = Exists(name);
-        for (const char* side : SIDE_FILES) taken = taken || Exists(name + side);
-        return taken;
-    });
-    if (target.empty()) {
-        why = "no free name beside " + path.string() + " to move it to";
-        return false;
-    }
-    std::error_code ec;
-    if (Exists(path)) {
-        fs::rename(path, target, ec);
-        if (ec) {
-            why = "could not rename " + path.string() + ": " + ec.message();
+    // A name taken between the look and the move is looked for again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string failure;
+        const std::string target = AsideName(path.string(), "corrupt", [](const std::string& name, std::string& lookWhy) {
+            NameState state = StateOfPath(name, lookWhy);
+            for (const char* side : SIDE_FILES)
+                if (state == NameState::Free) state = StateOfPath(name + side, lookWhy);
+            return state;
+        }, failure);
+        if (target.empty()) {
+            why = "no free name beside " + path.string() + " to move it to: " + failure;
             return false;
         }
-    }
-    for (const char* side : SIDE_FILES) {
-        const std::string from = path.string() + side;
-        if (!Exists(from)) continue;
-        fs::rename(from, target + side, ec);
-        if (ec) {
-            // A stale journal beside a fresh database could be played into it: stop here.
-            why = "could not rename " + from + ": " + ec.message();
-            return false;
+        if (Exists(path)) {
+            const int error = RenameNoReplace(path, target);
+            if (error == EEXIST) continue;
+            if (error != 0) {
+                why = "could not rename " + path.string() + ": " + Errno(error);
+                return false;
+            }
         }
+        for (const char* side : SIDE_FILES) {
+            const std::string from = path.string() + side;
+            if (!Exists(from)) continue;
+            if (const int error = RenameNoReplace(from, target + side); error != 0) {
+                // A stale journal beside a fresh database could be played into it: stop here.
+                why = "could not rename " + from + ": " + Errno(error);
+                return false;
+            }
+        }
+        movedTo = target;
+        return true;
     }
-    movedTo = target;
-    return true;
+    why = "every name beside " + path.string() + " was taken as it was moved";
+    return false;
 }
 
 }  // namespace platform::sqlitefile

@@ -31,6 +31,9 @@ bool IsUnreadable(int rc);
 std::string Message(sqlite3* db, int rc);
 std::string ColumnText(sqlite3_stmt* statement, int column);
 
+// A file: URI for path with these query parameters ("mode=ro", "immutable=1"), the path
+// percent-encoded where a URI would read it otherwise; opened with SQLITE_OPEN_URI.
+std::string FileUri(const std::filesystem::path& path, const char* query);
 // Opens the database named `name` (a path, ":memory:" or with SQLITE_OPEN_URI a file: URI)
 // with these flags, extended result codes on and a lock waited for up to busyTimeoutMs (0:
 // not waited for): SQLITE_OK, or the failing code with SQLite's words in why. connection
@@ -64,6 +67,12 @@ std::optional<std::string> StrayLog(const std::filesystem::path& path);
 // file, a log or journal without its database, or a header that is not SQLite's. nullopt
 // when SQLite should have a look (also when the path can't be examined: SQLite will say).
 std::optional<std::string> CheckBeforeOpening(const std::filesystem::path& path);
+// Why the side file (SIDE_FILES) beside the database at path is none SQLite may use: a
+// symbolic link (SQLite would follow it and write wherever it points), a folder, a FIFO or
+// any other thing that is no regular file; nullopt when it is one or is missing.
+std::optional<std::string> SideFileProblem(const std::filesystem::path& path, const char* side);
+// The first such problem among the database's side files.
+std::optional<std::string> SideFilesProblem(const std::filesystem::path& path);
 // The result of "PRAGMA quick_check" on db: SQLITE_OK when it found the file whole,
 // SQLITE_CORRUPT (with what it found in why) when not, or the code that kept it from looking.
 int QuickCheck(sqlite3* db, std::string& why);

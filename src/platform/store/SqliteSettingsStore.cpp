@@ -20,6 +20,7 @@ using sqlitefile::CheckBeforeOpening;
 using sqlitefile::ColumnText;
 using sqlitefile::Connection;
 using sqlitefile::Exists;
+using sqlitefile::FileUri;
 using sqlitefile::IsUnreadable;
 using sqlitefile::Message;
 using sqlitefile::OpenStatus;
@@ -63,22 +64,6 @@ bool BindText(sqlite3_stmt* statement, int index, const std::string& text) {
     // SQLITE_STATIC: the strings outlive the step that uses them.
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC,
                                SQLITE_UTF8) == SQLITE_OK;
-}
-
-// A file: URI for `path` with these query parameters (the path percent-encoded where a URI
-// would read it otherwise).
-std::string FileUri(const fs::path& path, const char* query) {
-    std::string uri = "file:";
-    for (unsigned char c : fs::absolute(path).string()) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            uri += hex;
-        } else {
-            uri += char(c);
-        }
-    }
-    return uri + "?" + query;
 }
 
 }  // namespace
@@ -146,9 +131,15 @@ SqliteSettingsStore::ReadResult ReadEntriesOf(const fs::path& path, bool keepPar
             return fail(ReadResult::Missing, path.string() + " holds no saved game yet");
         // With a write-ahead log beside it the file is read as a reader beside its writer;
         // without one the file is all there is, and is read as it stands (no side files made).
-        const bool hasLog = Exists(path.string() + "-wal");
+        // A log that is no file is no log: the file is all there is then too.
+        const auto logProblem = sqlitefile::SideFileProblem(path, "-wal");
+        const bool hasLog = !logProblem && Exists(path.string() + "-wal");
+        // A shared index that is no file can't be used (a link would be written through).
+        const bool sharedIndex = !sqlitefile::SideFileProblem(path, "-shm");
+        if (logProblem) result.note = *logProblem + ": read without it";
         std::string why;
-        int rc = ReadTable(path, hasLog ? "mode=ro" : "immutable=1", false, result.entries, why);
+        int rc = hasLog && !sharedIndex ? SQLITE_CANTOPEN
+                                        : ReadTable(path, hasLog ? "mode=ro" : "immutable=1", false, result.entries, why);
         if (rc != SQLITE_OK && hasLog && !IsUnreadable(rc) && rc != SQLITE_ERROR) {
             // A reader beside its writer needs the shared-memory file, which a full disk may
             // not let it make or grow. Alone with the file (one game per saved game), the
@@ -344,19 +335,20 @@ bool SqliteSettingsStore::Reopen(std::string& why) {
         if (why.empty()) why = "waiting to open the file for writing again";
         return false;
     }
-    // A first failure is tried again at the next commit; a file that keeps refusing is
-    // opened again at most once a second.
-    _nextReopen = _failedReopens > 0 ? now + REOPEN_INTERVAL : now;
+    // The first opening after writes got through is tried at once (the connection may have
+    // lost its file); until a write gets through again, one a second at most, since a file
+    // that opens may still refuse every write.
+    _nextReopen = now + REOPEN_INTERVAL;
     StoreOpening opening;  // its entries are ignored: those in memory are the newer ones
     sqlitefile::Opened opened = sqlitefile::OpenChecked(_path, StoreLayout(), opening.Load());
     if (opened.status != OpenStatus::Ok || opened.readOnly) {
         why = opened.status == OpenStatus::Ok ? "the file is read-only" : "cannot open it for writing: " + opened.why;
-        ++_failedReopens;
         return false;
     }
-    _failedReopens = 0;
     _db = opening.Take(opened);
-    Log("settings: " + _path.string() + " opened for writing again");
+    // Said once until a write gets through, not at every opening that a write then fails.
+    if (!_reopenSaid) Log("settings: " + _path.string() + " opened for writing again");
+    _reopenSaid = true;
     return true;
 }
 
@@ -389,6 +381,10 @@ bool SqliteSettingsStore::WriteChanges(const Changes& changes, std::string& why)
         rc = WriteOnce(changes, why);
     }
     if (rc != SQLITE_OK && ReopenMayHelp(rc) && Reopen(why)) rc = WriteOnce(changes, why);
+    if (rc == SQLITE_OK) {
+        _nextReopen = {};
+        _reopenSaid = false;
+    }
     return rc == SQLITE_OK;
 }
 

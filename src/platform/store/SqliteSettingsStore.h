@@ -52,11 +52,14 @@ public:
 
     // The entries of the saved game in `dataDir`, read without changing anything there: no
     // folder or file is created, nothing is moved aside, the journal mode stays, a running
-    // game is not disturbed. For tools (--dump-store) and for a start that can't write.
+    // game is not disturbed. For tools (--dump-store) and for a start that can't write. A
+    // "-wal" beside it that is no file (a folder, a FIFO, a link) holds no log SQLite may
+    // read: the file is read as it stands, without it, and the note says so.
     struct ReadResult {
         enum Status { Ok, Missing, Unreadable } status = Missing;
         std::map<std::string, std::string> entries;
         std::string why;  // for Missing and Unreadable
+        std::string note;  // for Ok: what was left out (a log beside it that is no file)
     };
     static ReadResult ReadOnly(const std::filesystem::path& dataDir);
 
@@ -74,13 +77,14 @@ private:
     SqliteSettingsStore(std::unique_ptr<Database> db, std::filesystem::path path, LogFunction log);
     // One transaction of `changes`: SQLITE_OK, or the failing result code with all undone.
     int WriteOnce(const Changes& changes, std::string& why);
-    // A new connection for writing, unless one was tried less than a second ago.
+    // A new connection for writing, unless one was tried less than a second ago and no write
+    // has got through since.
     bool Reopen(std::string& why);
 
     std::unique_ptr<Database> _db;  // null until the file could be opened
     std::filesystem::path _path;
     std::chrono::steady_clock::time_point _nextReopen{};
-    int _failedReopens = 0;  // in a row
+    bool _reopenSaid = false;  // "opened for writing again" logged since the last write that got through
 };
 
 }  // namespace platform
