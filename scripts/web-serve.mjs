@@ -12,6 +12,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 
 export const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -77,9 +78,14 @@ function siteFile(root, pathname) {
 
 // Serves `root` on 127.0.0.1 (port 0: one the system chose) with the site's headers for the
 // promotion at `promotion` (an address, or ""); stop() closes it and every connection.
-export async function serveSite(root, { port = 0, promotion = "" } = {}) {
+// gzip: files are sent gzip-packed to a browser that takes it, as many hosts send them.
+// bytesSent() counts the bodies' bytes as they went out (packed where packed), which tells
+// what a visit cost; resetBytes() starts that count again.
+export async function serveSite(root, { port = 0, promotion = "", gzip = false } = {}) {
   root = path.resolve(root);
   const headers = siteHeaders(promotionOrigin(promotion));
+  const packed = new Map();  // file → its gzip form, made once
+  let sent = 0;
   const server = http.createServer((request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {
       response.writeHead(405, { ...headers, Allow: "GET, HEAD" }).end();
@@ -91,17 +97,31 @@ export async function serveSite(root, { port = 0, promotion = "" } = {}) {
       response.writeHead(404, { ...headers, "Content-Type": "text/plain; charset=utf-8" }).end("not found\n");
       return;
     }
+    const type = TYPES[path.extname(file)] || "application/octet-stream";
+    if (gzip && /\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
+      let body;
+      try {
+        if (!packed.has(file)) packed.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
+        body = packed.get(file);
+      } catch (e) {
+        console.error(`web-serve: ${url.pathname}: ${e.message}`);
+        response.writeHead(500, headers).end();
+        return;
+      }
+      response.writeHead(200, { ...headers, "Content-Type": type, "Content-Encoding": "gzip",
+                                "Content-Length": body.length, Vary: "Accept-Encoding" });
+      if (request.method !== "HEAD") sent += body.length;
+      response.end(request.method === "HEAD" ? undefined : body);
+      return;
+    }
     const size = fs.statSync(file).size;
-    response.writeHead(200, {
-      ...headers,
-      "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-      "Content-Length": size,
-    });
+    response.writeHead(200, { ...headers, "Content-Type": type, "Content-Length": size });
     if (request.method === "HEAD") {
       response.end();
       return;
     }
     fs.createReadStream(file)
+      .on("data", (chunk) => { sent += chunk.length; })
       .on("error", (e) => {
         console.error(`web-serve: ${url.pathname}: ${e.message}`);
         response.destroy();
@@ -115,6 +135,8 @@ export async function serveSite(root, { port = 0, promotion = "" } = {}) {
   return {
     root,
     url: `http://127.0.0.1:${server.address().port}/`,
+    bytesSent: () => sent,
+    resetBytes: () => { sent = 0; },
     stop: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
   };
 }
