@@ -27,8 +27,12 @@ if(NOT _shown MATCHES "= ([0-9]+)")
   message(FATAL_ERROR "no OUTSIDE_TEXT_SHOWN in ${OUTSIDE_TEXT}")
 endif()
 set(_shown "${CMAKE_MATCH_1}")
+# The loading bar counts the large files' bytes against their sizes as they are.
+file(SIZE "${_new}/build/vortalux.wasm" _wasm_bytes)
+file(SIZE "${_new}/build/vortalux.data" _data_bytes)
 file(READ "${_new}/build/vortalux-page.js" _page)
 string(REPLACE "@OUTSIDE_TEXT_SHOWN@" "${_shown}" _page "${_page}")
+string(REPLACE "@FILE_BYTES@" "{ \"vortalux.wasm\": ${_wasm_bytes}, \"vortalux.data\": ${_data_bytes} }" _page "${_page}")
 file(WRITE "${_new}/build/vortalux-page.js" "${_page}")
 
 set(_site_files index.html manifest.webmanifest icons/icon-192.png icons/icon-512.png)

@@ -121,19 +121,30 @@
     return { testing, error, forLimits: (limits) => (sized ? args : [...screenArgs(limits), ...args]) };
   }
 
-  // Both large files of this build at once, with one bar for their bytes together.
+  // The sizes of this build's large files as they are, unpacked (filled in when the site is
+  // laid out, cmake/AssembleWebSite.cmake): a host that sends them gzip-packed says the packed
+  // length in Content-Length, while the page reads them unpacked.
+  const FILE_BYTES = @FILE_BYTES@;
+
+  // Both large files of this build at once, with one bar for their bytes together: what has
+  // arrived against what will arrive, both unpacked.
   async function fetchAll(names, onProgress) {
-    const sizes = new Map(), done = new Map();
+    const done = new Map();
+    const total = names.reduce((sum, n) => sum + (FILE_BYTES[n] || 0), 0);
     const report = () => {
-      let total = 0, got = 0;
-      for (const n of names) { total += sizes.get(n) || 0; got += done.get(n) || 0; }
+      let got = 0;
+      for (const n of names) got += done.get(n) || 0;
       onProgress(got, total);
     };
     return Promise.all(names.map(async (name) => {
       const response = await fetch(inBuild(name));
       if (!response.ok) throw new Error(`${name}: the server answered ${response.status}`);
-      sizes.set(name, Number(response.headers.get("Content-Length")) || 0);
-      if (!response.body || !sizes.get(name)) return response.arrayBuffer();
+      if (!response.body || !total) {
+        const whole = await response.arrayBuffer();
+        done.set(name, whole.byteLength);
+        report();
+        return whole;
+      }
       const reader = response.body.getReader();
       const parts = [];
       let got = 0;
@@ -194,7 +205,9 @@
   }
 
   // The service worker keeps the site for offline play (browsers allow it over HTTPS and on
-  // localhost only).
+  // localhost only). It is registered once the page has loaded its build, so that its install
+  // takes the build's files from what the page's loads brought, not from the server again,
+  // and the first visit's loads never wait behind it.
   function keepForOffline() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline copy: " + e.message));
@@ -236,7 +249,6 @@
   }
 
   async function main() {
-    keepForOffline();
     keepContextMenuOff();
     resumeSoundOnInput();
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
@@ -259,7 +271,8 @@
     let files;
     try {
       files = await fetchAll(["vortalux.wasm", "vortalux.data"], (got, total) => {
-        const percent = total ? Math.min(100, Math.round((100 * got) / total)) : 0;
+        // Whole percents reached: 100 % only once the last byte is there.
+        const percent = total ? Math.min(100, Math.floor((100 * got) / total)) : 0;
         bar.style.width = percent + "%";
         $("progress").setAttribute("aria-valuenow", String(percent));
         barText.textContent = `Loading… ${percent}%`;
@@ -295,12 +308,16 @@
       // The game starts once this tab holds the saved game (a second tab is refused).
       onGameStarted: () => {
         performance.mark("vortalux-game-started");
+        keepForOffline();
         if (line.testing) $("loading").hidden = true;  // under test no frame runs until asked
         resolveStarted();
       },
       showMessage,
       onStorageKind: noteStorage,
-      onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
+      onGameRefused: () => {
+        keepForOffline();
+        rejectStarted(new Error($("message-text").textContent));
+      },
     };
     const script = document.createElement("script");
     script.src = inBuild("vortalux.js");
