@@ -51,10 +51,11 @@ function siteSizes(site) {
 }
 
 // What a first visit transfers, until the offline copy is kept, from a host that sends the
-// files as they are or gzip-packed (without validators, as the test server does): the bytes
-// the server sent, and the cold first frame of that visit.
-async function firstVisit(gzip) {
-  const server = await serve(site, { gzip });
+// files as they are or gzip-packed (without validators, as the test server does), on the
+// loopback or on a link of bitsPerSecond: the bytes the server sent, and the cold first frame
+// of that visit.
+async function firstVisit(gzip, bitsPerSecond = 0) {
+  const server = await serve(site, { gzip, bitsPerSecond });
   const { browser, close } = await launch();
   try {
     const page = await browser.newPage();
@@ -72,9 +73,10 @@ async function bench(base) {
   const sizes = siteSizes(site);
   console.log(`site: ${mb(sizes.total)}, gzip ${mb(sizes.gzipped)} (goal: gzip at most 6 MB)`);
   for (const [name, bytes, gz] of sizes.rows.slice(0, 6)) console.log(`  ${name}: ${mb(bytes)}, gzip ${mb(gz)}`);
-  for (const [what, gzip, size] of [["plain", false, sizes.total], ["gzip", true, sizes.gzipped]]) {
-    const visit = await firstVisit(gzip);
-    console.log(`first visit from a ${what} host, until the offline copy is kept: ${mb(visit.bytes)} sent ` +
+  for (const [what, gzip, size, bits] of [["plain", false, sizes.total, 0], ["gzip", true, sizes.gzipped, 0],
+                                           ["gzip host on a 10 Mbit/s link", true, sizes.gzipped, 10e6]]) {
+    const visit = await firstVisit(gzip, bits);
+    console.log(`first visit from a ${what}${bits ? "" : " host"}, until the offline copy is kept: ${mb(visit.bytes)} sent ` +
                 `(${(visit.bytes / size).toFixed(2)} × the site's ${mb(size)}; goal at most 1.10), first frame ` +
                 `${visit.firstFrame.toFixed(0)} ms`);
   }
