@@ -17,7 +17,7 @@ set(_new "${SITE}.new")
 file(REMOVE_RECURSE "${_new}")
 file(MAKE_DIRECTORY "${_new}/icons" "${_new}/build")
 file(COPY "${WEB}/index.html" "${WEB}/sw.js" "${WEB}/manifest.webmanifest" DESTINATION "${_new}")
-file(COPY "${WEB}/vortalux-page.js" "${WEB}/vortalux-page.css" "${PROGRAM}/vortalux.js" "${PROGRAM}/vortalux.wasm"
+file(COPY "${WEB}/vortalux-page.js" "${WEB}/vortalux-page.css" "${WEB}/vortalux-sound.js" "${PROGRAM}/vortalux.js" "${PROGRAM}/vortalux.wasm"
           "${PROGRAM}/vortalux.data" DESTINATION "${_new}/build")
 file(COPY "${ICONS}/icon-192.png" "${ICONS}/icon-512.png" DESTINATION "${_new}/icons")
 
@@ -36,7 +36,7 @@ string(REPLACE "@FILE_BYTES@" "{ \"vortalux.wasm\": ${_wasm_bytes}, \"vortalux.d
 file(WRITE "${_new}/build/vortalux-page.js" "${_page}")
 
 set(_site_files index.html manifest.webmanifest icons/icon-192.png icons/icon-512.png)
-set(_build_files vortalux-page.js vortalux-page.css vortalux.js vortalux.wasm vortalux.data)
+set(_build_files vortalux-page.js vortalux-page.css vortalux-sound.js vortalux.js vortalux.wasm vortalux.data)
 set(_hashed)
 foreach(_file ${_site_files})
   list(APPEND _hashed "${_new}/${_file}")

@@ -1,5 +1,5 @@
 // Keeps the site for offline play. Each build has a folder of its own (builds/<build>/: the
-// page's script and style, the program, its data and vortalux.js), which index.html names, and
+// page's script, style and sound worklet, the program, its data and vortalux.js), which index.html names, and
 // a cache of its own; the site's layout (cmake/AssembleWebSite.cmake) fills in the build and
 // its files. A new build served makes the browser install this worker anew, which stores the
 // new files and takes over. A page that was loading the build before meanwhile still asks for

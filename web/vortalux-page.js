@@ -229,6 +229,70 @@
     }
   }
 
+  // The game's sound leaves through an AudioWorklet where the browser offers one, instead of
+  // the deprecated script processor SDL's audio asks for: its createScriptProcessor gets an
+  // object that plays the same way (onaudioprocess filled with each block, connect,
+  // disconnect), whose blocks the worklet (vortalux-sound.js) plays on the audio thread. A
+  // browser without worklets, or a worklet that could not load, plays through the script
+  // processor as before.
+  function soundThroughAudioWorklet() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || typeof AudioWorkletNode !== "function" || !("audioWorklet" in Context.prototype)) return;
+    const scriptProcessor = Context.prototype.createScriptProcessor;
+    if (typeof scriptProcessor !== "function") return;
+    Context.prototype.createScriptProcessor = function (frames, inputs, channels) {
+      // The game records nothing: a processor with inputs is someone else's.
+      if (inputs) return scriptProcessor.call(this, frames, inputs, channels);
+      return workletOutput(this, frames || 4096, channels || 2, () => scriptProcessor.call(this, frames, 0, channels));
+    };
+  }
+
+  function workletOutput(context, frames, channels, fallback) {
+    const output = { onaudioprocess: null };
+    let node = null, destination = null, gone = false;
+    // One block of the game's sound, made as the script processor's event would ask for it.
+    const block = () => {
+      const data = [];
+      for (let c = 0; c < channels; ++c) data.push(new Float32Array(frames));
+      const outputBuffer = { numberOfChannels: channels, length: frames, sampleRate: context.sampleRate,
+                             getChannelData: (c) => data[c] };
+      try {
+        if (output.onaudioprocess) output.onaudioprocess({ outputBuffer });
+      } catch (e) {
+        console.warn("sound: " + e);
+      }
+      return data;
+    };
+    context.audioWorklet.addModule(inBuild("vortalux-sound.js")).then(() => {
+      if (gone) return;
+      node = new AudioWorkletNode(context, "vortalux-output", {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels], processorOptions: { blockFrames: frames } });
+      node.port.onmessage = () => {
+        const data = block();
+        node.port.postMessage(data, data.map((d) => d.buffer));
+      };
+      if (destination) node.connect(destination);
+    }).catch((e) => {
+      console.warn("sound: the audio worklet could not load (" + e + "); playing through a script processor");
+      if (gone) return;
+      node = fallback();
+      node.onaudioprocess = (event) => { if (output.onaudioprocess) output.onaudioprocess(event); };
+      if (destination) node.connect(destination);
+    });
+    output.connect = (to) => {
+      destination = to;
+      if (node) node.connect(to);
+    };
+    output.disconnect = () => {
+      gone = true;
+      if (!node) return;
+      if (node.port) node.port.onmessage = null;
+      else node.onaudioprocess = null;
+      node.disconnect();
+    };
+    return output;
+  }
+
   // Where the browser has no IndexedDB the game keeps its progress in localStorage, which a
   // browser killed within seconds of a move can lose: the page says so for a while.
   function noteStorage(kind, why) {
@@ -251,6 +315,7 @@
   async function main() {
     keepContextMenuOff();
     resumeSoundOnInput();
+    soundThroughAudioWorklet();
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
       showMessage("VORTALUX needs a browser that runs WebAssembly. Please open it in a current browser.");
       return;

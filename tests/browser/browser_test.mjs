@@ -657,6 +657,42 @@ const cases = {
     }
   },
 
+  // The game's sound leaves through an AudioWorklet (no deprecated script processor is made),
+  // and what it plays is the game's: a key's button sound reaches the worklet as samples.
+  async "sound-worklet"({ site }) {
+    const { browser, close } = await launch({ soundAfterInput: true });
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
+      await page.evaluateOnNewDocument(() => {
+        // Script processors the browser makes, and the loudest sample handed to a worklet.
+        const heard = { scriptProcessors: 0, blocks: 0, loudest: 0 };
+        window.heardSound = heard;
+        const make = AudioContext.prototype.createScriptProcessor;
+        AudioContext.prototype.createScriptProcessor = function (...args) { ++heard.scriptProcessors; return make.apply(this, args); };
+        const post = MessagePort.prototype.postMessage;
+        MessagePort.prototype.postMessage = function (data, ...rest) {
+          if (Array.isArray(data) && data[0] instanceof Float32Array) {
+            ++heard.blocks;
+            for (const channel of data) for (const v of channel) heard.loudest = Math.max(heard.loudest, Math.abs(v));
+          }
+          return post.call(this, data, ...rest);
+        };
+      });
+      // Nothing covers the machine, so that B raises the bet with its button's sound.
+      await page.goto(`${site.url}?ads=off&notifications=denied`, { waitUntil: "load" });
+      await page.waitForFunction(() => performance.getEntriesByName("vortalux-first-frame").length > 0, { timeout: 60000 });
+      await page.keyboard.press("KeyB");
+      const heard = await page.waitForFunction(() => window.heardSound.loudest > 0 && window.heardSound, { timeout: 30000 })
+        .then((h) => h.jsonValue(), () => page.evaluate(() => window.heardSound));
+      expect(heard.blocks > 0, `blocks of sound reach the worklet (${JSON.stringify(heard)})`);
+      expect(heard.loudest > 0, `the button's sound is heard (${JSON.stringify(heard)})`);
+      expectEqual(heard.scriptProcessors, 0, "script processors made");
+    } finally {
+      await close();
+    }
+  },
+
   // Escape is back in the page as in the window: it closes the settings popup; on the bare
   // machine it does nothing (a page cannot close its tab, and an ended game would leave a dead
   // page), and the game plays on.
