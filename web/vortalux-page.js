@@ -205,9 +205,10 @@
   }
 
   // The service worker keeps the site for offline play (browsers allow it over HTTPS and on
-  // localhost only). It is registered once the page has loaded its build, so that its install
-  // takes the build's files from what the page's loads brought, not from the server again,
-  // and the first visit's loads never wait behind it.
+  // localhost only). It is registered once the page has loaded what it will (its build, or
+  // nothing more when it shows its own line instead of the game), so that its install takes
+  // the build's files from what the page's loads brought, not from the server again, and the
+  // first visit's loads never wait behind it.
   function keepForOffline() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline copy: " + e.message));
@@ -325,7 +326,11 @@
       return;
     }
     const line = commandLine(new URLSearchParams(location.search));
-    if (line.error) { showMessage(line.error); return; }
+    if (line.error) {
+      showMessage(line.error);
+      keepForOffline();  // nothing more to load here: the worker may install now
+      return;
+    }
 
     let resolveStarted, rejectStarted;
     const started = new Promise((resolve, reject) => { resolveStarted = resolve; rejectStarted = reject; });
@@ -360,7 +365,11 @@
       locateFile: (path) => inBuild(path),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onGameError: (text) => { showMessage(text); rejectStarted(new Error(text)); },
+      onGameError: (text) => {
+        showMessage(text);
+        keepForOffline();
+        rejectStarted(new Error(text));
+      },
       onAbort: (what) => {
         showMessage(`VORTALUX stopped: ${what}. Reload the page to play on.`);
         rejectStarted(new Error(String(what)));
