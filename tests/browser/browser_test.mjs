@@ -1058,6 +1058,7 @@ const cases = {
       { what: "the browser refuses when asked", grant: null, asked: 1, allowed: false },
       { what: "the browser blocks the site", grant: [], asked: 0, allowed: false },
       { what: "the browser grants it", grant: ["notifications"], asked: 0, allowed: true },
+      { what: "the browser's site settings allow it later", grant: [], asked: 0, allowed: false, grantedLater: true },
     ];
     for (const c of cases) {
       const { browser, close } = await launch();
@@ -1072,9 +1073,10 @@ const cases = {
           const ask = Real.requestPermission.bind(Real);
           Real.requestPermission = (...args) => { ++window.notificationAsks; return ask(...args); };
         });
-        await openGame(browser, site.url, { seed: "6", now: START }, page);
+        // Without ads, so that closing the settings brings no full-screen ad.
+        await openGame(browser, site.url, { seed: "6", now: START, ...(c.grantedLater ? { ads: "off" } : {}) }, page);
         await game.step(page, 90);
-        await game.tap(page, "Consent Button");
+        if (!c.grantedLater) await game.tap(page, "Consent Button");
         await game.step(page, 90);
         expect(await game.tap(page, "Allow Button"), `${c.what}: the game's question is answered with ALLOW`);
         // The browser's answer comes between frames.
@@ -1089,7 +1091,15 @@ const cases = {
         await game.step(page, 2);
         expectEqual(!!findActive(await game.scene(page), "Notifications"), !c.allowed,
                     `${c.what}: NOTIFICATIONS in the settings`);
-        if (!c.allowed) {
+        if (c.grantedLater) {
+          // Read anew, without a reload: the settings opened again have no NOTIFICATIONS.
+          expect(await game.tap(page, "Close"), `${c.what}: the settings close`);
+          await game.step(page, 60);
+          await browser.defaultBrowserContext().overridePermissions(origin, ["notifications"]);
+          expect(await game.tap(page, "SettingButton"), `${c.what}: the settings open again`);
+          await game.step(page, 2);
+          expect(!findActive(await game.scene(page), "Notifications"), `${c.what}: no NOTIFICATIONS once allowed`);
+        } else if (!c.allowed) {
           expect(await game.tap(page, "Notifications"), `${c.what}: NOTIFICATIONS can be tapped`);
           await game.step(page, 2);
           expect(!!findActive(await game.scene(page), "Notification Permission"), `${c.what}: the game asks again`);
