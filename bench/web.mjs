@@ -7,7 +7,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 // The browser tests' chromium, driver, fresh profile and the site's server (tests/browser,
 // installed by scripts/setup).
-import { launch, serve } from "../tests/browser/site.mjs";
+import { launch, serve, untilOfflineCopy } from "../tests/browser/site.mjs";
 import { readItem, writeItem } from "../tests/browser/items.mjs";
 
 const [mode, site, docs] = process.argv.slice(2);
@@ -50,10 +50,36 @@ function siteSizes(site) {
   return { total, gzipped, rows };
 }
 
+// What a first visit transfers, until the offline copy is kept, from a host that sends the
+// files as they are or gzip-packed (without validators, as the test server does), on the
+// loopback or on a link of bitsPerSecond: the bytes the server sent, and the cold first frame
+// of that visit.
+async function firstVisit(gzip, bitsPerSecond = 0) {
+  const server = await serve(site, { gzip, bitsPerSecond });
+  const { browser, close } = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport(PHONE);
+    const marks = await firstFrameMs(page, `${server.url}?ads=off&notifications=denied`);
+    await untilOfflineCopy(page);
+    return { bytes: server.bytesSent(), firstFrame: marks[MARKS.length - 1] };
+  } finally {
+    await close();
+    await server.stop();
+  }
+}
+
 async function bench(base) {
   const sizes = siteSizes(site);
   console.log(`site: ${mb(sizes.total)}, gzip ${mb(sizes.gzipped)} (goal: gzip at most 6 MB)`);
   for (const [name, bytes, gz] of sizes.rows.slice(0, 6)) console.log(`  ${name}: ${mb(bytes)}, gzip ${mb(gz)}`);
+  for (const [what, gzip, size, bits] of [["plain", false, sizes.total, 0], ["gzip", true, sizes.gzipped, 0],
+                                           ["gzip host on a 10 Mbit/s link", true, sizes.gzipped, 10e6]]) {
+    const visit = await firstVisit(gzip, bits);
+    console.log(`first visit from a ${what}${bits ? "" : " host"}, until the offline copy is kept: ${mb(visit.bytes)} sent ` +
+                `(${(visit.bytes / size).toFixed(2)} × the site's ${mb(size)}; goal at most 1.10), first frame ` +
+                `${visit.firstFrame.toFixed(0)} ms`);
+  }
 
   // No ads and the reminders answered: nothing covers the machine.
   const url = `${base}/?ads=off&notifications=denied`;

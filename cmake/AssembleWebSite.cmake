@@ -18,7 +18,7 @@ file(REMOVE_RECURSE "${_new}")
 file(MAKE_DIRECTORY "${_new}/icons" "${_new}/build")
 file(COPY "${WEB}/index.html" "${WEB}/sw.js" "${WEB}/manifest.webmanifest" DESTINATION "${_new}")
 file(COPY "${WEB}/vortalux-page.js" "${WEB}/vortalux-page.css" "${WEB}/vortalux-access.js" "${WEB}/vortalux-access.css"
-          "${PROGRAM}/vortalux.js" "${PROGRAM}/vortalux.wasm"
+          "${WEB}/vortalux-sound.js" "${PROGRAM}/vortalux.js" "${PROGRAM}/vortalux.wasm"
           "${PROGRAM}/vortalux.data" DESTINATION "${_new}/build")
 file(COPY "${ICONS}/icon-192.png" "${ICONS}/icon-512.png" DESTINATION "${_new}/icons")
 
@@ -28,13 +28,17 @@ if(NOT _shown MATCHES "= ([0-9]+)")
   message(FATAL_ERROR "no OUTSIDE_TEXT_SHOWN in ${OUTSIDE_TEXT}")
 endif()
 set(_shown "${CMAKE_MATCH_1}")
+# The loading bar counts the large files' bytes against their sizes as they are.
+file(SIZE "${_new}/build/vortalux.wasm" _wasm_bytes)
+file(SIZE "${_new}/build/vortalux.data" _data_bytes)
 file(READ "${_new}/build/vortalux-page.js" _page)
 string(REPLACE "@OUTSIDE_TEXT_SHOWN@" "${_shown}" _page "${_page}")
+string(REPLACE "@FILE_BYTES@" "{ \"vortalux.wasm\": ${_wasm_bytes}, \"vortalux.data\": ${_data_bytes} }" _page "${_page}")
 file(WRITE "${_new}/build/vortalux-page.js" "${_page}")
 
 set(_site_files index.html manifest.webmanifest icons/icon-192.png icons/icon-512.png)
-set(_build_files vortalux-page.js vortalux-page.css vortalux-access.js vortalux-access.css vortalux.js vortalux.wasm
-    vortalux.data)
+set(_build_files vortalux-page.js vortalux-page.css vortalux-access.js vortalux-access.css vortalux-sound.js
+    vortalux.js vortalux.wasm vortalux.data)
 set(_hashed)
 foreach(_file ${_site_files})
   list(APPEND _hashed "${_new}/${_file}")

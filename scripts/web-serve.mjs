@@ -12,6 +12,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 
 export const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -77,9 +78,16 @@ function siteFile(root, pathname) {
 
 // Serves `root` on 127.0.0.1 (port 0: one the system chose) with the site's headers for the
 // promotion at `promotion` (an address, or ""); stop() closes it and every connection.
-export async function serveSite(root, { port = 0, promotion = "" } = {}) {
+// gzip: files are sent gzip-packed to a browser that takes it, as many hosts send them.
+// bitsPerSecond: every answer shares a link of that speed (a phone's connection), 0: as fast
+// as the loopback goes.
+// bytesSent() counts the bodies' bytes as they went out (packed where packed), which tells
+// what a visit cost.
+export async function serveSite(root, { port = 0, promotion = "", gzip = false, bitsPerSecond = 0 } = {}) {
   root = path.resolve(root);
   const headers = siteHeaders(promotionOrigin(promotion));
+  const packed = new Map();  // file → its gzip form, made once
+  let sent = 0;
   const server = http.createServer((request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {
       response.writeHead(405, { ...headers, Allow: "GET, HEAD" }).end();
@@ -91,23 +99,48 @@ export async function serveSite(root, { port = 0, promotion = "" } = {}) {
       response.writeHead(404, { ...headers, "Content-Type": "text/plain; charset=utf-8" }).end("not found\n");
       return;
     }
-    const size = fs.statSync(file).size;
-    response.writeHead(200, {
-      ...headers,
-      "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-      "Content-Length": size,
-    });
-    if (request.method === "HEAD") {
-      response.end();
+    const type = TYPES[path.extname(file)] || "application/octet-stream";
+    const packing = gzip && /\bgzip\b/.test(request.headers["accept-encoding"] || "");
+    let body;
+    try {
+      if (!packing) body = fs.readFileSync(file);
+      else body = packed.get(file) || packed.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 })).get(file);
+    } catch (e) {
+      console.error(`web-serve: ${url.pathname}: ${e.message}`);
+      response.writeHead(500, headers).end();
       return;
     }
-    fs.createReadStream(file)
-      .on("error", (e) => {
-        console.error(`web-serve: ${url.pathname}: ${e.message}`);
-        response.destroy();
-      })
-      .pipe(response);
+    response.writeHead(200, { ...headers, "Content-Type": type, "Content-Length": body.length,
+                              ...(packing ? { "Content-Encoding": "gzip", Vary: "Accept-Encoding" } : {}) });
+    if (request.method === "HEAD") response.end();
+    else send(response, body);
   });
+  // The bodies go out whole, or, on a link of bitsPerSecond, in slices that share its time.
+  let linkFreeAt = 0;
+  const send = (response, body) => {
+    if (!bitsPerSecond) {
+      sent += body.length;
+      response.end(body);
+      return;
+    }
+    const SLICE = 16384;
+    let at = 0;
+    const next = () => {
+      if (response.destroyed) return;
+      if (at >= body.length) { response.end(); return; }
+      const slice = body.subarray(at, at + SLICE);
+      at += slice.length;
+      const now = performance.now();
+      linkFreeAt = Math.max(now, linkFreeAt) + (slice.length * 8 * 1000) / bitsPerSecond;
+      setTimeout(() => {
+        if (response.destroyed) return;
+        sent += slice.length;
+        response.write(slice);
+        next();
+      }, linkFreeAt - now);
+    };
+    next();
+  };
   await new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", resolve);
@@ -115,6 +148,7 @@ export async function serveSite(root, { port = 0, promotion = "" } = {}) {
   return {
     root,
     url: `http://127.0.0.1:${server.address().port}/`,
+    bytesSent: () => sent,
     stop: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
   };
 }

@@ -1,5 +1,5 @@
 // Keeps the site for offline play. Each build has a folder of its own (builds/<build>/: the
-// page's script and style, the program, its data and vortalux.js), which index.html names, and
+// page's script, style and sound worklet, the program, its data and vortalux.js), which index.html names, and
 // a cache of its own; the site's layout (cmake/AssembleWebSite.cmake) fills in the build and
 // its files. A new build served makes the browser install this worker anew, which stores the
 // new files and takes over. A page that was loading the build before meanwhile still asks for
@@ -37,11 +37,23 @@ async function fromSiteCaches(request, options) {
   return undefined;
 }
 
+// A file of a build's folder never changes under its name.
+const inBuildFolder = (file) => file.startsWith("builds/");
+
+// Installed once the page has loaded its build (the page registers this worker then), so every
+// file comes down once: a build's own files from what the page's loads left in the browser's
+// HTTP cache (fetched again only where that cache kept nothing), the site's few files that
+// keep their names from build to build fresh from the server (a revalidation, where the host
+// sends validators).
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Fresh from the server, never from the browser's HTTP cache: the files of this build.
-    await cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" })));
+    await Promise.all(FILES.map(async (file) => {
+      if (await cache.match(file)) return;
+      const response = await fetch(new Request(file, { cache: inBuildFolder(file) ? "force-cache" : "no-cache" }));
+      if (!response.ok) throw new Error(`${file}: the server answered ${response.status}`);
+      await cache.put(file, response);
+    }));
     await self.skipWaiting();
   })());
 });

@@ -125,19 +125,30 @@
     return { testing, error, forLimits: (limits) => (sized ? args : [...screenArgs(limits), ...args]) };
   }
 
-  // Both large files of this build at once, with one bar for their bytes together.
+  // The sizes of this build's large files as they are, unpacked (filled in when the site is
+  // laid out, cmake/AssembleWebSite.cmake): a host that sends them gzip-packed says the packed
+  // length in Content-Length, while the page reads them unpacked.
+  const FILE_BYTES = @FILE_BYTES@;
+
+  // Both large files of this build at once, with one bar for their bytes together: what has
+  // arrived against what will arrive, both unpacked.
   async function fetchAll(names, onProgress) {
-    const sizes = new Map(), done = new Map();
+    const done = new Map();
+    const total = names.reduce((sum, n) => sum + (FILE_BYTES[n] || 0), 0);
     const report = () => {
-      let total = 0, got = 0;
-      for (const n of names) { total += sizes.get(n) || 0; got += done.get(n) || 0; }
+      let got = 0;
+      for (const n of names) got += done.get(n) || 0;
       onProgress(got, total);
     };
     return Promise.all(names.map(async (name) => {
       const response = await fetch(inBuild(name));
       if (!response.ok) throw new Error(`${name}: the server answered ${response.status}`);
-      sizes.set(name, Number(response.headers.get("Content-Length")) || 0);
-      if (!response.body || !sizes.get(name)) return response.arrayBuffer();
+      if (!response.body || !total) {
+        const whole = await response.arrayBuffer();
+        done.set(name, whole.byteLength);
+        report();
+        return whole;
+      }
       const reader = response.body.getReader();
       const parts = [];
       let got = 0;
@@ -198,7 +209,10 @@
   }
 
   // The service worker keeps the site for offline play (browsers allow it over HTTPS and on
-  // localhost only).
+  // localhost only). It is registered once the page has loaded what it will (its build, or
+  // nothing more when it shows its own line instead of the game), so that its install takes
+  // the build's files from what the page's loads brought, not from the server again, and the
+  // first visit's loads never wait behind it.
   function keepForOffline() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline copy: " + e.message));
@@ -218,6 +232,70 @@
     for (const name of ["touchend", "pointerup", "mousedown", "keydown"]) {
       document.addEventListener(name, resume, { capture: true, passive: true });
     }
+  }
+
+  // The game's sound leaves through an AudioWorklet where the browser offers one, instead of
+  // the deprecated script processor SDL's audio asks for: its createScriptProcessor gets an
+  // object that plays the same way (onaudioprocess filled with each block, connect,
+  // disconnect), whose blocks the worklet (vortalux-sound.js) plays on the audio thread. A
+  // browser without worklets, or a worklet that could not load, plays through the script
+  // processor as before.
+  function soundThroughAudioWorklet() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || typeof AudioWorkletNode !== "function" || !("audioWorklet" in Context.prototype)) return;
+    const scriptProcessor = Context.prototype.createScriptProcessor;
+    if (typeof scriptProcessor !== "function") return;
+    Context.prototype.createScriptProcessor = function (frames, inputs, channels) {
+      // The game records nothing: a processor with inputs is someone else's.
+      if (inputs) return scriptProcessor.call(this, frames, inputs, channels);
+      return workletOutput(this, frames || 4096, channels || 2, () => scriptProcessor.call(this, frames, 0, channels));
+    };
+  }
+
+  function workletOutput(context, frames, channels, fallback) {
+    const output = { onaudioprocess: null };
+    let node = null, destination = null, gone = false;
+    // One block of the game's sound, made as the script processor's event would ask for it.
+    const block = () => {
+      const data = [];
+      for (let c = 0; c < channels; ++c) data.push(new Float32Array(frames));
+      const outputBuffer = { numberOfChannels: channels, length: frames, sampleRate: context.sampleRate,
+                             getChannelData: (c) => data[c] };
+      try {
+        if (output.onaudioprocess) output.onaudioprocess({ outputBuffer });
+      } catch (e) {
+        console.warn("sound: " + e);
+      }
+      return data;
+    };
+    context.audioWorklet.addModule(inBuild("vortalux-sound.js")).then(() => {
+      if (gone) return;
+      node = new AudioWorkletNode(context, "vortalux-output", {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [channels], processorOptions: { blockFrames: frames } });
+      node.port.onmessage = () => {
+        const data = block();
+        node.port.postMessage(data, data.map((d) => d.buffer));
+      };
+      if (destination) node.connect(destination);
+    }).catch((e) => {
+      console.warn("sound: the audio worklet could not load (" + e + "); playing through a script processor");
+      if (gone) return;
+      node = fallback();
+      node.onaudioprocess = (event) => { if (output.onaudioprocess) output.onaudioprocess(event); };
+      if (destination) node.connect(destination);
+    });
+    output.connect = (to) => {
+      destination = to;
+      if (node) node.connect(to);
+    };
+    output.disconnect = () => {
+      gone = true;
+      if (!node) return;
+      if (node.port) node.port.onmessage = null;
+      else node.onaudioprocess = null;
+      node.disconnect();
+    };
+    return output;
   }
 
   // Where the browser has no IndexedDB the game keeps its progress in localStorage, which a
@@ -240,9 +318,9 @@
   }
 
   async function main() {
-    keepForOffline();
     keepContextMenuOff();
     resumeSoundOnInput();
+    soundThroughAudioWorklet();
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
       showMessage("VORTALUX needs a browser that runs WebAssembly. Please open it in a current browser.");
       return;
@@ -252,7 +330,11 @@
       return;
     }
     const line = commandLine(new URLSearchParams(location.search));
-    if (line.error) { showMessage(line.error); return; }
+    if (line.error) {
+      showMessage(line.error);
+      keepForOffline();  // nothing more to load here: the worker may install now
+      return;
+    }
 
     let resolveStarted, rejectStarted;
     const started = new Promise((resolve, reject) => { resolveStarted = resolve; rejectStarted = reject; });
@@ -263,7 +345,8 @@
     let files;
     try {
       files = await fetchAll(["vortalux.wasm", "vortalux.data"], (got, total) => {
-        const percent = total ? Math.min(100, Math.round((100 * got) / total)) : 0;
+        // Whole percents reached: 100 % only once the last byte is there.
+        const percent = total ? Math.min(100, Math.floor((100 * got) / total)) : 0;
         bar.style.width = percent + "%";
         $("progress").setAttribute("aria-valuenow", String(percent));
         barText.textContent = `Loading… ${percent}%`;
@@ -286,7 +369,11 @@
       locateFile: (path) => inBuild(path),
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onGameError: (text) => { showMessage(text); rejectStarted(new Error(text)); },
+      onGameError: (text) => {
+        showMessage(text);
+        keepForOffline();
+        rejectStarted(new Error(text));
+      },
       onAbort: (what) => {
         showMessage(`VORTALUX stopped: ${what}. Reload the page to play on.`);
         rejectStarted(new Error(String(what)));
@@ -299,6 +386,7 @@
       // The game starts once this tab holds the saved game (a second tab is refused).
       onGameStarted: () => {
         performance.mark("vortalux-game-started");
+        keepForOffline();
         if (line.testing) $("loading").hidden = true;  // under test no frame runs until asked
         resolveStarted();
       },
@@ -309,7 +397,10 @@
         ? VortaluxAccess.create($("canvas"), (version, index) =>
             Module.ccall("vortalux_access_press", "number", ["number", "number"], [version, index]))
         : null,
-      onGameRefused: () => rejectStarted(new Error($("message-text").textContent)),
+      onGameRefused: () => {
+        keepForOffline();
+        rejectStarted(new Error($("message-text").textContent));
+      },
     };
     const script = document.createElement("script");
     script.src = inBuild("vortalux.js");

@@ -2,7 +2,7 @@
 // prompt. Each is built on the top view container with its own overlay, so several can be
 // open at once.
 #include "game/Game.h"
-#include "game/Logger.h"
+#include "game/Diagnostics.h"
 #include "game/Style.h"
 #include "game/Utilities.h"
 #include "game/popups/Popup.h"
@@ -60,7 +60,7 @@ void Game::ShowAlert(const std::string& title, const std::string& body, const st
 void Game::ShowConfirm(const std::string& title, const std::string& body, const std::string& cancle,
                        const std::string& ok, std::function<void(bool)> callback) {
     if (!callback) {
-        Logger::Log("a confirmation needs an answer handler: \"" + title + "\" not shown", "ShowConfirm");
+        Diagnostics::Warn("a confirmation needs an answer handler: \"" + title + "\" not shown", "ShowConfirm");
         return;
     }
     auto dialog = OpenDialog(_views.coverView.Get(), PopupFrame(), "ConfirmBG", title, body);

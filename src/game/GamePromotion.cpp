@@ -7,7 +7,7 @@
 #include "engine/Sequence.h"
 #include "engine/SmallFileReader.h"
 #include "game/Game.h"
-#include "game/Logger.h"
+#include "game/Diagnostics.h"
 #include "game/PromotionCache.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
@@ -92,7 +92,7 @@ void Game::FetchCrossPromotion() { Run(WWWBannerInfo()); }
 
 engine::Sequence Game::WWWBannerInfo() {
     if (CROSS_URL.empty()) {
-        Logger::Log("no cross-promotion address in this build: not fetching", "WWWBannerInfo");
+        Diagnostics::Info("no cross-promotion address in this build: not fetching", "WWWBannerInfo");
         co_return;
     }
     const std::string url = CROSS_URL + "&platform=android&lang=" + Utilities::Language();
@@ -100,7 +100,7 @@ engine::Sequence Game::WWWBannerInfo() {
     if (!answer.ok) co_return;
     const std::vector<std::string> parts = Split(answer.body, '|');
     if (parts.size() < 2 || parts[0].empty()) {
-        Logger::Log("the cross-promotion answer holds no picture and link", "WWWBannerInfo");
+        Diagnostics::Warn("the cross-promotion answer holds no picture and link", "WWWBannerInfo");
         co_return;
     }
     const std::string imageUrl = parts[0];
@@ -111,7 +111,7 @@ engine::Sequence Game::WWWBannerInfo() {
     const std::filesystem::path path = temporaryCachePath / promotion::CacheFileName(imageUrl);
     engine::Background<PreparedPicture> reading([path] { return ReadCachedPicture(path); });
     PreparedPicture cached = co_await reading;
-    for (const std::string& line : cached.said) Logger::Log(line, "WWWBannerInfo");
+    for (const std::string& line : cached.said) Diagnostics::Warn(line, "WWWBannerInfo");
     if (cached.texture) {
         ShowBanner(*cached.texture, bannerLink);
         co_return;
@@ -127,7 +127,7 @@ engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLi
     engine::Background<PreparedPicture> decoding(
         [bytes = std::move(answer.body), imageUrl] { return DecodeDownloadedPicture(bytes, imageUrl); });
     PreparedPicture picture = co_await decoding;
-    for (const std::string& line : picture.said) Logger::Log(line, "WWWBannerImage");
+    for (const std::string& line : picture.said) Diagnostics::Warn(line, "WWWBannerImage");
     if (!picture.texture) co_return;
     ShowBanner(*picture.texture, bannerLink);
     engine::Background<std::string> caching([whole = picture.texture->whole(), imageUrl, folder = temporaryCachePath] {
@@ -135,7 +135,7 @@ engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLi
     });
     picture.texture.reset();  // the banner holds the texture; the worker only the whole picture
     const std::string why = co_await caching;
-    if (!why.empty()) Logger::Log("picture not cached: " + why, "WWWBannerImage");
+    if (!why.empty()) Diagnostics::Warn("picture not cached: " + why, "WWWBannerImage");
 }
 
 void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerLink) {
@@ -162,8 +162,8 @@ void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerL
     };
     auto download = [this, screen, bannerLink] {
         if (promotion::OpenableLink(bannerLink)) _services.device->OpenURL(bannerLink);
-        else Logger::Log("not opening the promotion link " + engine::QuotedOutsideText(bannerLink) + ": only https, http and market links open",
-                         "ShowBanner");
+        else Diagnostics::Warn("not opening the promotion link " + engine::QuotedOutsideText(bannerLink) + ": only https, http and market links open",
+                               "ShowBanner");
         if (auto* s = screen.Get()) s->Destroy();
         isBanner = false;
     };
@@ -187,7 +187,7 @@ void Game::OnForeground() {
     auto last = platform::ParseDateTime(stored);
     if (!last) {
         // The first return ever (or an unreadable entry) only records the time.
-        if (!stored.empty()) Logger::Log("stored \"banner\" is not a date-time, starting it again", "OnForeground");
+        if (!stored.empty()) Diagnostics::Warn("stored \"banner\" is not a date-time, starting it again", "OnForeground");
         SecurityPlayerPrefs::SetString(keys::BANNER, platform::FormatDateTime(now));
         last = now;
     }

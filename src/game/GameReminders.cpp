@@ -5,7 +5,7 @@
 
 #include "engine/Sequence.h"
 #include "game/Game.h"
-#include "game/Logger.h"
+#include "game/Diagnostics.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ void Game::SendNotification(int id, const std::string& fireDate, const std::stri
     if (yearly) date.replace(placeholder, 4, std::to_string(thisYear));
     const auto day = ParseDate(date);
     if (!day) {
-        Logger::Log("reminder " + std::to_string(id) + ": \"" + fireDate + "\" is not a date", "SendNotification");
+        Diagnostics::Warn("reminder " + std::to_string(id) + ": \"" + fireDate + "\" is not a date", "SendNotification");
         return;
     }
     // On its day a greeting is given once. Scheduled, it waits for its hour (or, given

@@ -1,7 +1,7 @@
 // A spin that was paid for and drawn when the game stopped, settled at the next start.
 #include "engine/OutsideText.h"
 #include "game/Game.h"
-#include "game/Logger.h"
+#include "game/Diagnostics.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/save/StoredKeys.h"
 #include "game/save/UnfinishedSpin.h"
@@ -11,7 +11,7 @@ bool Game::ReadUnfinishedSpin() {
     const std::string text = SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, "");
     if (text.empty()) {
         if (!SecurityPlayerPrefs::HasEntry(keys::UNFINISHED_SPIN)) return false;
-        Logger::Log("the stored unfinished spin can't be read; dropped, the credit stays as stored", "start-up");
+        Diagnostics::Warn("the stored unfinished spin can't be read; dropped, the credit stays as stored", "start-up");
         SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
         _startFindings.unfinishedSpinLost = true;
         return false;
@@ -24,10 +24,10 @@ bool Game::ReadUnfinishedSpin() {
                          (spin->freeTotal > 0) == (spin->cost == 0);
     if (!belongs) {
         // Its stake was taken with it: the credit stays as stored, and the player is told.
-        Logger::Log("stored unfinished spin " + engine::QuotedOutsideText(text) +
-                        " does not belong to this saved game (its record is damaged or the rest of the save is); "
-                        "dropped, the credit stays as stored",
-                    "start-up");
+        Diagnostics::Warn("stored unfinished spin " + engine::QuotedOutsideText(text) +
+                              " does not belong to this saved game (its record is damaged or the rest of the save is); "
+                              "dropped, the credit stays as stored",
+                          "start-up");
         SecurityPlayerPrefs::DeleteKey(keys::UNFINISHED_SPIN);
         _startFindings.unfinishedSpinLost = true;
         return false;
@@ -35,10 +35,10 @@ bool Game::ReadUnfinishedSpin() {
     _machine.SetReelIndex(spin->stops);
     _machine.SetPlayCount(spin->number);
     _machine.SetFreeWin(spin->freeWin);
-    Logger::Log("spin " + std::to_string(spin->number) + " was not settled when the game stopped: reel " +
-                    Utilities::ReelStopsText(spin->stops) + ", win " + std::to_string(spin->win) +
-                    "; settling it now",
-                "start-up");
+    Diagnostics::Info("spin " + std::to_string(spin->number) + " was not settled when the game stopped: reel " +
+                          Utilities::ReelStopsText(spin->stops) + ", win " + std::to_string(spin->win) +
+                          "; settling it now",
+                      "start-up");
     return true;
 }
 
@@ -51,9 +51,9 @@ void Game::ResumeUnfinishedSpin() {
         UnfinishedSpin::Parse(SecurityPlayerPrefs::GetString(keys::UNFINISHED_SPIN, ""), Machine::REEL_LENGTH);
     _machine.EvaluateOutcome();
     if (spin && (spin->win != _machine.win() || spin->scatter != _machine.scatter()))
-        Logger::Log("unfinished spin: stored win " + std::to_string(spin->win) + " differs from the machine's " +
-                        std::to_string(_machine.win()) + " at its stops; the machine's stands",
-                    "start-up");
+        Diagnostics::Warn("unfinished spin: stored win " + std::to_string(spin->win) + " differs from the machine's " +
+                              std::to_string(_machine.win()) + " at its stops; the machine's stands",
+                          "start-up");
     if (_machine.InFreeGames()) KeepScreenAwake(true);
     StopSpin();
 }

@@ -3,6 +3,7 @@
 #include "engine/FrameLoop.h"
 #include "game/Game.h"
 #include "game/save/StoredKeys.h"
+#include "game/Diagnostics.h"
 #include "game/Logger.h"
 #include "game/PromptRules.h"
 #include "game/widgets/Number.h"
@@ -126,9 +127,9 @@ void Game::SpinReels() {
                            const double now = _loop ? _loop->time() : 0.0;
                            if (!stored && waitingSince < 0) waitingSince = now;
                            if (stored && waitingSince >= 0)
-                               Logger::Log("the reels waited " + std::to_string(int((now - waitingSince) * 1000 + 0.5)) +
-                                               " ms for the spin to be stored",
-                                           "SpinReels");
+                               Diagnostics::Info("the reels waited " + std::to_string(int((now - waitingSince) * 1000 + 0.5)) +
+                                                     " ms for the spin to be stored",
+                                                 "SpinReels");
                            return stored;
                        });
 }

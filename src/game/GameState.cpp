@@ -6,7 +6,7 @@
 #include "game/Game.h"
 #include "game/save/StoredKeys.h"
 #include "game/services/GPGSIds.h"
-#include "game/Logger.h"
+#include "game/Diagnostics.h"
 #include "game/PromptRules.h"
 #include "game/save/SecurityPlayerPrefs.h"
 #include "game/Utilities.h"
@@ -44,7 +44,7 @@ namespace {
 bool ReadBool(const char* key, bool fallback) {
     const std::string text = SecurityPlayerPrefs::GetString(key, Utilities::BoolText(fallback));
     if (auto value = Utilities::ParseBool(text)) return *value;
-    Logger::Log(std::string("stored \"") + key + "\" is not a bool, using " + Utilities::BoolText(fallback), "start-up");
+    Diagnostics::Warn(std::string("stored \"") + key + "\" is not a bool, using " + Utilities::BoolText(fallback), "start-up");
     return fallback;
 }
 
@@ -57,7 +57,7 @@ platform::TimePoint ReadAndFixDateTime(const char* key, platform::TimePoint fall
         if (auto parsed = platform::ParseDateTime(text)) {
             value = *parsed;
         } else {
-            Logger::Log(std::string("stored \"") + key + "\" is not a date-time, using the default", "start-up");
+            Diagnostics::Warn(std::string("stored \"") + key + "\" is not a date-time, using the default", "start-up");
         }
     }
     SecurityPlayerPrefs::SetString(key, platform::FormatDateTime(value));
@@ -78,10 +78,10 @@ void SayStoredNumbersThatDoNotRead() {
     };
     for (const Number& n : NUMBERS) {
         if (SecurityPlayerPrefs::ReadsAsInteger(n.key, n.wide)) continue;
-        Logger::Log("stored " + engine::QuotedOutsideText(n.key) + " holds " +
-                        engine::QuotedOutsideText(SecurityPlayerPrefs::GetString(n.key)) + ", not a " +
-                        (n.wide ? "64" : "32") + "-bit integer; it reads as its default",
-                    "start-up");
+        Diagnostics::Warn("stored " + engine::QuotedOutsideText(n.key) + " holds " +
+                              engine::QuotedOutsideText(SecurityPlayerPrefs::GetString(n.key)) + ", not a " +
+                              (n.wide ? "64" : "32") + "-bit integer; it reads as its default",
+                          "start-up");
     }
 }
 
@@ -110,36 +110,36 @@ void Game::LoadState() {
     const int64_t credit = SecurityPlayerPrefs::GetLong(keys::CREDIT, Machine::CREDITS);
     _machine.SetCredit(credit);
     if (_machine.credit() != credit)
-        Logger::Log("stored \"Credit\" " + std::to_string(credit) + " out of range, using " +
-                        std::to_string(_machine.credit()),
-                    "start-up");
+        Diagnostics::Warn("stored \"Credit\" " + std::to_string(credit) + " out of range, using " +
+                              std::to_string(_machine.credit()),
+                          "start-up");
 
     // bet, lines, free games, counters
     const int bet = SecurityPlayerPrefs::GetInt(keys::BET, 3);
     _machine.SetBet(bet);
     if (bet < 1) {
-        Logger::Log("stored \"Bet\" below 1, using 1", "start-up");
+        Diagnostics::Warn("stored \"Bet\" below 1, using 1", "start-up");
     } else if (_machine.bet() != bet) {
-        Logger::Log("stored \"Bet\" " + std::to_string(bet) + " above " + std::to_string(Machine::BET_LIMIT) +
-                        ", using " + std::to_string(_machine.bet()),
-                    "start-up");
+        Diagnostics::Warn("stored \"Bet\" " + std::to_string(bet) + " above " + std::to_string(Machine::BET_LIMIT) +
+                              ", using " + std::to_string(_machine.bet()),
+                          "start-up");
     }
     // The lines index the payline table: brought into range rather than read past it.
     const int lines = SecurityPlayerPrefs::GetInt(keys::LINES_PLAYED, 20);
     _machine.SetLinesPlayed(lines);
     if (_machine.linesPlayed() != lines)
-        Logger::Log("stored \"Payline\" " + std::to_string(lines) + " out of range, using " +
-                        std::to_string(_machine.linesPlayed()),
-                    "start-up");
+        Diagnostics::Warn("stored \"Payline\" " + std::to_string(lines) + " out of range, using " +
+                              std::to_string(_machine.linesPlayed()),
+                          "start-up");
     // A series holds 0…100 games and never has more left than it holds.
     const int total = SecurityPlayerPrefs::GetInt(keys::FREE_TOTAL, 0);
     const int left = SecurityPlayerPrefs::GetInt(keys::FREE_LEFT, 0);
     _machine.SetFreeGames(left, total);
     if (_machine.freeTotal() != total || _machine.freeLeft() != left)
-        Logger::Log("stored free games " + std::to_string(left) + " of " + std::to_string(total) +
-                        " out of range, using " + std::to_string(_machine.freeLeft()) + " of " +
-                        std::to_string(_machine.freeTotal()),
-                    "start-up");
+        Diagnostics::Warn("stored free games " + std::to_string(left) + " of " + std::to_string(total) +
+                              " out of range, using " + std::to_string(_machine.freeLeft()) + " of " +
+                              std::to_string(_machine.freeTotal()),
+                          "start-up");
     _machine.SetPlayCount(SecurityPlayerPrefs::GetInt(keys::PLAY_COUNT, 0));
     isSpinning = false;
     isRunningEffect = false;
@@ -156,7 +156,7 @@ void Game::RestoreReelPositions() {
     if (auto stops = Utilities::ParseReelStops(text, Machine::REEL_LENGTH)) {
         _machine.SetReelIndex(*stops);
     } else {
-        Logger::Log("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");
+        Diagnostics::Warn("stored \"Reel\" " + engine::QuotedOutsideText(text) + " is not three stops 0…21, using 2|4|4", "start-up");
         _machine.SetReelIndex({2, 4, 4});
     }
 }

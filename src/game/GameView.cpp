@@ -9,7 +9,7 @@
 #include "game/ElementNames.h"
 #include "game/save/StoredKeys.h"
 #include "game/save/SecurityPlayerPrefs.h"
-#include "game/Logger.h"
+#include "game/Diagnostics.h"
 #include "game/widgets/Number.h"
 #include "game/widgets/Reel.h"
 #include "game/widgets/UI.h"
@@ -40,12 +40,12 @@ void Game::PlaySound(const engine::AudioClipPtr& clip, float delay) {
 void Game::FindViewContainers() {
     auto* scene = engine::Scene::Current();
     if (!scene) {
-        Logger::Log("no scene: the game runs without a screen", "start-up");
+        Diagnostics::Warn("no scene: the game runs without a screen", "start-up");
         return;
     }
     auto find = [&](const char* name) -> engine::ElementRef {
         if (auto* e = scene->root()->Find(name)) return e->Self();
-        Logger::Log(std::string("view container \"") + name + "\" is missing", "start-up");
+        Diagnostics::Warn(std::string("view container \"") + name + "\" is missing", "start-up");
         return {};
     };
     _views.gameView = find(names::GAME_VIEW);

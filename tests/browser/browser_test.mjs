@@ -8,7 +8,9 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { serve, servePromotion, launch, openGame, game, findActive, watchPolicy, policyViolations } from "./site.mjs";
+import zlib from "node:zlib";
+import { serve, servePromotion, launch, openGame, game, findActive, watchPolicy, policyViolations, untilOfflineCopy }
+  from "./site.mjs";
 import { readItem, readItems, writeItem } from "./items.mjs";
 import { killedAfter } from "./killed.mjs";
 
@@ -655,6 +657,42 @@ const cases = {
     }
   },
 
+  // The game's sound leaves through an AudioWorklet (no deprecated script processor is made),
+  // and what it plays is the game's: a key's button sound reaches the worklet as samples.
+  async "sound-worklet"({ site }) {
+    const { browser, close } = await launch({ soundAfterInput: true });
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
+      await page.evaluateOnNewDocument(() => {
+        // Script processors the browser makes, and the loudest sample handed to a worklet.
+        const heard = { scriptProcessors: 0, blocks: 0, loudest: 0 };
+        window.heardSound = heard;
+        const make = AudioContext.prototype.createScriptProcessor;
+        AudioContext.prototype.createScriptProcessor = function (...args) { ++heard.scriptProcessors; return make.apply(this, args); };
+        const post = MessagePort.prototype.postMessage;
+        MessagePort.prototype.postMessage = function (data, ...rest) {
+          if (Array.isArray(data) && data[0] instanceof Float32Array) {
+            ++heard.blocks;
+            for (const channel of data) for (const v of channel) heard.loudest = Math.max(heard.loudest, Math.abs(v));
+          }
+          return post.call(this, data, ...rest);
+        };
+      });
+      // Nothing covers the machine, so that B raises the bet with its button's sound.
+      await page.goto(`${site.url}?ads=off&notifications=denied`, { waitUntil: "load" });
+      await page.waitForFunction(() => performance.getEntriesByName("vortalux-first-frame").length > 0, { timeout: 60000 });
+      await page.keyboard.press("KeyB");
+      const heard = await page.waitForFunction(() => window.heardSound.loudest > 0 && window.heardSound, { timeout: 30000 })
+        .then((h) => h.jsonValue(), () => page.evaluate(() => window.heardSound));
+      expect(heard.blocks > 0, `blocks of sound reach the worklet (${JSON.stringify(heard)})`);
+      expect(heard.loudest > 0, `the button's sound is heard (${JSON.stringify(heard)})`);
+      expectEqual(heard.scriptProcessors, 0, "script processors made");
+    } finally {
+      await close();
+    }
+  },
+
   // Escape is back in the page as in the window: it closes the settings popup; on the bare
   // machine it does nothing (a page cannot close its tab, and an ended game would leave a dead
   // page), and the game plays on.
@@ -1136,6 +1174,144 @@ const cases = {
     expect(reduced.frames < usual.frames / 2, `the reduced spin is shorter: ${reduced.frames} frames against ${usual.frames}`);
     expectEqual([reduced.reel, reduced.credit, reduced.winAll], [usual.reel, usual.credit, usual.winAll],
                 "the same outcome, credit and winnings");
+  },
+
+  // The player's ALLOW in the game counts only with the browser's own yes: a browser that
+  // refuses (asked right after the ALLOW, or blocking the site before) leaves NOTIFICATIONS in
+  // the settings, whose tap asks the game's question again; a browser that grants it takes the
+  // button away.
+  async "notification-refused"({ site }) {
+    const origin = new URL(site.url).origin;
+    const cases = [
+      { what: "the browser refuses when asked", grant: null, asked: 1, allowed: false },
+      { what: "the browser blocks the site", grant: [], asked: 0, allowed: false },
+      { what: "the browser grants it", grant: ["notifications"], asked: 0, allowed: true },
+      { what: "the browser's site settings allow it later", grant: [], asked: 0, allowed: false, grantedLater: true },
+    ];
+    for (const c of cases) {
+      const { browser, close } = await launch();
+      try {
+        if (c.grant) await browser.defaultBrowserContext().overridePermissions(origin, c.grant);
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+          // Counts the page's requests for the browser's permission, passing each on.
+          const Real = window.Notification;
+          window.notificationAsks = 0;
+          if (!Real) return;
+          const ask = Real.requestPermission.bind(Real);
+          Real.requestPermission = (...args) => { ++window.notificationAsks; return ask(...args); };
+        });
+        // Without ads, so that closing the settings brings no full-screen ad.
+        await openGame(browser, site.url, { seed: "6", now: START, ...(c.grantedLater ? { ads: "off" } : {}) }, page);
+        await game.step(page, 90);
+        if (!c.grantedLater) await game.tap(page, "Consent Button");
+        await game.step(page, 90);
+        expect(await game.tap(page, "Allow Button"), `${c.what}: the game's question is answered with ALLOW`);
+        // The browser's answer comes between frames.
+        for (let i = 0; i < 20; ++i) {
+          await game.step(page, 3);
+          await new Promise((r) => setTimeout(r, 20));
+        }
+        expectEqual(await page.evaluate(() => window.notificationAsks), c.asked, `${c.what}: the browser asked`);
+        const browsersAnswer = await page.evaluate(() => Notification.permission);
+        expect((browsersAnswer === "granted") === c.allowed, `${c.what}: the browser's answer (${browsersAnswer})`);
+        expect(await game.tap(page, "SettingButton"), `${c.what}: the settings open`);
+        await game.step(page, 2);
+        expectEqual(!!findActive(await game.scene(page), "Notifications"), !c.allowed,
+                    `${c.what}: NOTIFICATIONS in the settings`);
+        if (c.grantedLater) {
+          // Read anew, without a reload: the settings opened again have no NOTIFICATIONS.
+          expect(await game.tap(page, "Close"), `${c.what}: the settings close`);
+          await game.step(page, 60);
+          await browser.defaultBrowserContext().overridePermissions(origin, ["notifications"]);
+          expect(await game.tap(page, "SettingButton"), `${c.what}: the settings open again`);
+          await game.step(page, 2);
+          expect(!findActive(await game.scene(page), "Notifications"), `${c.what}: no NOTIFICATIONS once allowed`);
+        } else if (!c.allowed) {
+          expect(await game.tap(page, "Notifications"), `${c.what}: NOTIFICATIONS can be tapped`);
+          await game.step(page, 2);
+          expect(!!findActive(await game.scene(page), "Notification Permission"), `${c.what}: the game asks again`);
+        }
+      } finally {
+        await close();
+      }
+    }
+  },
+
+  // A first visit brings each file down once, the service worker's offline copy included, from
+  // a host that sends the files as they are and from one that sends them gzip-packed; its
+  // loading bar counts up to 100 % once, as the last byte arrives, either way.
+  async "first-visit"({ site }) {
+    const files = [];
+    const walk = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const p = path.join(dir, entry.name);
+        if (entry.isDirectory()) walk(p);
+        else files.push(fs.readFileSync(p));
+      }
+    };
+    walk(site.root);
+    const plainBytes = files.reduce((sum, f) => sum + f.length, 0);
+    const packedBytes = files.reduce((sum, f) => sum + zlib.gzipSync(f, { level: 9 }).length, 0);
+    for (const [host, gzip, siteBytes] of [["plain", false, plainBytes], ["gzip", true, packedBytes]]) {
+      const served = await serve(site.root, { gzip });
+      const { browser, close } = await launch();
+      try {
+        const page = await browser.newPage();
+        await page.evaluateOnNewDocument(() => {
+          // Every value the loading bar is given, in order.
+          window.barValues = [];
+          new MutationObserver((records) => {
+            for (const r of records) if (r.target.id === "progress") window.barValues.push(Number(r.target.getAttribute("aria-valuenow")));
+          }).observe(document, { subtree: true, attributes: true, attributeFilter: ["aria-valuenow"] });
+        });
+        await openGame(browser, served.url, { seed: "4", now: START, ads: "off", notifications: "denied" }, page);
+        await game.step(page, 30);
+        await untilOfflineCopy(page);
+        const sent = served.bytesSent();
+        expect(sent <= 1.1 * siteBytes,
+               `${host} host: a first visit transferred ${sent} bytes, more than 1.1 × the site's ${siteBytes}`);
+        const kept = await page.evaluate(async () => {
+          const names = (await caches.keys()).filter((n) => n.startsWith("vortalux-site-"));
+          return names.length === 1 ? (await (await caches.open(names[0])).keys()).length : -names.length;
+        });
+        const listed = fs.readFileSync(path.join(site.root, "sw.js"), "utf8").match(/const FILES = \[(.*)\];/)[1].split(",").length;
+        expectEqual(kept, listed, `${host} host: the offline copy holds every file of the build`);
+        const bar = await page.evaluate(() => window.barValues);
+        expect(bar.length > 1 && bar.every((v, i) => i === 0 || v >= bar[i - 1]), `${host} host: the bar only rises (${bar})`);
+        expectEqual(bar.filter((v) => v === 100).length, 1, `${host} host: the bar reads 100 % once, at the end`);
+        expectEqual(bar[bar.length - 1], 100, `${host} host: the bar's last value`);
+      } finally {
+        await close();
+        await served.stop();
+      }
+    }
+  },
+
+  // A session of spins, a gift popup and the reminders' question leaves the console quiet: the
+  // game's lines at their own level (a warning only for a warning), no developer's trace, and
+  // nothing of a spin's outcome, which a player reading the console would know before the reels
+  // land.
+  async "quiet-console"({ browser, site }) {
+    const page = await browser.newPage();
+    const lines = [];
+    page.on("console", (m) => lines.push({ type: m.type(), text: m.text() }));
+    await openGame(browser, site.url, { seed: "5", now: START }, page);
+    const reports = await game.script(page, ["frames 90", "tap Consent Button", "frames 90", "tap Allow Button",
+                                             "frames 30", "tap Spin Button", "wait 5", "tap Spin Button", "wait 5",
+                                             "tap FreeCredit Button", "wait 1"].join("\n") + "\n");
+    expectEqual(reports, [], "the session plays without a report");
+    expect(lines.some((l) => l.text.startsWith("[vortalux] ")), `the game's lines reach the console (${lines.length} lines)`);
+    for (const { type, text } of lines) {
+      const warning = /^\[vortalux\] (warning|error): /.test(text);
+      if (type === "warn" || type === "error") {
+        // The browser's own notes (a deprecated interface it was handed) are not the game's.
+        if (text.startsWith("[vortalux]")) expect(warning, `a ${type} that is no warning: ${text}`);
+      } else {
+        expect(!warning, `a warning logged as ${type}: ${text}`);
+      }
+      expect(!/spin \d+ (drawn|settled)|\bwin \d|MouseOver|FreeCredit Button/.test(text), `a line of the developer's trace: ${text}`);
+    }
   },
 
   // The settings' NOTIFICATIONS reaches the page's own device, also after the pay table has

@@ -81,6 +81,15 @@ export async function openGame(browser, siteUrl, params = {}, page = null) {
   return page;
 }
 
+// Waits until the service worker of the page's site is active, every file of its build stored
+// (its install has ended).
+export async function untilOfflineCopy(page) {
+  await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    while (!registration.active || registration.active.state !== "activated") await new Promise((r) => setTimeout(r, 50));
+  });
+}
+
 // The site's policy watched in a page over all its loads: every securitypolicyviolation of
 // its documents is kept, as "directive: what was refused (where)"; policyViolations(page) lists them.
 const violations = new WeakMap();

@@ -217,6 +217,32 @@ TEST_P(EitherSchedule, ARunsOwnAnswerNeedsNoDialogAndIsNotRemembered) {
     EXPECT_EQ(Open()->PermissionStatus(), Service::Permission::NotRequested);
 }
 
+// The browser's own answer beside the player's: only a yes in the game and a grant of the system
+// count as allowed, so that a refused or dismissed browser prompt keeps the settings' way back.
+TEST(NotificationPermission, IsAllowedOnlyWhenThePlayerAndTheSystemBothSayYes) {
+    using System = platform::SystemNotifier::Permission;
+    struct Case {
+        const char* what;
+        bool dialogOpen;
+        std::optional<bool> playersAnswer;
+        System system;
+        Service::Permission expected;
+    } cases[] = {
+        {"the game's question on screen", true, std::nullopt, System::Granted, Service::Permission::RequestPending},
+        {"asked again after a yes", true, true, System::Granted, Service::Permission::RequestPending},
+        {"never asked, the system would allow", false, std::nullopt, System::Granted, Service::Permission::NotRequested},
+        {"the player said no, the system would allow", false, false, System::Granted, Service::Permission::Denied},
+        {"the player said no, the system refused", false, false, System::Refused, Service::Permission::Denied},
+        {"both said yes", false, true, System::Granted, Service::Permission::Allowed},
+        {"yes in the game, the browser's prompt open", false, true, System::Asking, Service::Permission::RequestPending},
+        {"yes in the game, refused or dismissed by the browser", false, true, System::Refused, Service::Permission::Denied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LocalNotificationService::Combined(c.dialogOpen, c.playersAnswer, c.system), c.expected);
+    }
+}
+
 namespace {
 
 // The files moved aside beside the schedule.

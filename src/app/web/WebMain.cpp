@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/web/PageArguments.h"
+#include "app/web/PageConsoleLog.h"
 #include "app/web/WebApp.h"
 #include "app/web/WebOptions.h"
 #include "engine/Json.h"
@@ -110,11 +111,7 @@ void OnAnimationFrame(void*) {
 }  // namespace
 
 int main() {
-    // The page's console: warnings and errors as its warnings, the rest as its plain lines.
-    engine::SetLogSink([](engine::LogLevel level, const std::string& line) {
-        const bool warning = level == engine::LogLevel::Warning || level == engine::LogLevel::Error;
-        std::fprintf(warning ? stderr : stdout, "%s\n", engine::FormatLogLine(level, line).c_str());
-    });
+    LogToPageConsole();
     g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
     const std::optional<std::vector<std::string>> args = PageArguments();
     if (!args) {

@@ -6,7 +6,6 @@
 #include "engine/Math.h"
 #include "engine/Resources.h"
 #include "engine/Sequence.h"
-#include "game/Logger.h"
 #include "game/widgets/UI.h"
 
 // ---- Blink -------------------------------------------------------------------------
@@ -47,12 +46,10 @@ void Blink::ResumeBlick() {
 }
 
 void Blink::OnPressed() {
-    Logger::Log(element()->name());
     PauseBlink();
 }
 
 void Blink::OnReleased() {
-    Logger::Log("MouseOver");
     ResumeBlick();
 }
 

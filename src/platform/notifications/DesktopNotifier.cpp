@@ -85,4 +85,7 @@ void SystemNotifier::Close(int id) {
 // The desktop's daemon needs no permission of its own.
 void SystemNotifier::AskSystemPermission() {}
 
+// The desktop's notification daemon shows whatever a program sends it.
+SystemNotifier::Permission SystemNotifier::SystemPermission() const { return Permission::Granted; }
+
 }  // namespace platform

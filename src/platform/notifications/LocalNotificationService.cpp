@@ -89,9 +89,21 @@ void LocalNotificationService::RequestPermission() {
 void LocalNotificationService::AskPermissionAgain() { ShowDialog(); }
 
 NotificationService::Permission LocalNotificationService::PermissionStatus() const {
-    if (_dialog) return Permission::RequestPending;
-    if (!_answer) return Permission::NotRequested;
-    return *_answer ? Permission::Allowed : Permission::Denied;
+    return Combined(bool(_dialog), _answer, _notifier.SystemPermission());
+}
+
+NotificationService::Permission LocalNotificationService::Combined(bool dialogOpen, std::optional<bool> playersAnswer,
+                                                                       SystemNotifier::Permission system) {
+    if (dialogOpen) return Permission::RequestPending;
+    if (!playersAnswer) return Permission::NotRequested;
+    if (!*playersAnswer) return Permission::Denied;
+    switch (system) {
+        case SystemNotifier::Permission::Granted: return Permission::Allowed;
+        case SystemNotifier::Permission::Asking: return Permission::RequestPending;
+        case SystemNotifier::Permission::Refused: break;
+    }
+    // Refused or dismissed by the system: the settings keep their way back to the question.
+    return Permission::Denied;
 }
 
 void LocalNotificationService::ShowDialog() {
@@ -129,7 +141,8 @@ void LocalNotificationService::Answer(bool allowed) {
     _answer = allowed;
     _schedule->SetSetting(kPermissionKey, allowed ? "allowed" : "denied");
     if (allowed) _notifier.AskSystemPermission();
-    engine::Log(engine::LogLevel::Info, std::string("notifications: the player ") + (allowed ? "allowed" : "did not allow") + " notifications");
+    engine::Log(engine::LogLevel::Info, std::string("notifications: the player ") + (allowed ? "allowed" : "did not allow") +
+                                            " notifications in the game's dialog");
     if (_dialog) _dialog->Destroy();
     _dialog.Reset();
 }

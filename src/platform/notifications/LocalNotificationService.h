@@ -50,7 +50,10 @@ public:
     void SendNotificationWithExplicitID(const Notification& n, const std::string& channel, int id) override;
     void UpdateScheduledNotification(int id, const Notification& n, const std::string& channel) override;
     void RequestPermission() override;
+    // The player's answer in the game's dialog together with the system's own (the browser's
+    // Notification.permission): only a yes of both counts as Allowed.
     Permission PermissionStatus() const override;
+    static Permission Combined(bool dialogOpen, std::optional<bool> playersAnswer, SystemNotifier::Permission system);
     void AskPermissionAgain() override;
     void Update() override;
     void BeginChanges() override { _schedule->BeginChanges(); }

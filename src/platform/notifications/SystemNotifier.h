@@ -10,6 +10,11 @@ namespace platform {
 // without the browser's permission, Show fails with the reason; nothing else goes wrong.
 class SystemNotifier {
 public:
+    // The system's own answer about notifications, beside the player's in the game's dialog:
+    // the desktop asks nothing (Granted); a browser answers its own prompt, which the player
+    // may refuse, dismiss or change later in the site's settings.
+    enum class Permission { Granted, Asking, Refused };
+
     SystemNotifier();
     ~SystemNotifier();
     SystemNotifier(const SystemNotifier&) = delete;
@@ -22,6 +27,8 @@ public:
     // The player allowed notifications in the game's dialog: asks the system for its own
     // permission where it has one (the browser's prompt, right after the player's tap).
     void AskSystemPermission();
+    // The system's answer as it stands now (read anew at each call).
+    Permission SystemPermission() const;
 
 private:
     bool _initialised = false;
