@@ -71,8 +71,15 @@ private:
     void HandleInput();
     // F11 or Alt+Return: full screen on or off (true); any other key is none of the window's.
     bool WindowKey(const std::string& key);
+    // What changed since the last drawn frame, drawn and shown (nothing when nothing changed).
     void Draw();
+    void DrawWhole();
     engine::Vec2 WorldSize() const;
+    // Every kFrameReportSeconds the log says how many frames a second a window stepped and showed.
+    void ReportFrames(std::chrono::steady_clock::time_point now);
+
+    static constexpr int kHiddenFrameMs = 250;
+    static constexpr double kFrameReportSeconds = 10.0;
 
     GameHost& _host;
     engine::Display* _display;
@@ -87,4 +94,7 @@ private:
     bool _inBackground = false;
     bool _quitAsked = false;
     bool _over = false;
+    long _presented = 0;
+    std::chrono::steady_clock::time_point _reportStart{};
+    long _reportStepped = 0, _reportPresented = 0;
 };

@@ -154,6 +154,7 @@ bool Display::MakeTarget() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(_renderer, &w, &h) != 0) SDL_GetWindowSize(_window, &w, &h);
     _size = {std::max(1, w), std::max(1, h)};
+    ++_framesLost;
     if (_target) SDL_DestroyTexture(_target);
     _target = nullptr;
 #ifdef __EMSCRIPTEN__
@@ -194,6 +195,8 @@ DisplayEvents Display::PollEvents() {
                     const PixelSize before = _size;
                     MakeTarget();
                     if (!(before == _size)) out.resized = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    ++_framesLost;  // what the screen showed may be gone: the next frame is drawn whole
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     out.quit = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
@@ -269,6 +272,12 @@ DisplayEvents Display::PollEvents() {
     return out;
 }
 
+void Display::WaitForEvent(double seconds) {
+    const int ms = int(std::clamp(seconds, 0.0, 10.0) * 1000.0 + 0.5);
+    if (_window) SDL_WaitEventTimeout(nullptr, ms);  // the event stays queued for PollEvents
+    else SDL_Delay(Uint32(ms));
+}
+
 void Display::BeginFrame(Color clear) {
     if (!_renderer) return;
     if (_target) SDL_SetRenderTarget(_renderer, _target);
@@ -278,6 +287,43 @@ void Display::BeginFrame(Color clear) {
     SDL_RenderClear(_renderer);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     _inFrame = true;
+}
+
+void Display::BeginFrame(Color clear, const std::vector<PixelRect>& rects) {
+    if (!_renderer) return;
+    if (_target) SDL_SetRenderTarget(_renderer, _target);
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, Byte(clear.r), Byte(clear.g), Byte(clear.b), Byte(clear.a));
+    for (const PixelRect& r : rects) {
+        const SDL_Rect area{r.x, r.y, r.w, r.h};
+        SDL_RenderFillRect(_renderer, &area);
+    }
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    _inFrame = true;
+}
+
+void Display::EndFrame(const std::vector<PixelRect>& rects) {
+    if (!_renderer) return;
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (!_window || !_target || !software) {
+        EndFrame();  // a GPU's back buffer holds nothing of the frame before: it is copied whole
+        return;
+    }
+    // The window's surface keeps what it showed: only the rectangles are copied and updated.
+    _inFrame = false;
+    ++_frames;
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetRenderTarget(_renderer, nullptr);
+    std::vector<SDL_Rect> areas;
+    areas.reserve(rects.size());
+    for (const PixelRect& r : rects) {
+        areas.push_back({r.x, r.y, r.w, r.h});
+        SDL_RenderCopy(_renderer, _target, &areas.back(), &areas.back());
+    }
+    SDL_RenderFlush(_renderer);
+    if (SDL_UpdateWindowSurfaceRects(_window, areas.data(), int(areas.size())) != 0) SDL_RenderPresent(_renderer);
 }
 
 void Display::EndFrame() {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Damage.h"
 #include "engine/Log.h"
 #include "engine/PictureCache.h"
 #include "engine/RenderTiles.h"
@@ -212,6 +213,10 @@ struct Renderer::Impl {
         bool active = false;
         bool inPlace = false;  // px are the frame's own pixels (headless)
     } layer;
+
+    // What each frame showed, piece by piece, and so what the next one must draw again.
+    DamageTracker damage;
+    bool surveying = false;  // the walk only notes the pieces, drawing nothing
 
     // Per frame
     SDL_Renderer* r = nullptr;
@@ -568,14 +573,21 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawImage(const Image& img, const std::string& picture, Color color, Vec2 centre, Vec2 worldScale,
-                   float angle, const PixelRect& bounds) {
+    // Whether the software renderer hands this picture to SDL to scale: SDL's sampling of a
+    // scaled bitmap shifts where a clip cuts it, so such a picture is redrawn whole or not at all.
+    bool ScaledBySdl(float angle, Vec2 worldScale, float w, float h, const TextureEntry& tex) const {
+        if (!software || angle != 0.0f || worldScale.x < 0 || worldScale.y < 0) return false;
+        return std::lround(w) != tex.w || std::lround(h) != tex.h;
+    }
+
+    void DrawImage(const Element& owner, const Image& img, const std::string& picture, Color color, Vec2 centre,
+                   Vec2 worldScale, float angle, const PixelRect& bounds) {
         const float w = img.size.x * std::fabs(worldScale.x) * ppuX;
         const float h = img.size.y * std::fabs(worldScale.y) * ppuY;
         if (!(w > 0 && h > 0) || color.a <= 0) return;
         const Modulation mods = ModsOf(color);
         if (mods.a == 0 || Intersection(Reach(centre, w, h, angle), bounds).IsEmpty()) {
-            ++stats.skipped;
+            if (!surveying) ++stats.skipped;
             return;
         }
         const float scaleX = std::fabs(worldScale.x) * ppuX, scaleY = std::fabs(worldScale.y) * ppuY;
@@ -591,6 +603,15 @@ struct Renderer::Impl {
         else rasterScale = std::max(scaleX, scaleY);
 
         TextureEntry* found = info ? Picture(picture, *info, rasterScale) : nullptr;
+        if (surveying) {
+            if (found && byCells && found->cover.IsEmpty()) return;  // not one visible pixel
+            LookHash look;
+            look.Add(picture).Add(mods).Add(centre).Add(w).Add(h).Add(angle).Add(worldScale).Add(int(img.mode))
+                .Add(bounds).Add(found ? found->w : -1).Add(found ? found->h : -1);
+            damage.Note({&owner, 0, Intersection(Reach(centre, w, h, angle), bounds), look.value,
+                         found && ScaledBySdl(angle, worldScale, w, h, *found)});
+            return;
+        }
         if (!found) {
             FillRect(centre, w, h, angle, color);
             return;
@@ -727,7 +748,14 @@ struct Renderer::Impl {
         const PixelRect area = turned ? Reach(centre, reach, reach, 0)
                                       : Reach({dst.x + dst.w / 2, dst.y + dst.h / 2}, dst.w, dst.h, 0);
         if (mods.a == 0 || (byCells && e.cover.IsEmpty()) || Intersection(area, bounds).IsEmpty()) {
-            ++stats.skipped;
+            if (!surveying) ++stats.skipped;
+            return;
+        }
+        if (surveying) {
+            LookHash look;
+            look.Add(key).Add(mods).Add(dst.x).Add(dst.y).Add(dst.w).Add(dst.h).Add(angle).Add(worldScale).Add(bounds);
+            const bool scaled = !turned && (float(e.w) != dst.w || float(e.h) != dst.h);
+            damage.Note({&owner, 1, Intersection(area, bounds), look.value, scaled && software});
             return;
         }
         ++stats.labels;
@@ -740,6 +768,7 @@ struct Renderer::Impl {
 
     void SetClip(const std::optional<SDL_Rect>& clip) {
         clipNow = clip;
+        if (surveying) return;
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         else SDL_RenderSetClipRect(r, nullptr);
     }
@@ -768,7 +797,7 @@ struct Renderer::Impl {
                                               color.b * kPressedTint, color.a};
                 }
             }
-            DrawImage(img, *picture, color, centre, scale, rotation, parent.bounds);
+            DrawImage(e, img, *picture, color, centre, scale, rotation, parent.bounds);
         }
         if (e.label) DrawLabel(e, *e.label, centre, scale, rotation, parent.bounds);
 
@@ -789,9 +818,10 @@ struct Renderer::Impl {
         if (e.mask) SetClip(parent.clip);
     }
 
-    void DrawTree(const Element& root, Vec2 worldSize) {
+    // Ready for a frame on the display as it is now; false when there is nothing to draw on.
+    bool Prepare(Vec2 worldSize) {
         r = display.NativeRenderer();
-        if (!r) return;
+        if (!r) return false;
         if (display.Generation() != generation) {
             // The device lost its textures: forget them without touching them.
             Forget();
@@ -815,12 +845,37 @@ struct Renderer::Impl {
         if (world.x <= 0 || world.y <= 0) world = {float(px.w), float(px.h)};
         ppuX = float(px.w) / world.x;
         ppuY = float(px.h) / world.y;
-        SetClip(std::nullopt);
+        return true;
+    }
+
+    PixelRect Screen() const {
+        const PixelSize px = display.Size();
+        return {0, 0, px.w, px.h};
+    }
+
+    // Draws the tree within area (the whole screen: nullopt).
+    void Paint(const Element& root, const std::optional<PixelRect>& area) {
         Frame top;
-        top.bounds = {0, 0, px.w, px.h};
+        top.bounds = area ? Intersection(*area, Screen()) : Screen();
+        if (area) top.clip = ToSdl(top.bounds);
+        SetClip(top.clip);
         Walk(root, top);
         FlushLayer();
         SetClip(std::nullopt);
+    }
+
+    // Notes every piece the tree would draw, drawing nothing.
+    void Survey(const Element& root) {
+        damage.BeginFrame();
+        surveying = true;
+        Frame top;
+        top.bounds = Screen();
+        Walk(root, top);
+        surveying = false;
+        clipNow.reset();
+    }
+
+    void EndOfFrame() {
         Evict(pictures, pictureBytes, kPictureBudget, 4096);
         Evict(labels, labelBytes, kLabelBudget, kMaxLabelEntries);
         for (auto it = labelMemos.begin(); it != labelMemos.end();) {
@@ -830,6 +885,41 @@ struct Renderer::Impl {
         stats.cachedPictures = pictures.size();
         stats.cachedLabels = labels.size();
     }
+
+    void DrawTree(const Element& root, Vec2 worldSize) {
+        if (!Prepare(worldSize)) return;
+        Paint(root, std::nullopt);
+        EndOfFrame();
+        damage.Forget();  // the kept frame is this one now, whatever the last survey saw
+    }
+
+    // What changed since the last frame drawn here is drawn again into the display's kept
+    // frame, and shown; nothing at all when nothing changed.
+    bool DrawChanges(const Element& root, Vec2 worldSize, Color clear) {
+        if (!Prepare(worldSize)) return false;
+        if (display.FramesLost() != framesLostSeen || !(clear == lastClear)) damage.Forget();
+        framesLostSeen = display.FramesLost();
+        lastClear = clear;
+        Survey(root);
+        std::vector<PixelRect> rects = damage.Changes(Screen());
+        if (!rects.empty() && !display.KeepsFrame()) rects = {Screen()};
+        lastDamage = rects;
+        if (rects.empty()) {
+            EndOfFrame();
+            return false;
+        }
+        ++stats.drawnByDamage;
+        for (const PixelRect& rect : rects) stats.damagedPixels += long(rect.w) * rect.h;
+        display.BeginFrame(clear, rects);
+        for (const PixelRect& rect : rects) Paint(root, rect);
+        display.EndFrame(rects);
+        EndOfFrame();
+        return true;
+    }
+
+    uint64_t framesLostSeen = 0;
+    Color lastClear;
+    std::vector<PixelRect> lastDamage;
 };
 
 Renderer::Renderer(Display& display) : _impl(std::make_unique<Impl>(display)) {}
@@ -849,6 +939,21 @@ void Renderer::DrawTree(const Element& root, Vec2 worldSize) {
         engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
     }
 }
+
+bool Renderer::DrawChanges(const Element& root, Vec2 worldSize) {
+    _impl->byCells = drawByCells;
+    try {
+        return _impl->DrawChanges(root, worldSize, clearColor);
+    } catch (const std::exception& ex) {
+        engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
+        _impl->damage.Forget();
+        return false;
+    }
+}
+
+void Renderer::DamageAll() { _impl->damage.Forget(); }
+
+const std::vector<PixelRect>& Renderer::lastDamage() const { return _impl->lastDamage; }
 
 const RenderStats& Renderer::stats() const { return _impl->stats; }
 
