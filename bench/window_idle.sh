@@ -32,7 +32,7 @@ measure() {
     local t1; t1=$(cpu_ticks "$pid")
     sleep 1  # the log's ten-second line of the measured span
     kill -TERM "$pid"; wait "$pid" || true
-    local frames; frames=$(grep -o 'window: .*' "$home/log" | sed -n 2p)
+    local frames; frames=$(grep -o 'window: .*' "$home/log" | sed -n 2p || true)
     printf '%-28s CPU %5.1f %% of one core   %s\n' "$name" "$(echo "($t1 - $t0) * 100 / $TICKS / 10" | bc -l)" "$frames"
 }
 

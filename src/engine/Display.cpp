@@ -38,10 +38,17 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
         engine::Log(engine::LogLevel::Warning, std::string("display: cannot create the window: ") + SDL_GetError());
         return nullptr;
     }
+    // Drawn in software, the window's pixels go to the screen as they are: SDL would otherwise
+    // show them through an OpenGL texture, drawn whole (in software too, on Mesa) every frame.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool softwareAsked = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (softwareAsked) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     d->_renderer = SDL_CreateRenderer(d->_window, -1,
                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!d->_renderer) {
-        engine::Log(engine::LogLevel::Warning, std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        if (!softwareAsked)
+            engine::Log(engine::LogLevel::Warning, std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         d->_renderer = SDL_CreateRenderer(d->_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!d->_renderer) {
@@ -166,6 +173,8 @@ bool Display::MakeTarget() {
     return true;
 #endif
     _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _size.w, _size.h);
+    // Shown at its own size: nearest sampling gives the same pixels as linear, for less work.
+    if (_target) SDL_SetTextureScaleMode(_target, SDL_ScaleModeNearest);
     if (!_target) {
         engine::Log(engine::LogLevel::Warning, std::string("display: no off-screen frame (") + SDL_GetError() +
                 "); screenshots only work while a frame is being drawn");
