@@ -45,6 +45,8 @@ public:
     // The window's close button, the back key on the bare machine: the run ends after this frame.
     void RequestQuit() { _quitAsked = true; }
     bool QuitAsked() const { return _quitAsked; }
+    // Frames drawn and shown (a frame where nothing changed shows nothing).
+    long presented() const { return _presented; }
     bool Over() const { return _over; }
 
     // A window key by its SDL name, or a game controller's button, as the window's own events
