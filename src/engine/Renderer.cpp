@@ -37,6 +37,7 @@ constexpr long kSolidCopyPixels = 4096;   // opaque cells worth a copy in the fr
 constexpr long kMaxRunPixels = 262144;    // bitmaps with more visible pixels are not kept for blending by hand
 constexpr size_t kPremultipliedPerBitmap = 2;  // modulations a bitmap keeps premultiplied runs for
 constexpr size_t kScaledPerBitmap = 12;       // sizes a bitmap keeps scaled copies at (a nine-slice's pieces)
+constexpr long kSourceFrames = 60;            // frames a bitmap's pixels are kept for scaled copies unasked
 
 bool Holds(const PixelRect& outer, const PixelRect& inner) {
     return !inner.IsEmpty() && Intersection(outer, inner) == inner;
@@ -167,7 +168,8 @@ struct Renderer::Impl {
         // (parts of) it scaled as SDL scales them to the sizes it is drawn at frame after
         // frame, made on a second frame at one size. A scaled copy is drawn at its own size,
         // by cells, and so comes out the same however a clip cuts it.
-        std::shared_ptr<SDL_Surface> source;
+        std::shared_ptr<SDL_Surface> source;  // let go once the bitmap has been drawn unscaled for a while
+        long madeFrame = 0;
         struct Scaled {
             SDL_Rect src;
             int w, h;
@@ -449,6 +451,7 @@ struct Renderer::Impl {
         if (software && keepSource && SDL_BYTESPERPIXEL(texFormat) == 4 && !SDL_HasColorKey(surface)) {
             if (SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, texFormat, 0)) {
                 entry.source.reset(copy, SDL_FreeSurface);
+                entry.madeFrame = stats.frames;
                 entry.bytes += size_t(copy->w) * size_t(copy->h) * 4;
             }
         }
@@ -966,7 +969,24 @@ struct Renderer::Impl {
         clipNow.reset();
     }
 
+    // The pixels kept for scaled copies of bitmaps that, a second after they were made, have
+    // never been drawn scaled: most are drawn at their own size (they were rasterised for it).
+    template <class Map>
+    void LetGoUnscaledSources(Map& cache, size_t& bytes) {
+        for (auto& [key, e] : cache) {
+            if (!e.source || !e.scaled.empty() || stats.frames - e.madeFrame < kSourceFrames) continue;
+            const size_t sourceBytes = size_t(e.source->w) * size_t(e.source->h) * 4;
+            e.source.reset();
+            e.bytes -= sourceBytes;
+            bytes -= sourceBytes;
+        }
+    }
+
     void EndOfFrame() {
+        if (stats.frames % kSourceFrames == 0) {
+            LetGoUnscaledSources(pictures, pictureBytes);
+            LetGoUnscaledSources(labels, labelBytes);
+        }
         Evict(pictures, pictureBytes, kPictureBudget, 4096);
         Evict(labels, labelBytes, kLabelBudget, kMaxLabelEntries);
         for (auto it = labelMemos.begin(); it != labelMemos.end();) {
