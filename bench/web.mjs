@@ -1,6 +1,7 @@
 // The browser build's figures and pictures, in Debian's headless Chromium (WebGL through
 // SwiftShader) against the site served on the loopback address. Run by scripts/web:
 //   node bench/web.mjs bench SITE_DIR            prints the figures
+//   node bench/web.mjs idle SITE_DIR             only the idle main screen's
 //   node bench/web.mjs shots SITE_DIR DOCS_DIR   writes the docs/ pictures of the browser build
 import fs from "node:fs";
 import path from "node:path";
@@ -267,8 +268,8 @@ async function shots(base, dir) {
   await close();
 }
 
-if ((mode !== "bench" && mode !== "shots") || !site || (mode === "shots" && !docs)) {
-  console.error("usage: node bench/web.mjs bench SITE_DIR | shots SITE_DIR DOCS_DIR");
+if ((mode !== "bench" && mode !== "idle" && mode !== "shots") || !site || (mode === "shots" && !docs)) {
+  console.error("usage: node bench/web.mjs bench SITE_DIR | idle SITE_DIR | shots SITE_DIR DOCS_DIR");
   process.exit(2);
 }
 const served = await serve(site);
@@ -276,6 +277,7 @@ const served = await serve(site);
 try {
   const base = served.url.replace(/\/$/, "");
   if (mode === "bench") await bench(base);
+  else if (mode === "idle") await idle(base);
   else await shots(base, docs);
 } finally {
   await served.stop();

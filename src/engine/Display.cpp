@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +59,13 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
+#ifdef __EMSCRIPTEN__
+    d->_canvasKeepsFrame = EM_ASM_INT({
+        const gl = typeof GLctx !== "undefined" ? GLctx : null;
+        const attributes = gl && gl.getContextAttributes();
+        return attributes && attributes.preserveDrawingBuffer ? 1 : 0;
+    }) != 0;
+#endif
     d->MakeTarget();
     // A game controller plays too; without one (or without the subsystem) the window still does.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->_controllersStarted = true;

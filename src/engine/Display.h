@@ -85,8 +85,9 @@ public:
     void BeginFrame(Color clear, const std::vector<PixelRect>& rects);
     void EndFrame(const std::vector<PixelRect>& rects);
     // Whether a finished frame stays for the next one to draw over: headless and in a window
-    // (drawn into a texture of its own); not on a browser's canvas, whose frame is gone once shown.
-    bool KeepsFrame() const { return _surface != nullptr || _target != nullptr; }
+    // (drawn into a texture of its own); on a browser's canvas only when its WebGL context
+    // preserves its drawing buffer (else the frame is gone once shown).
+    bool KeepsFrame() const { return _surface != nullptr || _target != nullptr || _canvasKeepsFrame; }
     // Changes whenever the kept frame no longer holds what was drawn (a new size, the window
     // exposed or its device reset): the next frame is drawn whole.
     uint64_t FramesLost() const { return _framesLost; }
@@ -120,6 +121,7 @@ private:
     PixelSize _size;
     uint64_t _generation = 1;
     uint64_t _framesLost = 0;
+    bool _canvasKeepsFrame = false;
     long _frames = 0;
     bool _inFrame = false;
     bool _fullscreen = false;

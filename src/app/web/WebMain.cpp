@@ -148,6 +148,16 @@ int main() {
         std::fprintf(warning ? stderr : stdout, "%s\n", engine::FormatLogLine(level, line).c_str());
     });
     g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
+    // The canvas keeps its frame between frames, so that a frame draws only what changed on it
+    // (the glow on the free-credit button, not the whole screen).
+    EM_ASM({
+        const canvas = Module.canvas;
+        if (!canvas || canvas.vortaluxKeepsFrame) return;
+        const getContext = canvas.getContext.bind(canvas);
+        canvas.getContext = (type, attributes) => getContext(type, type === "webgl" || type === "webgl2"
+            ? Object.assign({}, attributes, {preserveDrawingBuffer: true}) : attributes);
+        canvas.vortaluxKeepsFrame = true;
+    });
     const std::optional<std::vector<std::string>> args = PageArguments();
     if (!args) {
         Fail("the page handed the game no arguments");
