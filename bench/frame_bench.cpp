@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,11 @@ struct DrawnGame {
         host->Step();
         renderer->Draw(*host->root(), host->metrics().WIN_SIZE);
     }
+    // A window's frame: only what changed drawn again.
+    void FrameByDamage() {
+        host->Step();
+        renderer->DrawChanges(*host->root(), host->metrics().WIN_SIZE);
+    }
 };
 
 // Update and draw of one frame with all three reels spinning.
@@ -59,6 +65,40 @@ void BM_MainScreenFrameWithReelsSpinning(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_MainScreenFrameWithReelsSpinning)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The same frame as a window draws it: the reels' window and the counters drawn again, the rest kept.
+void BM_MainScreenFrameWithReelsSpinningByDamage(benchmark::State& state) {
+    engine::Audio::OpenSilent("benchmark");
+    DrawnGame game;
+    for (auto* reel : game.host->game().mainScreen()._reels) reel->SpinReel(0);
+    for (int i = 0; i < 120; ++i) game.FrameByDamage();
+    const long pixelsBefore = game.renderer->stats().damagedPixels, framesBefore = game.renderer->stats().drawnByDamage;
+    for (auto _ : state) game.FrameByDamage();
+    const long frames = std::max(1L, game.renderer->stats().drawnByDamage - framesBefore);
+    state.counters["drawn_share"] = double(game.renderer->stats().damagedPixels - pixelsBefore) / double(frames) /
+                                    (640.0 * 1136.0);
+}
+BENCHMARK(BM_MainScreenFrameWithReelsSpinningByDamage)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->UseRealTime();
+
+// The idle main screen (the free-credit button's glow) as a window draws it.
+void BM_IdleMainScreenFrameByDamage(benchmark::State& state) {
+    engine::Audio::OpenSilent("benchmark");
+    DrawnGame game;
+    for (int i = 0; i < 120; ++i) game.FrameByDamage();
+    const long pixelsBefore = game.renderer->stats().damagedPixels, framesBefore = game.renderer->stats().drawnByDamage;
+    long stepped = 0;
+    for (auto _ : state) {
+        game.FrameByDamage();
+        ++stepped;
+    }
+    const long frames = game.renderer->stats().drawnByDamage - framesBefore;
+    state.counters["presented_share"] = double(frames) / double(std::max(1L, stepped));
+    state.counters["drawn_share"] = double(game.renderer->stats().damagedPixels - pixelsBefore) /
+                                    double(std::max(1L, frames)) / (640.0 * 1136.0);
+}
+BENCHMARK(BM_IdleMainScreenFrameByDamage)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->UseRealTime();
 
 // From nothing to the first drawn frame: store, scene, main screen, pictures rasterised.

@@ -1,6 +1,7 @@
 // The browser build's figures and pictures, in Debian's headless Chromium (WebGL through
 // SwiftShader) against the site served on the loopback address. Run by scripts/web:
 //   node bench/web.mjs bench SITE_DIR            prints the figures
+//   node bench/web.mjs idle SITE_DIR             only the idle main screen's
 //   node bench/web.mjs shots SITE_DIR DOCS_DIR   writes the docs/ pictures of the browser build
 import fs from "node:fs";
 import path from "node:path";
@@ -123,7 +124,7 @@ async function bench(base) {
   const spin = await page.evaluate(async () => {
     vortalux.play();
     await new Promise((r) => setTimeout(r, 1000));
-    const before = vortalux.frames().frames, started = performance.now();
+    const before = vortalux.frames().frames, drawnBefore = vortalux.frames().presented, started = performance.now();
     const work = [];
     // Ten spins, each measured while its reels turn (the first 1.5 s after the press).
     for (let i = 0; i < 10; ++i) {
@@ -135,7 +136,8 @@ async function bench(base) {
       await new Promise((r) => setTimeout(r, 2500));
     }
     const canvas = document.getElementById("canvas");
-    return { work, frames: vortalux.frames().frames - before, seconds: (performance.now() - started) / 1000,
+    return { work, frames: vortalux.frames().frames - before, drawn: vortalux.frames().presented - drawnBefore,
+             seconds: (performance.now() - started) / 1000,
              size: [canvas.width, canvas.height],
              heap: vortalux.heapBytes(), credit: vortalux.store().Credit };
   });
@@ -146,9 +148,59 @@ async function bench(base) {
   console.log(`frame work with the reels spinning at ${spin.size[0]} x ${spin.size[1]}: median ` +
               `${median(spin.work).toFixed(2)} ms, 95th percentile ${p95.toFixed(2)} ms over ${spin.work.length} ` +
               `frames (goal: median at most 8 ms); ${(spin.frames / spin.seconds).toFixed(1)} frames a second ` +
-              `drawn (the browser's own drawing included)`);
+              `stepped (the browser's own drawing included), ${(spin.drawn / spin.seconds).toFixed(1)} drawn`);
   console.log(`wasm heap: ${mb(spin.heap)}`);
+  await idle(base);
   await storage(base);
+}
+
+// CPU time (user + system, clock ticks from /proc) of the browser's renderer and GPU processes.
+function chromiumTicks(browserPid) {
+  const parents = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(Number(entry), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch { /* gone meanwhile */ }
+  }
+  const descends = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p)?.ppid ?? 0) if (p === browserPid) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, info] of parents) {
+    if (pid === browserPid || !descends(pid)) continue;
+    let cmdline = "";
+    try { cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"); } catch { continue; }
+    if (cmdline.includes("--type=renderer") || cmdline.includes("--type=gpu-process")) ticks += info.ticks;
+  }
+  return ticks;
+}
+
+// The idle main screen in real time: the renderer's and GPU process's CPU over 10 s, once the
+// game has run 10 s, and the frames a second the game stepped and drew.
+async function idle(base) {
+  const { browser, close } = await launch();
+  const page = await browser.newPage();
+  await page.setViewport(PHONE);
+  await page.goto(`${base}/?ads=off&notifications=denied&seed=3&test=1`);
+  await page.waitForFunction(() => window.vortalux);
+  await page.evaluate(() => vortalux.ready);
+  await page.evaluate(() => vortalux.play());
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  await sleep(10000);
+  const pid = browser.process().pid;
+  const ticksPerSecond = 100;  // USER_HZ, as Linux reports /proc's times
+  const t0 = chromiumTicks(pid), f0 = await page.evaluate(() => vortalux.frames());
+  await sleep(10000);
+  const t1 = chromiumTicks(pid), f1 = await page.evaluate(() => vortalux.frames());
+  await close();
+  const cpu = ((t1 - t0) / ticksPerSecond / 10) * 100;
+  console.log(`idle main screen at 1170 x 2532: renderer + GPU process ${cpu.toFixed(1)} % of one core (goal: at most ` +
+              `5 %); ${((f1.frames - f0.frames) / 10).toFixed(1)} frames a second stepped, ` +
+              `${((f1.presented - f0.presented) / 10).toFixed(1)} drawn`);
 }
 
 // The checksum of an item's body, as entriesitem writes it (FNV-1a, 64 bits).
@@ -242,8 +294,8 @@ async function shots(base, dir) {
   await close();
 }
 
-if ((mode !== "bench" && mode !== "shots") || !site || (mode === "shots" && !docs)) {
-  console.error("usage: node bench/web.mjs bench SITE_DIR | shots SITE_DIR DOCS_DIR");
+if ((mode !== "bench" && mode !== "idle" && mode !== "shots") || !site || (mode === "shots" && !docs)) {
+  console.error("usage: node bench/web.mjs bench SITE_DIR | idle SITE_DIR | shots SITE_DIR DOCS_DIR");
   process.exit(2);
 }
 const served = await serve(site);
@@ -251,6 +303,7 @@ const served = await serve(site);
 try {
   const base = served.url.replace(/\/$/, "");
   if (mode === "bench") await bench(base);
+  else if (mode === "idle") await idle(base);
   else await shots(base, docs);
 } finally {
   await served.stop();

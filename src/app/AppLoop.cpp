@@ -104,6 +104,13 @@ bool AppLoop::PressPad(const std::string& button) {
 void AppLoop::SetBackEndsTheGame(bool ends) { _controls->SetBackEndsTheGame(ends); }
 
 void AppLoop::Draw() {
+    if (!_renderer) return;
+    // A window out of sight draws nothing; it is drawn whole when it comes back.
+    if (_inBackground && !_headless) return;
+    if (_renderer->DrawChanges(*_host.root(), WorldSize())) ++_presented;
+}
+
+void AppLoop::DrawWhole() {
     if (_renderer) _renderer->Draw(*_host.root(), WorldSize());
 }
 
@@ -130,15 +137,44 @@ void AppLoop::Run(long frameLimit, const volatile std::sig_atomic_t& stopAsked) 
     for (long f = 0; (frameLimit < 0 || f < frameLimit) && !_over && !stopAsked; ++f) {
         double dt = engine::FrameLoop::kHeadlessFrame;
         if (!_headless) {
-            // 60 frames per second in a window: sleep out the rest of the frame.
-            const auto next = lastFrame + std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
+            if (_inBackground && _display) {
+                // Out of sight nothing is drawn: a few frames a second keep the timers, the
+                // services and the store's commits going, and an event (the window shown) wakes
+                // the loop at once.
+                const auto next = lastFrame + std::chrono::milliseconds(kHiddenFrameMs);
+                _display->WaitForEvent(std::chrono::duration<double>(next - std::chrono::steady_clock::now()).count());
+            } else {
+                // 60 frames per second in a window: sleep out the rest of the frame.
+                std::this_thread::sleep_until(lastFrame + std::chrono::microseconds(16667));
+            }
             const auto now = std::chrono::steady_clock::now();
-            dt = std::min(0.1, std::chrono::duration<double>(now - lastFrame).count());
+            const double longest = _inBackground ? 1.0 : 0.1;  // a longer gap is a stall, not time played
+            dt = std::min(longest, std::chrono::duration<double>(now - lastFrame).count());
             lastFrame = now;
         }
         if (!StepFrame(dt)) break;
+        if (!_headless) ReportFrames(lastFrame);
     }
+}
+
+void AppLoop::ReportFrames(std::chrono::steady_clock::time_point now) {
+    const long stepped = _host.loop().frameCount();
+    if (_reportStart.time_since_epoch().count() == 0) {
+        _reportStart = now;
+        _reportStepped = stepped;
+        _reportPresented = _presented;
+        return;
+    }
+    const double seconds = std::chrono::duration<double>(now - _reportStart).count();
+    if (seconds < kFrameReportSeconds) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "window: %.1f frames stepped and %.1f presented a second over %.0f s%s",
+                  double(stepped - _reportStepped) / seconds, double(_presented - _reportPresented) / seconds, seconds,
+                  _inBackground ? " (out of sight)" : "");
+    engine::Log(engine::LogLevel::Info, line);
+    _reportStart = now;
+    _reportStepped = stepped;
+    _reportPresented = _presented;
 }
 
 void AppLoop::ToBackground() {
@@ -150,12 +186,14 @@ void AppLoop::ToBackground() {
 void AppLoop::ToForeground() {
     if (!_inBackground) return;
     _inBackground = false;
+    if (_renderer) _renderer->DamageAll();
     _host.game().OnApplicationPause(false);
 }
 
 bool AppLoop::Screenshot(const std::string& file) {
     if (!_display) return false;
-    if (_headless) Draw();
+    // A kept window frame is the one shown; a headless run, or a canvas that keeps nothing, draws it.
+    if (_headless || !_display->KeepsFrame()) DrawWhole();
     return _display->Screenshot(file);
 }
 

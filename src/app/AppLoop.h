@@ -46,6 +46,8 @@ public:
     // The window's close button, the back key on the bare machine: the run ends after this frame.
     void RequestQuit() { _quitAsked = true; }
     bool QuitAsked() const { return _quitAsked; }
+    // Frames drawn and shown (a frame where nothing changed shows nothing).
+    long presented() const { return _presented; }
     bool Over() const { return _over; }
 
     // A window key by its SDL name, or a game controller's button, as the window's own events
@@ -78,7 +80,14 @@ private:
     void HandleInput();
     // F11 or Alt+Return: full screen on or off (true); any other key is none of the window's.
     bool WindowKey(const std::string& key);
+    // What changed since the last drawn frame, drawn and shown (nothing when nothing changed).
     void Draw();
+    void DrawWhole();
+    // Every kFrameReportSeconds the log says how many frames a second a window stepped and showed.
+    void ReportFrames(std::chrono::steady_clock::time_point now);
+
+    static constexpr int kHiddenFrameMs = 250;
+    static constexpr double kFrameReportSeconds = 10.0;
 
     GameHost& _host;
     engine::Display* _display;
@@ -94,4 +103,7 @@ private:
     bool _inBackground = false;
     bool _quitAsked = false;
     bool _over = false;
+    long _presented = 0;
+    std::chrono::steady_clock::time_point _reportStart{};
+    long _reportStepped = 0, _reportPresented = 0;
 };

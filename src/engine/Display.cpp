@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -38,10 +41,17 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
         engine::Log(engine::LogLevel::Warning, std::string("display: cannot create the window: ") + SDL_GetError());
         return nullptr;
     }
+    // Drawn in software, the window's pixels go to the screen as they are: SDL would otherwise
+    // show them through an OpenGL texture, drawn whole (in software too, on Mesa) every frame.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool softwareAsked = driver && SDL_strcasecmp(driver, "software") == 0;
+    if (softwareAsked) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     d->_renderer = SDL_CreateRenderer(d->_window, -1,
                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!d->_renderer) {
-        engine::Log(engine::LogLevel::Warning, std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        if (!softwareAsked)
+            engine::Log(engine::LogLevel::Warning, std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         d->_renderer = SDL_CreateRenderer(d->_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
     if (!d->_renderer) {
@@ -49,6 +59,13 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(d->_renderer, SDL_BLENDMODE_BLEND);
+#ifdef __EMSCRIPTEN__
+    d->_canvasKeepsFrame = EM_ASM_INT({
+        const gl = typeof GLctx !== "undefined" ? GLctx : null;
+        const attributes = gl && gl.getContextAttributes();
+        return attributes && attributes.preserveDrawingBuffer ? 1 : 0;
+    }) != 0;
+#endif
     d->MakeTarget();
     // A game controller plays too; without one (or without the subsystem) the window still does.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) d->_controllersStarted = true;
@@ -168,6 +185,7 @@ bool Display::MakeTarget() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(_renderer, &w, &h) != 0) SDL_GetWindowSize(_window, &w, &h);
     _size = {std::max(1, w), std::max(1, h)};
+    ++_framesLost;
     if (_target) SDL_DestroyTexture(_target);
     _target = nullptr;
 #ifdef __EMSCRIPTEN__
@@ -179,6 +197,8 @@ bool Display::MakeTarget() {
     return true;
 #endif
     _target = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _size.w, _size.h);
+    // Shown at its own size: nearest sampling gives the same pixels as linear, for less work.
+    if (_target) SDL_SetTextureScaleMode(_target, SDL_ScaleModeNearest);
     if (!_target) {
         engine::Log(engine::LogLevel::Warning, std::string("display: no off-screen frame (") + SDL_GetError() +
                 "); screenshots only work while a frame is being drawn");
@@ -208,6 +228,8 @@ DisplayEvents Display::PollEvents() {
                     const PixelSize before = _size;
                     MakeTarget();
                     if (!(before == _size)) out.resized = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    ++_framesLost;  // what the screen showed may be gone: the next frame is drawn whole
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     out.quit = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
@@ -283,6 +305,12 @@ DisplayEvents Display::PollEvents() {
     return out;
 }
 
+void Display::WaitForEvent(double seconds) {
+    const int ms = int(std::clamp(seconds, 0.0, 10.0) * 1000.0 + 0.5);
+    if (_window) SDL_WaitEventTimeout(nullptr, ms);  // the event stays queued for PollEvents
+    else SDL_Delay(Uint32(ms));
+}
+
 void Display::BeginFrame(Color clear) {
     if (!_renderer) return;
     if (_target) SDL_SetRenderTarget(_renderer, _target);
@@ -292,6 +320,43 @@ void Display::BeginFrame(Color clear) {
     SDL_RenderClear(_renderer);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     _inFrame = true;
+}
+
+void Display::BeginFrame(Color clear, const std::vector<PixelRect>& rects) {
+    if (!_renderer) return;
+    if (_target) SDL_SetRenderTarget(_renderer, _target);
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, Byte(clear.r), Byte(clear.g), Byte(clear.b), Byte(clear.a));
+    for (const PixelRect& r : rects) {
+        const SDL_Rect area{r.x, r.y, r.w, r.h};
+        SDL_RenderFillRect(_renderer, &area);
+    }
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    _inFrame = true;
+}
+
+void Display::EndFrame(const std::vector<PixelRect>& rects) {
+    if (!_renderer) return;
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (!_window || !_target || !software) {
+        EndFrame();  // a GPU's back buffer holds nothing of the frame before: it is copied whole
+        return;
+    }
+    // The window's surface keeps what it showed: only the rectangles are copied and updated.
+    _inFrame = false;
+    ++_frames;
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    SDL_SetRenderTarget(_renderer, nullptr);
+    std::vector<SDL_Rect> areas;
+    areas.reserve(rects.size());
+    for (const PixelRect& r : rects) {
+        areas.push_back({r.x, r.y, r.w, r.h});
+        SDL_RenderCopy(_renderer, _target, &areas.back(), &areas.back());
+    }
+    SDL_RenderFlush(_renderer);
+    if (SDL_UpdateWindowSurfaceRects(_window, areas.data(), int(areas.size())) != 0) SDL_RenderPresent(_renderer);
 }
 
 void Display::EndFrame() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/RenderTiles.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -78,8 +79,24 @@ public:
     // false for any other event.
     static bool AddPress(const SDL_Event& event, DisplayEvents& out);
 
+    // Waits until an event comes or seconds have passed (a headless display only sleeps).
+    void WaitForEvent(double seconds);
+
     void BeginFrame(Color clear);
     void EndFrame();
+    // A frame that redraws only rects of the kept one: they are cleared, drawn, then shown (a
+    // software window updates only them on the screen).
+    void BeginFrame(Color clear, const std::vector<PixelRect>& rects);
+    void EndFrame(const std::vector<PixelRect>& rects);
+    // Whether a finished frame stays for the next one to draw over: headless and in a window
+    // (drawn into a texture of its own); on a browser's canvas only when its WebGL context
+    // preserves its drawing buffer (else the frame is gone once shown).
+    bool KeepsFrame() const { return _surface != nullptr || _target != nullptr || _canvasKeepsFrame; }
+    // Changes whenever the kept frame no longer holds what was drawn (a new size, the window
+    // exposed or its device reset): the next frame is drawn whole.
+    uint64_t FramesLost() const { return _framesLost; }
+    // Frames shown on the screen (or finished headless) since the display was made.
+    long FramesPresented() const { return _frames; }
 
     // PNG of the last finished frame (the current one if called between Begin and End).
     bool Screenshot(const std::filesystem::path& path);
@@ -107,6 +124,8 @@ private:
     SDL_Texture* _target = nullptr;   // window: frames are drawn here, then shown
     PixelSize _size;
     uint64_t _generation = 1;
+    uint64_t _framesLost = 0;
+    bool _canvasKeepsFrame = false;
     long _frames = 0;
     bool _inFrame = false;
     bool _fullscreen = false;

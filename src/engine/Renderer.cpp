@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Damage.h"
 #include "engine/Log.h"
 #include "engine/PictureCache.h"
 #include "engine/RenderTiles.h"
@@ -35,6 +36,12 @@ constexpr int kCell = 8;                  // side of the cells bitmaps are drawn
 constexpr long kSolidCopyPixels = 4096;   // opaque cells worth a copy in the frame's format
 constexpr long kMaxRunPixels = 262144;    // bitmaps with more visible pixels are not kept for blending by hand
 constexpr size_t kPremultipliedPerBitmap = 2;  // modulations a bitmap keeps premultiplied runs for
+constexpr size_t kScaledPerBitmap = 12;       // sizes a bitmap keeps scaled copies at (a nine-slice's pieces)
+constexpr long kSourceFrames = 60;            // frames a bitmap's pixels are kept for scaled copies unasked
+
+bool Holds(const PixelRect& outer, const PixelRect& inner) {
+    return !inner.IsEmpty() && Intersection(outer, inner) == inner;
+}
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -65,6 +72,7 @@ struct Frame {
     float rotation = 0;     // parent's world rotation, degrees counter-clockwise
     std::optional<SDL_Rect> clip;
     PixelRect bounds;       // where drawing can show: the clip, else the screen
+    PixelRect shown;        // the same without the rectangle being drawn again: the masks' and the screen's
 };
 
 // Colour, alpha and blend mode of a texture, as last handed to SDL.
@@ -156,6 +164,19 @@ struct Renderer::Impl {
             long firstFrame = 0, lastFrame = 0;
         };
         std::vector<Premultiplied> premultiplied;
+        // Software renderer: the bitmap's pixels as its texture holds them, and copies of
+        // (parts of) it scaled as SDL scales them to the sizes it is drawn at frame after
+        // frame, made on a second frame at one size. A scaled copy is drawn at its own size,
+        // by cells, and so comes out the same however a clip cuts it.
+        std::shared_ptr<SDL_Surface> source;  // let go once the bitmap has been drawn unscaled for a while
+        long madeFrame = 0;
+        struct Scaled {
+            SDL_Rect src;
+            int w, h;
+            long firstFrame, lastFrame;
+            std::unique_ptr<TextureEntry> entry;  // null until made
+        };
+        std::vector<Scaled> scaled;
         int w = 0, h = 0;
         float left = 0, top = 0;  // labels: bitmap offset from the box centre, pixels
         size_t bytes = 0;
@@ -213,11 +234,16 @@ struct Renderer::Impl {
         bool inPlace = false;  // px are the frame's own pixels (headless)
     } layer;
 
+    // What each frame showed, piece by piece, and so what the next one must draw again.
+    DamageTracker damage;
+    bool surveying = false;  // the walk only notes the pieces, drawing nothing
+
     // Per frame
     SDL_Renderer* r = nullptr;
     bool software = false;
     bool ownBlending = false;  // the frame is ARGB8888 on the software renderer
     std::optional<SDL_Rect> clipNow;
+    PixelRect shownNow;  // the frame's `shown` for the element being drawn
     float ppuX = 1, ppuY = 1;
     Vec2 world;
 
@@ -232,7 +258,47 @@ struct Renderer::Impl {
         if (e.main.tex) SDL_DestroyTexture(e.main.tex);
         if (e.solid.tex) SDL_DestroyTexture(e.solid.tex);
         e.main.tex = e.solid.tex = nullptr;
+        for (auto& s : e.scaled)
+            if (s.entry) Destroy(*s.entry);
+        e.scaled.clear();
     }
+
+    // A copy of part src of e's bitmap scaled to w × h as SDL's software renderer scales it
+    // (linear, from the texture's own pixels), once it is drawn at that size on a second frame;
+    // nullptr until then.
+    TextureEntry* ScaledCopy(TextureEntry& e, const SDL_Rect& src, int w, int h) {
+        if (!e.source || w <= 0 || h <= 0 || w > kMaxRaster || h > kMaxRaster) return nullptr;
+        auto it = std::find_if(e.scaled.begin(), e.scaled.end(), [&](const TextureEntry::Scaled& s) {
+            return s.w == w && s.h == h && s.src.x == src.x && s.src.y == src.y && s.src.w == src.w && s.src.h == src.h;
+        });
+        if (it == e.scaled.end()) {
+            if (e.scaled.size() >= kScaledPerBitmap) {  // the longest unused one goes
+                auto oldest = std::min_element(e.scaled.begin(), e.scaled.end(),
+                                               [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
+                if (oldest->entry) Destroy(*oldest->entry);
+                e.scaled.erase(oldest);
+            }
+            e.scaled.push_back({src, w, h, stats.frames, stats.frames, nullptr});
+            return nullptr;
+        }
+        it->lastFrame = stats.frames;
+        if (!it->entry && it->firstFrame != stats.frames) {
+            auto made = std::make_unique<TextureEntry>();
+            if (SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, e.source->format->format)) {
+                SDL_Rect from = src;
+                if (SDL_SoftStretchLinear(e.source.get(), &from, out, nullptr) == 0) Fill(*made, out, false);
+                SDL_FreeSurface(out);
+            }
+            if (!made->ok()) return nullptr;
+            it->entry = std::move(made);
+        }
+        return it->entry ? it->entry.get() : nullptr;
+    }
+
+    // Whether a scaled copy of e's bitmap, drawn at to, would be SDL's scaling of it to the bit:
+    // SDL clips scaled bitmaps by moving where it samples, so only one that no mask and no
+    // screen edge cuts.
+    bool ScaledCopyFits(const PixelRect& to) const { return software && byCells && Holds(shownNow, to); }
 
     void Forget() {
         layer = Layer{};
@@ -372,7 +438,7 @@ struct Renderer::Impl {
     // Textures of a bitmap and what the software renderer keeps beside: its coverage, its
     // visible pixels (not for big bitmaps) and, when it has enough opaque cells and is not
     // in the frame's format already, a copy in that format to copy them from.
-    void Fill(TextureEntry& entry, SDL_Surface* surface) {
+    void Fill(TextureEntry& entry, SDL_Surface* surface, bool keepSource = true) {
         entry.main.tex = MakeTexture(surface, SDL_BLENDMODE_BLEND);
         entry.main.blend = SDL_BLENDMODE_BLEND;
         if (!entry.main.tex) return;
@@ -382,6 +448,13 @@ struct Renderer::Impl {
         entry.cover = MeasureSurface(surface);
         Uint32 texFormat = 0;
         SDL_QueryTexture(entry.main.tex, &texFormat, nullptr, nullptr, nullptr);
+        if (software && keepSource && SDL_BYTESPERPIXEL(texFormat) == 4 && !SDL_HasColorKey(surface)) {
+            if (SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, texFormat, 0)) {
+                entry.source.reset(copy, SDL_FreeSurface);
+                entry.madeFrame = stats.frames;
+                entry.bytes += size_t(copy->w) * size_t(copy->h) * 4;
+            }
+        }
         const Uint32 format = surface->format->format;
         const long visiblePixels = long(surface->w) * surface->h - entry.cover.emptyPixels();
         if (software && texFormat == format && !SDL_HasColorKey(surface) && visiblePixels <= kMaxRunPixels &&
@@ -535,6 +608,16 @@ struct Renderer::Impl {
         const PixelRect srcRect = ToPixelRect(src);
         const bool whole = dst.w == float(src.w) && dst.h == float(src.h) && dst.x == std::floor(dst.x) &&
                            dst.y == std::floor(dst.y) && std::fabs(dst.x) < 1e8f && std::fabs(dst.y) < 1e8f;
+        if (!whole && byCells && software && !(std::fabs(dst.x) >= 1e8f || std::fabs(dst.y) >= 1e8f)) {
+            // SDL's software renderer places a scaled bitmap on the whole pixels it truncates to.
+            const PixelRect to{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+            if (ScaledCopyFits(to))
+                if (TextureEntry* scaled = ScaledCopy(e, src, to.w, to.h)) {
+                    const SDL_FRect at{float(to.x), float(to.y), float(to.w), float(to.h)};
+                    CopyPiece(*scaled, {0, 0, to.w, to.h}, at, m, bounds);
+                    return;
+                }
+        }
         if (!byCells || !software || !whole) {
             const bool opaque = byCells && m.a == 255 && (software ? e.cover.AllOpaque(srcRect) : e.cover.IsOpaque());
             TextureState& t = opaque && e.solid.tex ? e.solid : e.main;
@@ -568,14 +651,30 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawImage(const Image& img, const std::string& picture, Color color, Vec2 centre, Vec2 worldScale,
-                   float angle, const PixelRect& bounds) {
+    // Whether the software renderer hands this picture to SDL to scale: SDL's sampling of a
+    // scaled bitmap shifts where a clip cuts it, so such a picture is redrawn whole or not at all.
+    bool ScaledBySdl(float angle, Vec2 worldScale, float w, float h, const TextureEntry& tex) const {
+        if (!software || angle != 0.0f || worldScale.x < 0 || worldScale.y < 0) return false;
+        return std::lround(w) != tex.w || std::lround(h) != tex.h;
+    }
+
+    // Whether a picture scaled on the software renderer is drawn from its scaled copy (see
+    // ScaledCopy), which any clip cuts exactly; a nine-slice's pieces are left to SDL's scaling.
+    bool ScaledCopyReady(TextureEntry& tex, Vec2 centre, float w, float h, bool sliced) {
+        if (sliced) return false;
+        const int x0 = int(std::round(centre.x - w / 2)), y0 = int(std::round(centre.y - h / 2));
+        const PixelRect to{x0, y0, int(std::round(centre.x + w / 2)) - x0, int(std::round(centre.y + h / 2)) - y0};
+        return ScaledCopyFits(to) && ScaledCopy(tex, {0, 0, tex.w, tex.h}, to.w, to.h) != nullptr;
+    }
+
+    void DrawImage(const Element& owner, const Image& img, const std::string& picture, Color color, Vec2 centre,
+                   Vec2 worldScale, float angle, const PixelRect& bounds) {
         const float w = img.size.x * std::fabs(worldScale.x) * ppuX;
         const float h = img.size.y * std::fabs(worldScale.y) * ppuY;
         if (!(w > 0 && h > 0) || color.a <= 0) return;
         const Modulation mods = ModsOf(color);
         if (mods.a == 0 || Intersection(Reach(centre, w, h, angle), bounds).IsEmpty()) {
-            ++stats.skipped;
+            if (!surveying) ++stats.skipped;
             return;
         }
         const float scaleX = std::fabs(worldScale.x) * ppuX, scaleY = std::fabs(worldScale.y) * ppuY;
@@ -591,6 +690,16 @@ struct Renderer::Impl {
         else rasterScale = std::max(scaleX, scaleY);
 
         TextureEntry* found = info ? Picture(picture, *info, rasterScale) : nullptr;
+        if (surveying) {
+            if (found && byCells && found->cover.IsEmpty()) return;  // not one visible pixel
+            LookHash look;
+            look.Add(picture).Add(mods).Add(centre).Add(w).Add(h).Add(angle).Add(worldScale).Add(int(img.mode))
+                .Add(bounds).Add(found ? found->w : -1).Add(found ? found->h : -1);
+            damage.Note({&owner, 0, Intersection(Reach(centre, w, h, angle), bounds), look.value,
+                         found && ScaledBySdl(angle, worldScale, w, h, *found) &&
+                             !ScaledCopyReady(*found, centre, w, h, img.mode == ImageMode::Sliced && info && !info->border.IsZero())});
+            return;
+        }
         if (!found) {
             FillRect(centre, w, h, angle, color);
             return;
@@ -727,7 +836,16 @@ struct Renderer::Impl {
         const PixelRect area = turned ? Reach(centre, reach, reach, 0)
                                       : Reach({dst.x + dst.w / 2, dst.y + dst.h / 2}, dst.w, dst.h, 0);
         if (mods.a == 0 || (byCells && e.cover.IsEmpty()) || Intersection(area, bounds).IsEmpty()) {
-            ++stats.skipped;
+            if (!surveying) ++stats.skipped;
+            return;
+        }
+        if (surveying) {
+            LookHash look;
+            look.Add(key).Add(mods).Add(dst.x).Add(dst.y).Add(dst.w).Add(dst.h).Add(angle).Add(worldScale).Add(bounds);
+            const bool scaled = !turned && (float(e.w) != dst.w || float(e.h) != dst.h);
+            const PixelRect to{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+            const bool ready = ScaledCopyFits(to) && ScaledCopy(e, {0, 0, e.w, e.h}, to.w, to.h);
+            damage.Note({&owner, 1, Intersection(area, bounds), look.value, scaled && software && !ready});
             return;
         }
         ++stats.labels;
@@ -740,12 +858,14 @@ struct Renderer::Impl {
 
     void SetClip(const std::optional<SDL_Rect>& clip) {
         clipNow = clip;
+        if (surveying) return;
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         else SDL_RenderSetClipRect(r, nullptr);
     }
 
     void Walk(const Element& e, const Frame& parent) {
         if (!e.activeSelf() || e.IsDestroyed()) return;
+        shownNow = parent.shown;
         const Vec2 centreWorld = parent.m.Apply(e.position);
         const Vec2 scale{parent.scale.x * e.scale.x, parent.scale.y * e.scale.y};
         const float rotation = parent.rotation + e.rotation;
@@ -768,12 +888,13 @@ struct Renderer::Impl {
                                               color.b * kPressedTint, color.a};
                 }
             }
-            DrawImage(img, *picture, color, centre, scale, rotation, parent.bounds);
+            DrawImage(e, img, *picture, color, centre, scale, rotation, parent.bounds);
         }
         if (e.label) DrawLabel(e, *e.label, centre, scale, rotation, parent.bounds);
 
         if (e.children().empty()) return;
-        Frame child{parent.m.Child(e.position, e.rotation, e.scale), scale, rotation, parent.clip, parent.bounds};
+        Frame child{parent.m.Child(e.position, e.rotation, e.scale), scale, rotation, parent.clip, parent.bounds,
+                    parent.shown};
         if (e.mask) {
             Vec2 size = e.mask->size;
             if (size.SqrMagnitude() <= 0 && e.image) size = e.image->size;
@@ -783,15 +904,17 @@ struct Renderer::Impl {
             child.clip = Intersect(parent.clip, SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
             if (child.clip->w <= 0 || child.clip->h <= 0) return;  // nothing of the children shows
             child.bounds = Intersection(parent.bounds, ToPixelRect(*child.clip));
+            child.shown = Intersection(parent.shown, {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
             SetClip(child.clip);
         }
         for (const auto& c : e.children()) Walk(*c, child);
         if (e.mask) SetClip(parent.clip);
     }
 
-    void DrawTree(const Element& root, Vec2 worldSize) {
+    // Ready for a frame on the display as it is now; false when there is nothing to draw on.
+    bool Prepare(Vec2 worldSize) {
         r = display.NativeRenderer();
-        if (!r) return;
+        if (!r) return false;
         if (display.Generation() != generation) {
             // The device lost its textures: forget them without touching them.
             Forget();
@@ -815,12 +938,55 @@ struct Renderer::Impl {
         if (world.x <= 0 || world.y <= 0) world = {float(px.w), float(px.h)};
         ppuX = float(px.w) / world.x;
         ppuY = float(px.h) / world.y;
-        SetClip(std::nullopt);
+        return true;
+    }
+
+    PixelRect Screen() const {
+        const PixelSize px = display.Size();
+        return {0, 0, px.w, px.h};
+    }
+
+    // Draws the tree within area (the whole screen: nullopt).
+    void Paint(const Element& root, const std::optional<PixelRect>& area) {
         Frame top;
-        top.bounds = {0, 0, px.w, px.h};
+        top.bounds = area ? Intersection(*area, Screen()) : Screen();
+        if (area) top.clip = ToSdl(top.bounds);
+        top.shown = Screen();
+        SetClip(top.clip);
         Walk(root, top);
         FlushLayer();
         SetClip(std::nullopt);
+    }
+
+    // Notes every piece the tree would draw, drawing nothing.
+    void Survey(const Element& root) {
+        damage.BeginFrame();
+        surveying = true;
+        Frame top;
+        top.bounds = top.shown = Screen();
+        Walk(root, top);
+        surveying = false;
+        clipNow.reset();
+    }
+
+    // The pixels kept for scaled copies of bitmaps that, a second after they were made, have
+    // never been drawn scaled: most are drawn at their own size (they were rasterised for it).
+    template <class Map>
+    void LetGoUnscaledSources(Map& cache, size_t& bytes) {
+        for (auto& [key, e] : cache) {
+            if (!e.source || !e.scaled.empty() || stats.frames - e.madeFrame < kSourceFrames) continue;
+            const size_t sourceBytes = size_t(e.source->w) * size_t(e.source->h) * 4;
+            e.source.reset();
+            e.bytes -= sourceBytes;
+            bytes -= sourceBytes;
+        }
+    }
+
+    void EndOfFrame() {
+        if (stats.frames % kSourceFrames == 0) {
+            LetGoUnscaledSources(pictures, pictureBytes);
+            LetGoUnscaledSources(labels, labelBytes);
+        }
         Evict(pictures, pictureBytes, kPictureBudget, 4096);
         Evict(labels, labelBytes, kLabelBudget, kMaxLabelEntries);
         for (auto it = labelMemos.begin(); it != labelMemos.end();) {
@@ -830,6 +996,41 @@ struct Renderer::Impl {
         stats.cachedPictures = pictures.size();
         stats.cachedLabels = labels.size();
     }
+
+    void DrawTree(const Element& root, Vec2 worldSize) {
+        if (!Prepare(worldSize)) return;
+        Paint(root, std::nullopt);
+        EndOfFrame();
+        damage.Forget();  // the kept frame is this one now, whatever the last survey saw
+    }
+
+    // What changed since the last frame drawn here is drawn again into the display's kept
+    // frame, and shown; nothing at all when nothing changed.
+    bool DrawChanges(const Element& root, Vec2 worldSize, Color clear) {
+        if (!Prepare(worldSize)) return false;
+        if (display.FramesLost() != framesLostSeen || !(clear == lastClear)) damage.Forget();
+        framesLostSeen = display.FramesLost();
+        lastClear = clear;
+        Survey(root);
+        std::vector<PixelRect> rects = damage.Changes(Screen());
+        if (!rects.empty() && !display.KeepsFrame()) rects = {Screen()};
+        lastDamage = rects;
+        if (rects.empty()) {
+            EndOfFrame();
+            return false;
+        }
+        ++stats.drawnByDamage;
+        for (const PixelRect& rect : rects) stats.damagedPixels += long(rect.w) * rect.h;
+        display.BeginFrame(clear, rects);
+        for (const PixelRect& rect : rects) Paint(root, rect);
+        display.EndFrame(rects);
+        EndOfFrame();
+        return true;
+    }
+
+    uint64_t framesLostSeen = 0;
+    Color lastClear;
+    std::vector<PixelRect> lastDamage;
 };
 
 Renderer::Renderer(Display& display) : _impl(std::make_unique<Impl>(display)) {}
@@ -849,6 +1050,21 @@ void Renderer::DrawTree(const Element& root, Vec2 worldSize) {
         engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
     }
 }
+
+bool Renderer::DrawChanges(const Element& root, Vec2 worldSize) {
+    _impl->byCells = drawByCells;
+    try {
+        return _impl->DrawChanges(root, worldSize, clearColor);
+    } catch (const std::exception& ex) {
+        engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
+        _impl->damage.Forget();
+        return false;
+    }
+}
+
+void Renderer::DamageAll() { _impl->damage.Forget(); }
+
+const std::vector<PixelRect>& Renderer::lastDamage() const { return _impl->lastDamage; }
 
 const RenderStats& Renderer::stats() const { return _impl->stats; }
 

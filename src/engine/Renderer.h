@@ -5,6 +5,7 @@
 #include "engine/Display.h"
 #include "engine/Element.h"
 #include "engine/Math.h"
+#include "engine/RenderTiles.h"
 
 namespace engine {
 
@@ -19,6 +20,8 @@ struct RenderStats {
     long skipped = 0;         // images and labels left out: nothing of them would show
     long copies = 0;          // copies of bitmaps handed to SDL (a picture drawn by cells makes several)
     long ownBlends = 0;       // copies under alpha the renderer blended itself instead
+    long drawnByDamage = 0;   // frames DrawChanges drew (and presented)
+    long damagedPixels = 0;   // pixels those frames drew again
     size_t cachedPictures = 0, cachedLabels = 0;  // entries held right now
 };
 
@@ -63,6 +66,16 @@ public:
     void Draw(const Element& root, Vec2 worldSize);
     // Draws the tree into the frame under way (between Display::BeginFrame/EndFrame).
     void DrawTree(const Element& root, Vec2 worldSize);
+    // Draws again only what changed since the last frame drawn here (see DamageTracker), clipped
+    // to those rectangles, into the frame the display keeps, and presents it; when nothing
+    // changed it draws and presents nothing and returns false. The pixels are those of a whole
+    // frame. A display that keeps no frame (a browser's canvas) is drawn whole when anything
+    // changed; one that lost its frame (a resize, an expose, a lost device) too.
+    bool DrawChanges(const Element& root, Vec2 worldSize);
+    // The next DrawChanges draws everything.
+    void DamageAll();
+    // The rectangles the last DrawChanges drew (empty: none).
+    const std::vector<PixelRect>& lastDamage() const;
 
     Color clearColor{0, 0, 0, 1};
     // Off: every bitmap is blended whole by SDL, the reference the pixels are compared with.

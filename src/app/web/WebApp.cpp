@@ -98,10 +98,12 @@ std::vector<double> WebApp::FrameWorkMs() const {
     return ordered;
 }
 
-bool WebApp::AnimationFrame(double nowMs) {
+long WebApp::FramesPresented() const { return _session->loop().presented(); }
+
+bool WebApp::AnimationFrame(double nowMs, double longestStep) {
     if (_ended) return false;
     const double dt = _lastFrameMs < 0 ? engine::FrameLoop::kHeadlessFrame
-                                       : std::clamp((nowMs - _lastFrameMs) / 1000.0, 0.0, 0.1);
+                                       : std::clamp((nowMs - _lastFrameMs) / 1000.0, 0.0, longestStep);
     _lastFrameMs = nowMs;
     if (_paused) return true;
     const bool more = StepTimed(dt);

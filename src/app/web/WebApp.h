@@ -20,8 +20,11 @@ public:
     static std::unique_ptr<WebApp> Start(Options options, std::string& error);
     ~WebApp();
 
-    // One animation frame at nowMs (the page's clock). Returns false once the run has ended.
-    bool AnimationFrame(double nowMs);
+    // One animation frame at nowMs (the page's clock), of at most longestStep seconds (a longer
+    // gap is a stall, not time played). Returns false once the run has ended.
+    bool AnimationFrame(double nowMs, double longestStep = 0.1);
+    // Frames that drew something (a frame where nothing changed draws nothing).
+    long FramesPresented() const;
     // Stores what is pending: the page is being left or hidden.
     void ToBackground();
     void ToForeground();

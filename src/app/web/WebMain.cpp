@@ -30,6 +30,31 @@ std::string g_answer;  // the last text handed to the page; valid until the next
 bool g_firstFrameTold = false;
 Options g_options;  // the checked parameters, until the game starts with them
 
+// The page's loop runs on animation frames while something on the screen moves. Once nothing
+// has been drawn for half a second it runs on a timer, ten frames a second (a tap still
+// answers within a tenth of a second), and so it does while the page is hidden, where a
+// browser gives no animation frames but the game's timers, services and commits go on.
+struct LoopPace {
+    static constexpr long kStillFramesBeforeTimer = 30;
+    static constexpr int kStillFrameMs = 100;
+    static constexpr int kHiddenFrameMs = 250;
+    bool hidden = false;
+    long stillFrames = 0;
+    long presentedSeen = 0;
+    int timerMs = 0;  // 0: on animation frames
+};
+LoopPace g_pace;
+
+void PaceLoop() {
+    const int wanted = g_pace.hidden                                               ? LoopPace::kHiddenFrameMs
+                       : g_pace.stillFrames >= LoopPace::kStillFramesBeforeTimer ? LoopPace::kStillFrameMs
+                                                                                  : 0;
+    if (wanted == g_pace.timerMs) return;
+    g_pace.timerMs = wanted;
+    if (wanted > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, wanted);
+    else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+}
+
 void Fail(const std::string& text) {
     const std::string line = PageLine(text);
     std::fprintf(stderr, "vortalux: %s\n", line.c_str());
@@ -84,6 +109,9 @@ void StartWhenLocked() {
         if (!g_app) return;
         if (hidden) g_app->ToBackground();
         else g_app->ToForeground();
+        g_pace.hidden = hidden;
+        g_pace.stillFrames = 0;
+        PaceLoop();
     });
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
 }
@@ -94,7 +122,11 @@ void OnAnimationFrame(void*) {
         return;
     }
     try {
-        const bool more = g_app->AnimationFrame(emscripten_get_now());
+        const bool more = g_app->AnimationFrame(emscripten_get_now(), g_pace.hidden ? 1.0 : 0.1);
+        const long presented = g_app->FramesPresented();
+        g_pace.stillFrames = presented != g_pace.presentedSeen ? 0 : g_pace.stillFrames + 1;
+        g_pace.presentedSeen = presented;
+        PaceLoop();
         if (!g_firstFrameTold && g_app->Frames() > 0) {
             g_firstFrameTold = true;
             EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
@@ -113,6 +145,16 @@ void OnAnimationFrame(void*) {
 int main() {
     LogToPageConsole();
     g_testing = EM_ASM_INT({ return Module.vortaluxTest ? 1 : 0; }) != 0;
+    // The canvas keeps its frame between frames, so that a frame draws only what changed on it
+    // (the glow on the free-credit button, not the whole screen).
+    EM_ASM({
+        const canvas = Module.canvas;
+        if (!canvas || canvas.vortaluxKeepsFrame) return;
+        const getContext = canvas.getContext.bind(canvas);
+        canvas.getContext = (type, attributes) => getContext(type, type === "webgl" || type === "webgl2"
+            ? Object.assign({}, attributes, {preserveDrawingBuffer: true}) : attributes);
+        canvas.vortaluxKeepsFrame = true;
+    });
     const std::optional<std::vector<std::string>> args = PageArguments();
     if (!args) {
         Fail("the page handed the game no arguments");
@@ -174,7 +216,8 @@ EMSCRIPTEN_KEEPALIVE void vortalux_test_pause(int paused) {
 }
 EMSCRIPTEN_KEEPALIVE const char* vortalux_test_frames() {
     if (!g_testing || !g_app) return Answer("null");
-    std::string out = "{\"frames\":" + std::to_string(g_app->Frames()) + ",\"workMs\":[";
+    std::string out = "{\"frames\":" + std::to_string(g_app->Frames()) +
+                      ",\"presented\":" + std::to_string(g_app->FramesPresented()) + ",\"workMs\":[";
     const std::vector<double> work = g_app->FrameWorkMs();
     for (size_t i = 0; i < work.size(); ++i) out += (i ? "," : "") + std::to_string(work[i]);
     return Answer(out + "]}");
