@@ -65,9 +65,11 @@ struct CounterBox {
     const char* digitsName;
     const char* captionName;
     const char* captionText;
+    float captionShift = 0;  // the caption's centre left or right of the box's, to stay inside the frame
 };
 
-constexpr CounterBox kBetBox{"Bet", {265, -290}, 70, "Bet Shadow", "88", 40, "Bet Number", "Bet Label", "BET/LINE"};
+constexpr CounterBox kBetBox{"Bet", {265, -290}, 70, "Bet Shadow", "88", 40, "Bet Number", "Bet Label", "BET/LINE",
+                           -17};
 constexpr CounterBox kLineBox{"Line", {165, -290}, 70, "Line Shadow", "88", 40, "Line Number", "Line Label", "LINE"};
 constexpr CounterBox kWinBox{"Winnings", {35, -290}, 170, "Win Shadow", "888,888", 130, "Win Number", "Win Label",
                              "WINNER PAID"};
@@ -133,6 +135,10 @@ void AddPaylines(engine::Element& reelArea, MainScreen& screen) {
     }
 }
 
+// The counters' captions: large enough to read on a small phone, small enough that the row's
+// last caption, BET/LINE, ends inside the machine's frame.
+constexpr int kCaptionSize = 23;
+
 // One counter box: dimmed background digits, the digits over them, and the caption below;
 // returns the digits' element.
 engine::Element* AddCounterBox(engine::Element& machine, const CounterBox& box) {
@@ -145,10 +151,10 @@ engine::Element* AddCounterBox(engine::Element& machine, const CounterBox& box) 
                                   Anchor::MiddleRight);
     digits->label->outline = engine::Outline{Rgb255(150, 0, 0)};
     auto* digitsElement = UI::Attach(digits, boxElement, {0, 5});
-    auto caption = UI::CreateLabel(box.captionName, Game::COMMON_FONT, box.captionText, 25, Color{1, 0, 1, 1},
+    auto caption = UI::CreateLabel(box.captionName, Game::COMMON_FONT, box.captionText, kCaptionSize, Color{1, 0, 1, 1},
                                    {200, 100});
     caption->label->outline = engine::Outline{Color{0, 0, 0, 0.7f}};
-    UI::Attach(caption, boxElement, {0, -37});
+    UI::Attach(caption, boxElement, {box.captionShift, -37});
     return digitsElement;
 }
 

@@ -581,7 +581,7 @@ bool TestAdNetwork::ShowConsentForm(std::function<void()> onAnswer) {
     AddLabel(panel.get(), "ConsentTitle", BOLD_FONT, "Ads and your privacy", 38, ink, {520, 60}, {0, 260});
     AddLabel(panel.get(), "ConsentText", BODY_FONT,
              "VORTALUX is free and shows ads. In this game they come from a built-in test network: "
-             "no ad is fetched and nothing about you leaves this computer.\n\n"
+             "no ad is fetched and nothing about you leaves this device.\n\n"
              "May the ads be chosen for you? You can change your answer later in the settings.",
              25, ink, {520, 300}, {0, 70});
     auto answer = [self = weak_from_this(), onAnswer](bool given) {

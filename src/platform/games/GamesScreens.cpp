@@ -94,9 +94,9 @@ ElementPtr SignInDialog(Vec2 screenSize, const std::string& playerName, std::fun
     auto root = Screen(SIGN_IN, screenSize, size, panel);
     Add(panel, Rect("Header Bar", {size.x, 6}, ACCENT), {0, size.y / 2 - 3});
     Add(panel, Text("GamesSignIn Title", "GAMES PROFILE", HEAVY_FONT, 34, TEXT, {460, 50}), {0, 140});
-    Add(panel, Text("GamesSignIn Prompt", "Sign in on this computer as", FONT, 22, SOFT_TEXT, {460, 34}), {0, 80});
+    Add(panel, Text("GamesSignIn Prompt", "Sign in on this device as", FONT, 22, SOFT_TEXT, {460, 34}), {0, 80});
     Add(panel, Text("GamesSignIn Player", playerName, HEAVY_FONT, 40, ACCENT, {460, 56}), {0, 30});
-    Add(panel, Text("GamesSignIn Note", "Scores and achievements stay on this computer.", FONT, 18, SOFT_TEXT, {460, 30}),
+    Add(panel, Text("GamesSignIn Note", "Scores and achievements stay on this device.", FONT, 18, SOFT_TEXT, {460, 30}),
         {0, -30});
     Add(panel, TextButton(CANCEL_BUTTON, "CANCEL", {210, 76}, MUTED_BUTTON, std::move(onCancel)), {-120, -120})
         ->button->isBack = true;
