@@ -206,9 +206,10 @@ void Game::ShowPaytable() {
     if (!panel) return;
     // The panel stands in the middle of the safe area above the banner; where a tall banner
     // leaves less than its height, it is drawn smaller.
-    const ScreenMetrics& m = _metrics;
-    const float room = std::min(m.SAFE_SIZE.y - m.BANNER_HEIGHT, m.SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
-    if (room > 0 && room < PANEL_SIZE.y) panel->scale = Vec2{1, 1} * (room / PANEL_SIZE.y);
+    _layout.Place(panel, _metrics, [](engine::Element& e, const ScreenMetrics& m) {
+        const float room = std::min(m.SAFE_SIZE.y - m.BANNER_HEIGHT, m.SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
+        e.scale = room > 0 && room < PANEL_SIZE.y ? Vec2{1, 1} * (room / PANEL_SIZE.y) : Vec2{1, 1};
+    });
     AddLabel(panel, "Title", "PAY TABLE", 56, GOLD, {420, 80}, {0, 445}, Anchor::MiddleCenter, TITLE_FONT);
     const int bet = _machine.bet();
     AddLabel(panel, "Paytable Bet", "PAYS AT " + std::to_string(bet) + (bet == 1 ? " CREDIT" : " CREDITS") +
@@ -236,5 +237,6 @@ void Game::AddPaytableArea() {
     // 145 above the machine's), the last child of the background so that it lies over the
     // machine's lamps; it draws nothing.
     auto area = UI::CreateButton(paytable::AREA, "", {568, 178}, Color::Clear(), [this] { ShowPaytable(); });
-    UI::Attach(area, bg, machine->position + Vec2{0, 145});
+    _layout.Place(UI::Attach(area, bg, {0, 0}), _metrics,
+                  [](engine::Element& e, const ScreenMetrics& m) { PlaceOnBoard(e, m, {0, 145}); });
 }

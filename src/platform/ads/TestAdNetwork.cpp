@@ -444,6 +444,16 @@ void TestAdNetwork::Attach(engine::Element* layer, const TestAdScreen& screen) {
     layer->AddComponent<TestAdTicker>(weak_from_this());
 }
 
+void TestAdNetwork::SetScreen(const TestAdScreen& screen) {
+    _screen = screen;
+    auto* banner = _banner.Get();
+    if (!banner || !banner->image) return;
+    banner->image->size.x = _screen.size.x;
+    banner->position = {0, -_screen.size.y / 2 + banner->image->size.y / 2};
+    for (auto& child : banner->children())
+        if (child->label) child->label->size.x = _screen.size.x - 20;
+}
+
 void TestAdNetwork::After(double seconds, std::function<void()> fn) {
     _timers.push_back({_now + std::max(0.0, seconds), _timerOrder++, std::move(fn)});
 }
