@@ -9,6 +9,8 @@
 
 #include "PopupFakes.h"
 #include "SpinFixture.h"
+#include "engine/Text.h"
+#include "game/popups/Paytable.h"
 #include "game/widgets/UI.h"
 
 namespace {
@@ -222,6 +224,42 @@ TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
         if (row.complete) {
             EXPECT_EQ(CountTree(*overlay), int(row.layout.size())) << "elements beyond the layout";
         }
+        host.reset();
+    }
+}
+
+// Every text the game shows reads at 12 CSS pixels or more on a phone 360 CSS pixels wide
+// (1080 × 2400 at a pixel ratio of 3): the main screen and each popup open in turn, at the
+// size each text is drawn (a text shrunk into its box counts at its shrunk size). The pay
+// table is not among them yet: its pays, rules and figures are drawn at 13 to 22 units, 7 to
+// 12 CSS pixels there, and need a layout of their own to grow.
+TEST_F(SpinFixture, EveryTextIsAtLeastTwelveCssPixelsHighOnA360PixelPhone) {
+    constexpr float kPixelRatio = 3, kSmallest = 12;
+    screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 160 * kPixelRatio};
+    PermissionNotifications denied(platform::NotificationService::Permission::Denied);
+    auto& text = engine::TextEngine::Get();
+    auto rows = Rows();
+    rows.insert(rows.begin(), Row{"the main screen", "GameView", "BG", [](Game&) {}, {}, false});
+    std::erase_if(rows, [](const Row& row) { return std::string(row.overlay) == paytable::OVERLAY; });
+    ASSERT_GE(rows.size(), 8u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.popup);
+        services.notifications = &denied;
+        StartGame(1);
+        row.open(*game);
+        host->Step();
+        const float unitsPerCssPixel = game->metrics().unitsPerPixel * kPixelRatio;
+        std::function<void(engine::Element&, bool)> check = [&](engine::Element& e, bool shown) {
+            shown = shown && e.activeSelf() && !e.IsDestroyed();
+            if (!shown) return;
+            if (e.label && !e.label->text.empty()) {
+                const float pixelsPerUnit = e.WorldScale().y / unitsPerCssPixel * kPixelRatio;
+                const float drawn = float(text.FittedSize(*e.label, pixelsPerUnit)) * e.WorldScale().y;
+                EXPECT_GE(drawn / unitsPerCssPixel, kSmallest - 0.01f) << e.name() << ": \"" << e.label->text << "\"";
+            }
+            for (auto& child : e.children()) check(*child, shown);
+        };
+        check(*host->root(), true);
         host.reset();
     }
 }
