@@ -10,7 +10,6 @@
 #include "PopupFakes.h"
 #include "SpinFixture.h"
 #include "engine/Text.h"
-#include "game/popups/Paytable.h"
 #include "game/widgets/UI.h"
 
 namespace {
@@ -142,16 +141,16 @@ const std::vector<Row>& Rows() {
         {"pay table", "CoverView", "Paytable", [](Game& g) { g.ShowPaytable(); },
          {
              {"", {0, 0}, WIN, {}},
-             {"Paytable Panel", CENTRE, {600, 1000}, {}},
-             {"Paytable Panel/Title", {0, 445}, {420, 80}, "PAY TABLE"},
-             {"Paytable Panel/Paytable Bet", {0, 398}, {560, 30}, "PAYS AT 3 CREDITS PER LINE"},
-             {"Paytable Panel/Return", {0, -240}, {570, 48},
+             {"Paytable Panel", CENTRE, {600, 1300}, {}},
+             {"Paytable Panel/Title", {0, 600}, {420, 70}, "PAY TABLE"},
+             {"Paytable Panel/Paytable Bet", {0, 556}, {560, 30}, "PAYS AT 3 CREDITS PER LINE"},
+             {"Paytable Panel/Return", {0, -282}, {570, 56},
               "Over the long run this machine returns 77.0 % of the credits played at 3 \u00d7 20 lines."},
-             {"Paytable Panel/Wild Mode Return", {0, -291}, {570, 54},
+             {"Paytable Panel/Wild Mode Return", {0, -380}, {570, 134},
               "In WILD MODE, with fewer wilds drawn again, it returns 84.3 % at 3 \u00d7 20 lines. It runs 7 to "
               "11 spins, started by a spin that leaves less than 10 \u00d7 the bet per line, or by chance: in 5 of "
               "1000 spins under 1,000 credits, 4 under 5,000, else 3."},
-             {"Paytable Panel/Paytable Close", {262, 462}, {64, 64}, {}},
+             {"Paytable Panel/Paytable Close", {262, 612}, {64, 64}, {}},
          },
          false},
         {"stake notice", "GameView/BG", "StakeNotice",
@@ -230,9 +229,7 @@ TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
 
 // Every text the game shows reads at 12 CSS pixels or more on a phone 360 CSS pixels wide
 // (1080 × 2400 at a pixel ratio of 3): the main screen and each popup open in turn, at the
-// size each text is drawn (a text shrunk into its box counts at its shrunk size). The pay
-// table is not among them yet: its pays, rules and figures are drawn at 13 to 22 units, 7 to
-// 12 CSS pixels there, and need a layout of their own to grow.
+// size each text is drawn (a text shrunk into its box counts at its shrunk size).
 TEST_F(SpinFixture, EveryTextIsAtLeastTwelveCssPixelsHighOnA360PixelPhone) {
     constexpr float kPixelRatio = 3, kSmallest = 12;
     screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 160 * kPixelRatio};
@@ -240,8 +237,6 @@ TEST_F(SpinFixture, EveryTextIsAtLeastTwelveCssPixelsHighOnA360PixelPhone) {
     auto& text = engine::TextEngine::Get();
     auto rows = Rows();
     rows.insert(rows.begin(), Row{"the main screen", "GameView", "BG", [](Game&) {}, {}, false});
-    std::erase_if(rows, [](const Row& row) { return std::string(row.overlay) == paytable::OVERLAY; });
-    ASSERT_GE(rows.size(), 8u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.popup);
         services.notifications = &denied;
