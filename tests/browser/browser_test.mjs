@@ -203,7 +203,56 @@ async function turnTo(page, viewport) {
   await game.step(page, 2);
 }
 
+// The wait after a win (from its settlement to the credits shown counted up) in game time, on
+// a page whose animation frames come at framesPerSecond of a clock of the test's own: each
+// frame advances the page's clock by exactly one frame, however fast the machine runs them.
+async function waitAfterWinAt(browser, site, framesPerSecond) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument((rate) => {
+    let now = 0;
+    const frame = 1000 / rate;
+    performance.now = () => now;
+    window.requestAnimationFrame = (callback) => setTimeout(() => {
+      now += frame;
+      callback(now);
+      if (window.vortaluxProbe) window.vortaluxProbe(now);
+    }, 0);
+  }, framesPerSecond);
+  await openGame(browser, site.url, { seed: "34", now: START, ads: "off", notifications: "denied" }, page);
+  const wait = await page.evaluate(() => new Promise((done) => {
+    const find = (node, name) => {
+      if (node.name === name) return node;
+      for (const child of node.children || []) { const f = find(child, name); if (f) return f; }
+      return null;
+    };
+    let settledAt = null;
+    window.vortaluxProbe = (now) => {
+      const stored = vortalux.store();
+      if (settledAt === null && Number(stored.PlayCount || 0) >= 1) settledAt = now;
+      if (settledAt === null) return;
+      const shown = find(vortalux.scene(), "CreditNumber").text.replace(/,/g, "");
+      if (shown === stored.Credit) { window.vortaluxProbe = null; done({ ms: now - settledAt, credit: shown }); }
+    };
+    for (let i = 0; i < 6; ++i) vortalux.tap("Bet Button");  // bet 9: a win of 675 counts for seconds
+    vortalux.tap("Spin Button");
+    vortalux.play();
+  }));
+  await context.close();
+  return wait;
+}
+
 const cases = {
+  // The counters step on game time: the wait after a win at 10 frames a second is the wait at 60.
+  async "count-rate"({ browser, site }) {
+    const at60 = await waitAfterWinAt(browser, site, 60);
+    const at10 = await waitAfterWinAt(browser, site, 10);
+    expectEqual(at10.credit, at60.credit, "the same win is counted up");
+    expect(at60.ms > 2000, `a win of 675 counts for seconds (${at60.ms} ms at 60 frames a second)`);
+    expect(Math.abs(at10.ms - at60.ms) <= 0.1 * at60.ms,
+           `the wait at 10 frames a second (${at10.ms} ms) is within 10 % of the wait at 60 (${at60.ms} ms)`);
+  },
+
   // A phone turned in the middle of a spin: the spin lands and pays as it would have, the game
   // is laid out as one started on the turned screen, and no button lies under the banner.
   async rotation({ browser, site }) {
