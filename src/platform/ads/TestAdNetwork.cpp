@@ -446,12 +446,21 @@ void TestAdNetwork::Attach(engine::Element* layer, const TestAdScreen& screen) {
 
 void TestAdNetwork::SetScreen(const TestAdScreen& screen) {
     _screen = screen;
-    auto* banner = _banner.Get();
-    if (!banner || !banner->image) return;
-    banner->image->size.x = _screen.size.x;
-    banner->position = {0, -_screen.size.y / 2 + banner->image->size.y / 2};
-    for (auto& child : banner->children())
-        if (child->label) child->label->size.x = _screen.size.x - 20;
+    const Vec2 size = _screen.size;
+    if (auto* banner = _banner.Get(); banner && banner->image) {
+        banner->image->size.x = size.x;
+        banner->position = {0, -size.y / 2 + banner->image->size.y / 2};
+        for (auto& child : banner->children())
+            if (child->label) child->label->size.x = size.x - 20;
+    }
+    // What covers the whole screen covers the new one; its panels stay in the middle.
+    if (auto* form = _consentForm.Get(); form && form->image) form->image->size = size;
+    if (!_fullScreen) return;
+    if (auto* view = _fullScreen->view.Get(); view && view->image) {
+        view->image->size = size;
+        if (auto* close = view->Find("AdClose")) close->position = {size.x / 2 - 120, size.y / 2 - 140};
+    }
+    if (auto* question = _fullScreen->question.Get(); question && question->image) question->image->size = size;
 }
 
 void TestAdNetwork::After(double seconds, std::function<void()> fn) {
