@@ -7,6 +7,7 @@
 #include <bitset>
 #include <memory>
 
+#include "ReadableText.h"
 #include "SpinFixture.h"
 #include "game/Utilities.h"
 #include "game/services/GPGSIds.h"
@@ -148,4 +149,34 @@ TEST_F(GamesProfilePlayTest, AWinOfASignedOutPlayerShowsOnTheAchievementsScreenA
         const bool unlocked = (won >> type) & 1;
         EXPECT_EQ(Text("Achievement " + std::to_string(type) + " Date") != "LOCKED", unlocked);
     }
+}
+
+// The profile's screens read at 12 CSS pixels or more on a phone 360 CSS pixels wide, as the
+// game's own do: the sign-in dialog, the leaderboard and the achievements.
+TEST_F(GamesProfilePlayTest, ItsScreensReadAtTwelveCssPixelsOnA360PixelPhone) {
+    constexpr float kPixelRatio = 3;
+    screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 160 * kPixelRatio};
+    Start(1);
+    const float unitsPerCssPixel = game->metrics().unitsPerPixel * kPixelRatio;
+    ASSERT_TRUE(TapAtPlace("Leaderboard Button"));
+    host->Step();
+    ASSERT_NE(Find("GamesSignIn"), nullptr);
+    {
+        SCOPED_TRACE("sign-in dialog");
+        testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
+    }
+    SignInThroughTheDialog();
+    ASSERT_NE(Find("Leaderboard"), nullptr);
+    {
+        SCOPED_TRACE("leaderboard");
+        testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
+    }
+    ASSERT_TRUE(TapAtPlace("GamesClose"));
+    host->Step();
+    ASSERT_TRUE(TapAtPlace("SettingButton"));
+    ASSERT_TRUE(TapAtPlace("AchievementButton"));
+    host->Step();
+    ASSERT_NE(Find("Achievements"), nullptr);
+    SCOPED_TRACE("achievements");
+    testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "PopupFakes.h"
+#include "ReadableText.h"
 #include "SpinFixture.h"
-#include "engine/Text.h"
 #include "game/widgets/UI.h"
 
 namespace {
@@ -234,7 +234,6 @@ TEST_F(SpinFixture, EveryTextIsAtLeastTwelveCssPixelsHighOnA360PixelPhone) {
     constexpr float kPixelRatio = 3, kSmallest = 12;
     screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 160 * kPixelRatio};
     PermissionNotifications denied(platform::NotificationService::Permission::Denied);
-    auto& text = engine::TextEngine::Get();
     auto rows = Rows();
     rows.insert(rows.begin(), Row{"the main screen", "GameView", "BG", [](Game&) {}, {}, false});
     for (const Row& row : rows) {
@@ -243,18 +242,8 @@ TEST_F(SpinFixture, EveryTextIsAtLeastTwelveCssPixelsHighOnA360PixelPhone) {
         StartGame(1);
         row.open(*game);
         host->Step();
-        const float unitsPerCssPixel = game->metrics().unitsPerPixel * kPixelRatio;
-        std::function<void(engine::Element&, bool)> check = [&](engine::Element& e, bool shown) {
-            shown = shown && e.activeSelf() && !e.IsDestroyed();
-            if (!shown) return;
-            if (e.label && !e.label->text.empty()) {
-                const float pixelsPerUnit = e.WorldScale().y / unitsPerCssPixel * kPixelRatio;
-                const float drawn = float(text.FittedSize(*e.label, pixelsPerUnit)) * e.WorldScale().y;
-                EXPECT_GE(drawn / unitsPerCssPixel, kSmallest - 0.01f) << e.name() << ": \"" << e.label->text << "\"";
-            }
-            for (auto& child : e.children()) check(*child, shown);
-        };
-        check(*host->root(), true);
+        testsupport::ExpectTextsAtLeast(*host->root(), kSmallest, game->metrics().unitsPerPixel * kPixelRatio,
+                                        kPixelRatio);
         host.reset();
     }
 }
