@@ -180,3 +180,21 @@ TEST_F(GamesProfilePlayTest, ItsScreensReadAtTwelveCssPixelsOnA360PixelPhone) {
     SCOPED_TRACE("achievements");
     testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
 }
+
+// A phone turned while a profile screen is open: the screen's shade covers the turned screen,
+// so that a tap beside the panel reaches nothing of the game under it.
+TEST_F(GamesProfilePlayTest, AnOpenScreenCoversTheTurnedScreen) {
+    screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 420};
+    Start(1);
+    ASSERT_TRUE(TapAtPlace("Leaderboard Button"));
+    host->Step();
+    auto* dialog = Find("GamesSignIn");
+    ASSERT_NE(dialog, nullptr);
+    const ScreenInfo turned{2400, 1080, 0, 0, 2400, 1080, 420};
+    host->SetScreen(turned);
+    profile().Attach(host->serviceLayer(), host->metrics().WIN_SIZE, host->clock());  // as the session does
+    host->Step();
+    const engine::Vec2 win = host->metrics().WIN_SIZE;
+    for (const engine::Vec2 beside : {engine::Vec2{win.x / 2 - 20, 0}, engine::Vec2{-win.x / 2 + 20, -win.y / 2 + 20}})
+        EXPECT_EQ(engine::Input::HitTest(*host->root(), beside), dialog) << beside.x << "," << beside.y;
+}
