@@ -289,6 +289,10 @@ async function shots(base, dir) {
   await shoot("web-win-390x844@3.png", PHONE, "ads=off&seed=5", "frames 30\ntap Spin Button\nwait 2.8");
   await shoot("web-free-credits-390x844@3.png", PHONE, "ads=off&seed=5",
               "frames 30\ntap FreeCredit Button\nwait 1");
+  await shoot("web-paytable-390x844@3.png", PHONE, "ads=off&seed=5", "frames 30\ntap Paytable Area\nframes 30");
+  // The same phone held in landscape, with the test banner under the machine's buttons.
+  await shoot("web-start-844x390@3.png", { ...PHONE, width: PHONE.height, height: PHONE.width, isLandscape: true },
+              "seed=5", "frames 30\ntap Consent Button\nwait 1.5");
   await shoot("web-desktop-1600x900.png", { width: 1600, height: 900, deviceScaleFactor: 1 }, "seed=5",
               "frames 30\ntap Consent Button\nwait 1.5");
   await close();

@@ -122,7 +122,37 @@
     // The player's system asking for less motion is the game's --reduced-motion.
     if (!params.has("reduced-motion") && window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches)
       args.push("--reduced-motion");
-    return { testing, error, forLimits: (limits) => (sized ? args : [...screenArgs(limits), ...args]) };
+    let limitsGiven = null;
+    return {
+      testing, error,
+      forLimits: (limits) => {
+        limitsGiven = limits;
+        return sized ? args : [...screenArgs(limits), ...args];
+      },
+      // The canvas's screen follows the window unless the URL gives one; null before the game
+      // has asked for its arguments.
+      screenNow: () => (sized || !limitsGiven ? null : screenArgs(limitsGiven).join(" ")),
+    };
+  }
+
+  // A resized window or a turned phone: the page measures the screen again (once an animation
+  // frame) and the game lays itself out for it at its next frame.
+  function followScreenChanges(screenNow) {
+    let queued = false, last = null;
+    const measure = () => {
+      queued = false;
+      const line = screenNow();
+      if (line && line !== last && window.Module) {
+        if (last !== null) Module.vortaluxScreen = line;
+        last = line;
+      }
+    };
+    const changed = () => {
+      if (!queued) { queued = true; requestAnimationFrame(measure); }
+    };
+    for (const name of ["resize", "orientationchange"]) window.addEventListener(name, changed);
+    if (window.visualViewport) window.visualViewport.addEventListener("resize", changed);
+    return measure;
   }
 
   // The sizes of this build's large files as they are, unpacked (filled in when the site is
@@ -401,6 +431,14 @@
         keepForOffline();
         rejectStarted(new Error($("message-text").textContent));
       },
+    };
+    // The screen the game starts on is the first measured; each change after it is handed over.
+    const measureScreen = followScreenChanges(line.screenNow);
+    const startedOn = Module.pageArguments;
+    Module.pageArguments = (limits) => {
+      const args = startedOn(limits);
+      measureScreen();
+      return args;
     };
     const script = document.createElement("script");
     script.src = inBuild("vortalux.js");

@@ -12,6 +12,7 @@
 #include "engine/SceneDump.h"
 #include "game/GameHost.h"
 #include "game/Controls.h"
+#include "game/Style.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ AppLoop::AppLoop(GameHost& host, engine::Display* display, const ScreenInfo& scr
     : _host(host), _display(display), _screen(screen), _headless(headless), _started(started) {
     engine::FrameLoop& loop = _host.loop();
     engine::Audio::SetClock([&loop] { return loop.time(); });
-    if (_display) _renderer = std::make_unique<engine::Renderer>(*_display);
+    if (_display) {
+        _renderer = std::make_unique<engine::Renderer>(*_display);
+        _renderer->clearColor = style::BACKGROUND;  // bars beside the game take its colour, not black
+    }
     _controls = std::make_unique<Controls>(_host.game(), *_host.root());
     loop.onInput = [this] { HandleInput(); };
     // A window draws every frame; a headless run draws only the frames it saves.

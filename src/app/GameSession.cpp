@@ -5,7 +5,7 @@
 #include "engine/Log.h"
 #include "game/save/SecurityPlayerPrefs.h"
 
-GameSession::GameSession(const Options& options, const Parts& parts) : _store(*parts.store) {
+GameSession::GameSession(const Options& options, const Parts& parts) : _store(*parts.store), _services(*parts.services) {
     SecurityPlayerPrefs::SetLog([](const std::string& line) { engine::Log(engine::LogLevel::Info, "store: " + line); });
     SecurityPlayerPrefs::SetStore(&_store);
     const ScreenInfo screen = ScreenFor(options);
@@ -40,3 +40,8 @@ void GameSession::ToBackground() {
 }
 
 void GameSession::ToForeground() { _loop->ToForeground(); }
+
+void GameSession::SetScreen(const ScreenInfo& screen) {
+    _host->SetScreen(screen);
+    _services.SetScreen(*_host, screen);
+}

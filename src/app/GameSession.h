@@ -43,12 +43,16 @@ public:
     // once, and coming back.
     void ToBackground();
     void ToForeground();
+    // The device's screen changed (a phone turned, a page resized): the game and what the
+    // services draw are laid out again for it, with everything in play going on.
+    void SetScreen(const ScreenInfo& screen);
 
     GameHost& host() { return *_host; }
     AppLoop& loop() { return *_loop; }
 
 private:
     platform::SettingsStore& _store;
+    PlatformServices& _services;
     std::unique_ptr<GameHost> _host;
     std::unique_ptr<AppLoop> _loop;
     std::unique_ptr<SaveNotice> _saveNotice;

@@ -34,3 +34,8 @@ void PlatformServices::Attach(GameHost& host, const ScreenInfo& screen) {
         _notifications->SetDialogLayer(host.serviceLayer());
     }
 }
+
+void PlatformServices::SetScreen(GameHost& host, const ScreenInfo& screen) {
+    if (_games) _games->Attach(host.serviceLayer(), host.metrics().WIN_SIZE, host.clock());
+    if (_adNetwork) _adNetwork->SetScreen({screen.width, screen.height, screen.dpi, host.metrics().WIN_SIZE});
+}

@@ -31,6 +31,8 @@ public:
     const GameServices& services() const { return _services; }
     // Once the game exists: the services draw on its service layer and follow its clock.
     void Attach(GameHost& host, const ScreenInfo& screen);
+    // The device's screen changed: what the services draw follows it.
+    void SetScreen(GameHost& host, const ScreenInfo& screen);
 
 protected:
     PlatformServices();

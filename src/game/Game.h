@@ -16,6 +16,7 @@
 #include "game/GameSettings.h"
 #include "game/GameSounds.h"
 #include "game/MainScreen.h"
+#include "game/ScreenLayout.h"
 #include "game/ScreenMetrics.h"
 #include "game/BuildSettings.h"
 #include "game/Style.h"
@@ -88,8 +89,16 @@ public:
     Machine& machine() { return _machine; }
     const platform::Clock& clock() const { return _clock; }
     const GameServices& services() const { return _services; }
-    // The screen in design units; BANNER_HEIGHT follows the first banner once it has loaded.
+    // The screen in design units; BANNER_HEIGHT follows the banner once it has loaded.
     const ScreenMetrics& metrics() const { return _metrics; }
+    // The places of what follows the screen; whatever is added over the game that stands by
+    // the screen's edges or the banner is placed through it.
+    ScreenLayout& layout() { return _layout; }
+    // A new screen (a rotation, a resized window or page): everything is laid out again as a
+    // start on that screen would lay it out, and whatever is in play goes on.
+    void SetScreen(const ScreenInfo& screen);
+    // Places e on the board at offset from its centre, at the board's scale.
+    static void PlaceOnBoard(engine::Element& e, const ScreenMetrics& m, engine::Vec2 offset);
     const ViewContainers& views() const { return _views; }
     const MainScreen& mainScreen() const { return _screen; }
     const GameSounds& sounds() const { return _sounds; }
@@ -145,7 +154,7 @@ public:
     // would take a tap at the spin button's place.
     std::vector<engine::Element*> OpenCovers() const;
     // Where popups stand on this screen: what the popup block needs of the screen metrics.
-    popups::Frame PopupFrame() const;
+    popups::Frame PopupFrame();
 
     // ---- handlers of the main screen and the popups ---------------------------------------
     void StartSpin();
@@ -318,6 +327,8 @@ private:
     void ShowPrivacyOptionsForm();
     // The handler of the first banner's height in pixels: BANNER_HEIGHT follows the banner.
     void OnBannerHeight(float heightPixels);
+    // BANNER_HEIGHT and the board for a banner of that many pixels on the current screen.
+    void FollowBanner(float heightPixels);
     void ReportSpin();
     // Shows a screen of the games service, signing in interactively first when needed.
     void ShowGamesScreen(std::function<void(platform::GamesService&)> show);
@@ -358,7 +369,10 @@ private:
     std::function<void(const std::string& step)> _startupObserver;
 
     ScreenMetrics _metrics;
-    float _screenHeightPixels = 0;  // of the screen the controller was created on
+    float _screenHeightPixels = 0;  // of the screen the game is laid out for
+    float _bannerEstimate = 100;    // BANNER_HEIGHT before a banner has told its height
+    float _bannerHeightPixels = 0;  // of the last banner loaded; 0 before one
+    ScreenLayout _layout;
     ViewContainers _views;
     MainScreen _screen;
     engine::ElementRef freegamesObject;

@@ -1,5 +1,6 @@
 // The controller's side of the ads: consent and the ad service at creation, the video ads
 // at start-up, and the full-screen ad the popups ask for when they close.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,11 +30,19 @@ void Game::OnBannerHeight(float heightPixels) {
         return;
     }
     const float estimate = _metrics.BANNER_HEIGHT;
-    _metrics.BANNER_HEIGHT = _metrics.WIN_SIZE.y * heightPixels / _screenHeightPixels;
+    _bannerHeightPixels = heightPixels;
+    FollowBanner(heightPixels);
     char line[96];
     std::snprintf(line, sizeof line, "ads: BANNER_HEIGHT %.2f (estimate %.2f) from a banner of %.0f pixels",
                   _metrics.BANNER_HEIGHT, estimate, heightPixels);
     engine::Log(engine::LogLevel::Info, line);
+    _layout.Apply(_metrics);
+}
+
+void Game::FollowBanner(float heightPixels) {
+    _metrics.BANNER_HEIGHT = _metrics.WIN_SIZE.y * heightPixels / _screenHeightPixels;
+    // The board keeps clear of the taller of the two: the banner can grow at its next load.
+    _metrics.PlaceBoard(std::max(_bannerEstimate, _metrics.BANNER_HEIGHT));
 }
 
 void Game::InitVideoAds() {

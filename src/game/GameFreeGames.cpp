@@ -57,11 +57,17 @@ engine::Sequence Game::StartFreeGames(int free_new) {
         for (auto& b : _screen.buttons)
             if (auto* e = b.Get()) e->SetActive(false);
         if (auto* view = _views.gameView.Get()) {
+            // Where the button row stands, which the series hides.
             auto caption = engine::Element::Create("");
-            UI::Attach(caption, view, {_metrics.SAFE_POSITION.x, _metrics.SAFE_POSITION.y - 405});
-            UI::Attach(UI::CreateLabel("", COMMON_FONT, "", 50, Color{1, 0, 1, 1}, {_metrics.WIN_SIZE.x, 140},
-                                       Anchor::MiddleCenter, 1),
-                       caption.get(), {0, 0});
+            UI::Attach(caption, view, {0, 0});
+            auto* text = UI::Attach(UI::CreateLabel("", COMMON_FONT, "", 50, Color{1, 0, 1, 1}, {_metrics.WIN_SIZE.x, 140},
+                                                    Anchor::MiddleCenter, 1),
+                                    caption.get(), {0, 0});
+            _layout.Place(caption.get(), _metrics, [text = engine::ElementRef(text->Self())](engine::Element& e, const ScreenMetrics& m) {
+                e.position = {m.SAFE_POSITION.x, m.BOARD_POSITION.y - 405 * m.BOARD_SCALE};
+                e.scale = engine::Vec2{m.BOARD_SCALE, m.BOARD_SCALE};
+                if (auto* label = text.Get()) label->label->size.x = m.WIN_SIZE.x / m.BOARD_SCALE;
+            });
             freegamesObject = caption;
         }
     }
@@ -93,8 +99,8 @@ popups::Popup Game::OpenFreeGamesPopup() {
     return popup;
 }
 
-popups::Frame Game::PopupFrame() const {
-    return {_metrics.SAFE_POSITION, _metrics.WIN_SIZE, _metrics.BANNER_HEIGHT};
+popups::Frame Game::PopupFrame() {
+    return {_metrics.SAFE_POSITION, _metrics.WIN_SIZE, _metrics.BANNER_HEIGHT, &_layout, &_metrics};
 }
 
 void Game::ShowFreeGamesSummary() {

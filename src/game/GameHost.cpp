@@ -52,6 +52,12 @@ void GameHost::Start() {
     _game->Start();
 }
 
+void GameHost::SetScreen(const ScreenInfo& screen) {
+    _screen = screen;
+    _metrics = ScreenMetrics::Compute(screen);
+    _game->SetScreen(screen);
+}
+
 void GameHost::Step(double dt) {
     // The services' answers reach the game between frames, on this thread.
     _game->services().http->Deliver();

@@ -38,6 +38,8 @@ public:
     // The frame-driven clock; only for a host made with a start time.
     platform::FakeClock& fakeClock();
     const ScreenMetrics& metrics() const { return _metrics; }
+    // The device's screen changed (turned, resized): the game is laid out again for it.
+    void SetScreen(const ScreenInfo& screen);
 
 private:
     void BuildViews();

@@ -97,5 +97,5 @@ void Game::OpenStorePage(const std::string& storeUrl, const std::string& webUrl)
     platform::Device& device = *_services.device;
     if (device.OpenURL(storeUrl)) return;  // the store app (a phone)
     if (!webUrl.empty() && device.OpenURL(webUrl)) return;
-    ShowAlert("STORE", "The store can't be opened on this computer.", "OK");
+    ShowAlert("STORE", "The store can't be opened on this device.", "OK");
 }

@@ -141,19 +141,23 @@ engine::Sequence Game::WWWBannerImage(std::string imageUrl, std::string bannerLi
 void Game::ShowBanner(const engine::Texture& texture, const std::string& bannerLink) {
     if (isBanner || !_views.coverView || texture.Empty()) return;
     isBanner = true;
-    const ScreenMetrics& m = _metrics;
-    auto blackScreen = UI::CreateImage("BlackScreen", "", m.WIN_SIZE, engine::Color{0, 0, 0, 0.3f});
+    auto blackScreen = UI::CreateImage("BlackScreen", "", _metrics.WIN_SIZE, engine::Color{0, 0, 0, 0.3f});
     UI::Attach(blackScreen, _views.coverView.Get(), {0, 0});
+    _layout.Place(blackScreen.get(), _metrics,
+                  [](engine::Element& e, const ScreenMetrics& m) { e.image->size = m.WIN_SIZE; });
     auto bannerPtr = UI::CreateImage("Banner", texture.pictureName(), {0, 0});
-    engine::Element* banner = UI::Attach(bannerPtr, blackScreen.get(), m.SAFE_POSITION + engine::Vec2{0, m.BANNER_HEIGHT / 2});
+    engine::Element* banner = UI::Attach(bannerPtr, blackScreen.get(), {0, 0});
     banner->AddComponent<BannerTexture>(texture);
 
+    // In the middle of the safe area above the banner, drawn smaller where it would not fit.
     const int w = texture.width(), h = texture.height();
-    const float H = (m.SAFE_SIZE.y / 2 - m.BANNER_HEIGHT - 3) * 2;
-    if (w * 1.1f > m.SAFE_SIZE.x || float(h) > H) {
-        const float s = 1.0f / std::max(w * 1.1f / m.SAFE_SIZE.x, float(h) / H);
-        banner->scale = {s, s};
-    }
+    _layout.Place(banner, _metrics, [w, h](engine::Element& e, const ScreenMetrics& m) {
+        e.position = m.SAFE_POSITION + engine::Vec2{0, m.BANNER_HEIGHT / 2};
+        const float H = (m.SAFE_SIZE.y / 2 - m.BANNER_HEIGHT - 3) * 2;
+        const float s = w * 1.1f > m.SAFE_SIZE.x || float(h) > H ? 1.0f / std::max(w * 1.1f / m.SAFE_SIZE.x, float(h) / H)
+                                                                 : 1.0f;
+        e.scale = {s, s};
+    });
 
     const engine::ElementRef screen = blackScreen;
     auto close = [this, screen] {

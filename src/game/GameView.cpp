@@ -20,11 +20,25 @@ using engine::Vec2;
 
 void Game::Awake(const ScreenInfo& screen) {
     _metrics = ScreenMetrics::Compute(screen);
+    _bannerEstimate = _metrics.BANNER_HEIGHT;
     // 60 frames per second and the 0.005 s fixed step are the frame loop's own settings.
     _screenHeightPixels = screen.height;
     StartAdService();
     _sounds.Load();
     RegisterNotificationChannel();
+}
+
+void Game::SetScreen(const ScreenInfo& screen) {
+    _metrics = ScreenMetrics::Compute(screen);
+    _bannerEstimate = _metrics.BANNER_HEIGHT;
+    _screenHeightPixels = screen.height;
+    if (_bannerHeightPixels > 0) FollowBanner(_bannerHeightPixels);
+    _layout.Apply(_metrics);
+}
+
+void Game::PlaceOnBoard(engine::Element& e, const ScreenMetrics& m, Vec2 offset) {
+    e.position = m.BOARD_POSITION + offset * m.BOARD_SCALE;
+    e.scale = Vec2{m.BOARD_SCALE, m.BOARD_SCALE};
 }
 
 void Game::PlaySound(const engine::AudioClipPtr& clip, float delay) {
@@ -65,9 +79,11 @@ struct CounterBox {
     const char* digitsName;
     const char* captionName;
     const char* captionText;
+    float captionShift = 0;  // the caption's centre left or right of the box's, to stay inside the frame
 };
 
-constexpr CounterBox kBetBox{"Bet", {265, -290}, 70, "Bet Shadow", "88", 40, "Bet Number", "Bet Label", "BET/LINE"};
+constexpr CounterBox kBetBox{"Bet", {265, -290}, 70, "Bet Shadow", "88", 40, "Bet Number", "Bet Label", "BET/LINE",
+                           -17};
 constexpr CounterBox kLineBox{"Line", {165, -290}, 70, "Line Shadow", "88", 40, "Line Number", "Line Label", "LINE"};
 constexpr CounterBox kWinBox{"Winnings", {35, -290}, 170, "Win Shadow", "888,888", 130, "Win Number", "Win Label",
                              "WINNER PAID"};
@@ -77,26 +93,32 @@ constexpr CounterBox kCreditBox{"Credits", {-180, -290}, 240, "CreditShadow", "8
 Color Rgb255(float r, float g, float b, float a = 1) { return {r / 255, g / 255, b / 255, a}; }
 
 // The background over the whole screen.
-engine::Element* AddBackground(engine::Element& view, Vec2 winSize) {
-    return UI::Attach(UI::CreateImage("BG", "Images/bg", winSize, true), &view, {0, 0});
+engine::Element* AddBackground(engine::Element& view, ScreenLayout& layout, const ScreenMetrics& m) {
+    auto* bg = UI::Attach(UI::CreateImage("BG", "Images/bg", m.WIN_SIZE, true), &view, {0, 0});
+    return layout.Place(bg, m, [](engine::Element& e, const ScreenMetrics& now) { e.image->size = now.WIN_SIZE; });
 }
 
-// The machine at the safe area's centre, and its lamps, a frame animation drawn over it.
-engine::Element* AddMachine(engine::Element& bg, Vec2 safePosition) {
-    auto* machine = UI::Attach(UI::CreateImage("Machine", "Images/machine", {0, 0}), &bg, safePosition);
+// The machine where the board stands, and its lamps, a frame animation drawn over it.
+engine::Element* AddMachine(engine::Element& bg, ScreenLayout& layout, const ScreenMetrics& m) {
+    auto* machine = UI::Attach(UI::CreateImage("Machine", "Images/machine", {0, 0}), &bg, {0, 0});
+    layout.Place(machine, m, [](engine::Element& e, const ScreenMetrics& now) { Game::PlaceOnBoard(e, now, {0, 0}); });
     auto lampsElement = engine::Element::Create("");
     auto* lamps = lampsElement->AddComponent<SpriteAnimation>();
-    UI::Attach(lampsElement, &bg, safePosition + Vec2{0, 103});
+    layout.Place(UI::Attach(lampsElement, &bg, {0, 0}), m,
+                 [](engine::Element& e, const ScreenMetrics& now) { Game::PlaceOnBoard(e, now, {0, 103}); });
     lamps->SetSprites("Images/machine_", 2);
     lamps->Play(2, false);
     return machine;
 }
 
 // The settings button, 50 units in from the safe area's top-right corner.
-void AddSettingButton(engine::Element& bg, const ScreenMetrics& m, std::function<void()> press) {
-    UI::Attach(UI::CreateButton(names::SETTING_BUTTON, "Images/bt_setting", {0, 0}, std::move(press)), &bg,
-               m.SAFE_POSITION + m.SAFE_SIZE / 2.0f - Vec2{50, 50})
-        ->button->caption = "SETTINGS";
+void AddSettingButton(engine::Element& bg, ScreenLayout& layout, const ScreenMetrics& m, std::function<void()> press) {
+    auto* button = UI::Attach(UI::CreateButton(names::SETTING_BUTTON, "Images/bt_setting", {0, 0}, std::move(press)), &bg,
+                              {0, 0});
+    layout.Place(button, m, [](engine::Element& e, const ScreenMetrics& now) {
+        e.position = now.SAFE_POSITION + now.SAFE_SIZE / 2.0f - Vec2{50, 50};
+    });
+    button->button->caption = "SETTINGS";
 }
 
 // The twelve win lamps beside and between the reels, dark under lit ones that start switched
@@ -134,6 +156,10 @@ void AddPaylines(engine::Element& reelArea, MainScreen& screen) {
     }
 }
 
+// The counters' captions: large enough to read on a small phone, small enough that the row's
+// last caption, BET/LINE, ends inside the machine's frame.
+constexpr int kCaptionSize = 23;
+
 // One counter box: dimmed background digits, the digits over them, and the caption below;
 // returns the digits' element.
 engine::Element* AddCounterBox(engine::Element& machine, const CounterBox& box) {
@@ -146,10 +172,10 @@ engine::Element* AddCounterBox(engine::Element& machine, const CounterBox& box) 
                                   Anchor::MiddleRight);
     digits->label->outline = engine::Outline{Rgb255(150, 0, 0)};
     auto* digitsElement = UI::Attach(digits, boxElement, {0, 5});
-    auto caption = UI::CreateLabel(box.captionName, Game::COMMON_FONT, box.captionText, 25, Color{1, 0, 1, 1},
+    auto caption = UI::CreateLabel(box.captionName, Game::COMMON_FONT, box.captionText, kCaptionSize, Color{1, 0, 1, 1},
                                    {200, 100});
     caption->label->outline = engine::Outline{Color{0, 0, 0, 0.7f}};
-    UI::Attach(caption, boxElement, {0, -37});
+    UI::Attach(caption, boxElement, {box.captionShift, -37});
     return digitsElement;
 }
 
@@ -158,9 +184,9 @@ engine::Element* AddCounterBox(engine::Element& machine, const CounterBox& box) 
 void Game::InitGameView() {
     engine::Element* view = _views.gameView.Get();
     if (!view) return;
-    engine::Element* bg = AddBackground(*view, _metrics.WIN_SIZE);
-    engine::Element* machine = AddMachine(*bg, _metrics.SAFE_POSITION);
-    AddSettingButton(*bg, _metrics, [this] { ShowSetting(); });
+    engine::Element* bg = AddBackground(*view, _layout, _metrics);
+    engine::Element* machine = AddMachine(*bg, _layout, _metrics);
+    AddSettingButton(*bg, _layout, _metrics, [this] { ShowSetting(); });
     // The reels, their lamps and paylines stand in one area of the machine, in this order.
     engine::Element* reelArea = UI::Attach(engine::Element::Create(""), machine, {0, -120});
     AddReels(*reelArea);

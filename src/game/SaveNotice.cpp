@@ -19,10 +19,13 @@ void SaveNotice::AfterCommit() {
     _shown = true;
     auto* layer = _host.serviceLayer();
     if (!layer) return;
-    const ScreenMetrics& m = _host.metrics();
-    auto label = UI::CreateLabel(NAME, style::BOLD_FONT, TEXT, 28, style::WHITE, {m.SAFE_SIZE.x, 60});
+    auto label = UI::CreateLabel(NAME, style::BOLD_FONT, TEXT, 28, style::WHITE, {0, 60});
     label->label->outline = engine::Outline{style::TEXT_OUTLINE};
-    UI::Attach(label, layer, {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.SAFE_SIZE.y * 0.5f - 140});
+    _host.game().layout().Place(UI::Attach(label, layer, {0, 0}), _host.game().metrics(),
+                                [](engine::Element& e, const ScreenMetrics& m) {
+                                    e.label->size.x = m.SAFE_SIZE.x;
+                                    e.position = {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.SAFE_SIZE.y * 0.5f - 140};
+                                });
     _host.game().Run(UI::RemoveAfter(engine::ElementRef(label), SHOWN_SECONDS), label.get());
 }
 
@@ -46,9 +49,12 @@ void SaveNotice::AfterStart() {
     const std::string text = DamageText(_store.FoundDamage(), found.creditRead, _host.game().machine().credit(), found.unfinishedSpinLost);
     auto* layer = _host.serviceLayer();
     if (text.empty() || !layer) return;
-    const ScreenMetrics& m = _host.metrics();
-    auto label = UI::CreateLabel(DAMAGE_NAME, style::BOLD_FONT, text, 24, style::WHITE, {m.SAFE_SIZE.x - 20, 120});
+    auto label = UI::CreateLabel(DAMAGE_NAME, style::BOLD_FONT, text, 24, style::WHITE, {0, 120});
     label->label->outline = engine::Outline{style::TEXT_OUTLINE};
-    UI::Attach(label, layer, {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.SAFE_SIZE.y * 0.5f - 220});
+    _host.game().layout().Place(UI::Attach(label, layer, {0, 0}), _host.game().metrics(),
+                                [](engine::Element& e, const ScreenMetrics& m) {
+                                    e.label->size.x = m.SAFE_SIZE.x - 20;
+                                    e.position = {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.SAFE_SIZE.y * 0.5f - 220};
+                                });
     _host.game().Run(UI::RemoveAfter(engine::ElementRef(label), DAMAGE_SHOWN_SECONDS), label.get());
 }

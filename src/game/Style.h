@@ -13,6 +13,9 @@ inline constexpr const char* BOLD_FONT = "Fonts/Exo2-ExtraBold";
 inline constexpr engine::Color WHITE{1, 1, 1, 1};
 inline constexpr engine::Color RED{1, 0, 0, 1};
 inline constexpr engine::Color MAGENTA{1, 0, 1, 1};
+// The night purple around the game, where a screen shows more than the game's background
+// covers (the page's colour too, web/vortalux-page.css).
+inline constexpr engine::Color BACKGROUND{18 / 255.0f, 4 / 255.0f, 36 / 255.0f, 1};
 // The half-transparent black of a modal popup's overlay.
 inline constexpr engine::Color OVERLAY{0, 0, 0, 0.5f};
 // The outline of white popup texts, and of the red digit counters.

@@ -144,3 +144,38 @@ TEST(WebOptions, GoodParametersReachTheGame) {
 }
 
 }  // namespace
+
+// The page hands over a new screen when its canvas is resized or the phone turned, as the
+// command line's two screen options; anything else is refused and the game stays as it was.
+TEST(PageScreen, TheTwoScreenOptionsAreTakenAsTheCommandLineChecksThem) {
+    struct Case {
+        const char* line;
+        bool taken;
+        ScreenInfo screen;
+    };
+    const Case cases[] = {
+        {"--screen 1170x2532@480", true, {1170, 2532, 0, 0, 1170, 2532, 480}},
+        {"--screen 2532x1170@480 --safe-area 141,63,2250,1107", true, {2532, 1170, 141, 63, 2250, 1107, 480}},
+        {"--screen 2532x1170@480 --safe-area 141,63,2400,1107", false, {}},  // wider than the screen
+        {"--screen 8x8@160", false, {}},
+        {"--screen 1170x2532@480 --seed 7", false, {}},
+        {"--seed 7 --screen 1170x2532@480", false, {}},
+        {"--screen", false, {}},
+        {"", false, {}},
+        {"--screen 1170x2532@480 --safe-area", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const std::optional<ScreenInfo> screen = ParsePageScreen(c.line, error);
+        EXPECT_EQ(screen.has_value(), c.taken) << c.line << ": " << error;
+        EXPECT_EQ(error.empty(), c.taken) << c.line;
+        if (!screen || !c.taken) continue;
+        EXPECT_EQ(screen->width, c.screen.width) << c.line;
+        EXPECT_EQ(screen->height, c.screen.height) << c.line;
+        EXPECT_EQ(screen->dpi, c.screen.dpi) << c.line;
+        EXPECT_EQ(screen->safeX, c.screen.safeX) << c.line;
+        EXPECT_EQ(screen->safeY, c.screen.safeY) << c.line;
+        EXPECT_EQ(screen->safeWidth, c.screen.safeWidth) << c.line;
+        EXPECT_EQ(screen->safeHeight, c.screen.safeHeight) << c.line;
+    }
+}

@@ -183,7 +183,127 @@ function twoBuilds(siteRoot, work) {
 // The same entries with their names in order, so that two maps compare as texts.
 const sorted = (entries) => Object.fromEntries(Object.entries(entries).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
 
+// Every element of the tree with its place on screen: the sum of its parents' positions (the
+// scene's scales are 1 where these cases look), active through all its parents.
+function placed(node, at = [0, 0], out = [], parentsActive = true) {
+  const active = parentsActive && node.active !== false;
+  const here = [at[0] + (node.position || [0, 0])[0], at[1] + (node.position || [0, 0])[1]];
+  if (active) out.push({ name: node.name, at: here, size: node.size, parts: node.parts || [] });
+  for (const child of node.children || []) placed(child, here, out, active);
+  return out;
+}
+const placeOf = (scene, name) => placed(scene).find((e) => e.name === name);
+const MAIN_BUTTONS = ["Spin Button", "Bet Button", "Payline Button", "Leaderboard Button", "FreeCredit Button",
+                      "SettingButton"];
+const PHONE_PORTRAIT = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const PHONE_LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+
+// The viewport changed and the game's next frame has laid it out for it.
+async function turnTo(page, viewport) {
+  await page.setViewport(viewport);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await game.step(page, 2);
+}
+
+// The wait after a win (from its settlement to the credits shown counted up) in game time, on
+// a page whose animation frames come at framesPerSecond of a clock of the test's own: each
+// frame advances the page's clock by exactly one frame, however fast the machine runs them.
+async function waitAfterWinAt(browser, site, framesPerSecond) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument((rate) => {
+    let now = 0;
+    const frame = 1000 / rate;
+    performance.now = () => now;
+    window.requestAnimationFrame = (callback) => setTimeout(() => {
+      now += frame;
+      callback(now);
+      if (window.vortaluxProbe) window.vortaluxProbe(now);
+    }, 0);
+  }, framesPerSecond);
+  await openGame(browser, site.url, { seed: "34", now: START, ads: "off", notifications: "denied" }, page);
+  const wait = await page.evaluate(() => new Promise((done) => {
+    const find = (node, name) => {
+      if (node.name === name) return node;
+      for (const child of node.children || []) { const f = find(child, name); if (f) return f; }
+      return null;
+    };
+    let settledAt = null;
+    window.vortaluxProbe = (now) => {
+      const stored = vortalux.store();
+      if (settledAt === null && Number(stored.PlayCount || 0) >= 1) settledAt = now;
+      if (settledAt === null) return;
+      const shown = find(vortalux.scene(), "CreditNumber").text.replace(/,/g, "");
+      if (shown === stored.Credit) { window.vortaluxProbe = null; done({ ms: now - settledAt, credit: shown }); }
+    };
+    for (let i = 0; i < 6; ++i) vortalux.tap("Bet Button");  // bet 9: a win of 675 counts for seconds
+    vortalux.tap("Spin Button");
+    vortalux.play();
+  }));
+  await context.close();
+  return wait;
+}
+
 const cases = {
+  // The counters step on game time: the wait after a win at 10 frames a second is the wait at 60.
+  async "count-rate"({ browser, site }) {
+    const at60 = await waitAfterWinAt(browser, site, 60);
+    const at10 = await waitAfterWinAt(browser, site, 10);
+    expectEqual(at10.credit, at60.credit, "the same win is counted up");
+    expect(at60.ms > 2000, `a win of 675 counts for seconds (${at60.ms} ms at 60 frames a second)`);
+    expect(Math.abs(at10.ms - at60.ms) <= 0.1 * at60.ms,
+           `the wait at 10 frames a second (${at10.ms} ms) is within 10 % of the wait at 60 (${at60.ms} ms)`);
+  },
+
+  // A phone turned in the middle of a spin: the spin lands and pays as it would have, the game
+  // is laid out as one started on the turned screen, and no button lies under the banner.
+  async rotation({ browser, site }) {
+    const params = { seed: "5", now: START, notifications: "denied" };
+    const page = await openGame(browser, site.url, params);
+    await page.setViewport(PHONE_PORTRAIT);
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => window.vortalux);
+    await page.evaluate(() => vortalux.ready);
+    await consent(page);
+    const before = await creditNow(page);
+    expect(await game.tap(page, "Spin Button"), "SPIN can be tapped");
+    await game.step(page, 20);
+    const paid = await creditNow(page);
+    expect(paid < before, "the spin is paid at its tap");
+    await turnTo(page, PHONE_LANDSCAPE);
+    expectEqual(number((await game.store(page)).PlayCount || 0), 0, "the spin is still under way after the turn");
+    const turned = await game.scene(page);
+    const bg = placeOf(turned, "BG");
+    expect(bg && Math.abs(bg.size[0] / bg.size[1] - 844 / 390) < 0.01, `the background fills the turned screen (${bg && bg.size})`);
+    expectEqual(await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height].join("x")), "2532x1170",
+                "the canvas has the turned screen's pixels");
+    const banner = placeOf(turned, "AdBanner");
+    expect(!!banner, "the test banner is shown");
+    for (const name of MAIN_BUTTONS) {
+      const b = placeOf(turned, name);
+      expect(!!b, `${name} is on screen`);
+      if (b && banner) expect(b.at[1] - b.size[1] / 2 >= banner.at[1] + banner.size[1] / 2 - 0.01,
+                              `${name} lies above the banner (${b.at[1] - b.size[1] / 2} over ${banner.at[1] + banner.size[1] / 2})`);
+    }
+    expect(await stepUntilSettled(page, 0) > 0, "the spin lands and is settled after the turn");
+    const settled = await game.store(page);
+
+    // The same spin on a phone held in landscape from the start.
+    const fresh = await openGame(browser, site.url, params, await (await browser.createBrowserContext()).newPage());
+    await fresh.setViewport(PHONE_LANDSCAPE);
+    await fresh.reload({ waitUntil: "load" });
+    await fresh.waitForFunction(() => window.vortalux);
+    await fresh.evaluate(() => vortalux.ready);
+    const started = await game.scene(fresh);
+    for (const name of ["BG", "Machine", "SettingButton", "Paytable Area", ...MAIN_BUTTONS]) {
+      const a = placeOf(turned, name), b = placeOf(started, name);
+      expectEqual(JSON.stringify(a && [a.at, a.size]), JSON.stringify(b && [b.at, b.size]),
+                  `${name} stands as on a phone started in landscape`);
+    }
+    expectEqual(settled.Credit, String(paid + number(settled.WinAll)), "the turned spin pays its win on the paid credit");
+  },
+
+
   // The whole browser killed after committed spins, gifts and videos' rewards: see killed.mjs.
   async "killed-spins"({ site }) {
     for (const f of await killedAfter("spin", site, 15, 1001)) failures.push(f);

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <memory>
 
+#include "ReadableText.h"
 #include "SpinFixture.h"
 #include "game/Utilities.h"
 #include "game/services/GPGSIds.h"
@@ -148,4 +149,52 @@ TEST_F(GamesProfilePlayTest, AWinOfASignedOutPlayerShowsOnTheAchievementsScreenA
         const bool unlocked = (won >> type) & 1;
         EXPECT_EQ(Text("Achievement " + std::to_string(type) + " Date") != "LOCKED", unlocked);
     }
+}
+
+// The profile's screens read at 12 CSS pixels or more on a phone 360 CSS pixels wide, as the
+// game's own do: the sign-in dialog, the leaderboard and the achievements.
+TEST_F(GamesProfilePlayTest, ItsScreensReadAtTwelveCssPixelsOnA360PixelPhone) {
+    constexpr float kPixelRatio = 3;
+    screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 160 * kPixelRatio};
+    Start(1);
+    const float unitsPerCssPixel = game->metrics().unitsPerPixel * kPixelRatio;
+    ASSERT_TRUE(TapAtPlace("Leaderboard Button"));
+    host->Step();
+    ASSERT_NE(Find("GamesSignIn"), nullptr);
+    {
+        SCOPED_TRACE("sign-in dialog");
+        testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
+    }
+    SignInThroughTheDialog();
+    ASSERT_NE(Find("Leaderboard"), nullptr);
+    {
+        SCOPED_TRACE("leaderboard");
+        testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
+    }
+    ASSERT_TRUE(TapAtPlace("GamesClose"));
+    host->Step();
+    ASSERT_TRUE(TapAtPlace("SettingButton"));
+    ASSERT_TRUE(TapAtPlace("AchievementButton"));
+    host->Step();
+    ASSERT_NE(Find("Achievements"), nullptr);
+    SCOPED_TRACE("achievements");
+    testsupport::ExpectTextsAtLeast(*host->serviceLayer(), 12, unitsPerCssPixel, kPixelRatio);
+}
+
+// A phone turned while a profile screen is open: the screen's shade covers the turned screen,
+// so that a tap beside the panel reaches nothing of the game under it.
+TEST_F(GamesProfilePlayTest, AnOpenScreenCoversTheTurnedScreen) {
+    screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 420};
+    Start(1);
+    ASSERT_TRUE(TapAtPlace("Leaderboard Button"));
+    host->Step();
+    auto* dialog = Find("GamesSignIn");
+    ASSERT_NE(dialog, nullptr);
+    const ScreenInfo turned{2400, 1080, 0, 0, 2400, 1080, 420};
+    host->SetScreen(turned);
+    profile().Attach(host->serviceLayer(), host->metrics().WIN_SIZE, host->clock());  // as the session does
+    host->Step();
+    const engine::Vec2 win = host->metrics().WIN_SIZE;
+    for (const engine::Vec2 beside : {engine::Vec2{win.x / 2 - 20, 0}, engine::Vec2{-win.x / 2 + 20, -win.y / 2 + 20}})
+        EXPECT_EQ(engine::Input::HitTest(*host->root(), beside), dialog) << beside.x << "," << beside.y;
 }

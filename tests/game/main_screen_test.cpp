@@ -7,6 +7,7 @@
 #include "SpinFixture.h"
 #include "StoreFiles.h"
 #include "TestSupport.h"
+#include "engine/Text.h"
 #include "game/widgets/Blink.h"
 #include <SDL.h>
 #include <SDL_image.h>
@@ -201,5 +202,43 @@ TEST(DumpedScene, ShowsTheMainScreenAsItStands) {
         ASSERT_NE(at, std::string::npos) << w.name;
         const size_t lineEnd = json.find('\n', at);
         EXPECT_NE(json.substr(at, lineEnd - at).find(w.fragment), std::string::npos) << w.name << ": " << w.fragment;
+    }
+}
+
+// The counters' captions are read whole: each lies inside the machine's frame (its rim is 20
+// units wide on a 640-unit machine), and no caption runs into its neighbour, on the design
+// screen, phones in either orientation and a desktop.
+TEST(MainScreenCaptions, StayInsideTheMachinesFrameAndApartAtEverySupportedSize) {
+    const ScreenInfo screens[] = {
+        {640, 1136, 0, 0, 640, 1136, 0},          {1080, 2400, 0, 0, 1080, 2280, 420},
+        {1170, 2532, 0, 0, 1170, 2532, 480},      {2532, 1170, 0, 0, 2532, 1170, 480},
+        {1080, 1080 * 360 / 800, 0, 0, 1080, 1080 * 360 / 800, 480}, {1600, 900, 0, 0, 1600, 900, 160},
+        {1536, 2048, 0, 0, 1536, 2048, 264},
+    };
+    constexpr float kFrameInner = 300;
+    auto& text = engine::TextEngine::Get();
+    for (const ScreenInfo& screen : screens) {
+        SCOPED_TRACE(std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+        platform::MemorySettingsStore store;
+        SecurityPlayerPrefs::SetStore(&store);
+        GameHost host(1, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), screen);
+        host.Start();
+        auto* machine = host.root()->Find("Machine");
+        ASSERT_NE(machine, nullptr);
+        const float scale = machine->WorldScale().x;
+        struct Extent { std::string name; float left, right; };
+        std::vector<Extent> extents;
+        for (const char* name : {"CreditLabel", "Win Label", "Line Label", "Bet Label"}) {
+            auto* caption = host.root()->Find(name);
+            ASSERT_NE(caption, nullptr) << name;
+            const float width = text.Measure(*caption->label, 1).x * caption->WorldScale().x;
+            const float centre = caption->WorldPosition().x - machine->WorldPosition().x;
+            extents.push_back({name, centre - width / 2, centre + width / 2});
+            EXPECT_GE(extents.back().left, -kFrameInner * scale) << name;
+            EXPECT_LE(extents.back().right, kFrameInner * scale) << name;
+        }
+        for (size_t i = 1; i < extents.size(); ++i)
+            EXPECT_LT(extents[i - 1].right + 6 * scale, extents[i].left) << extents[i - 1].name << " / " << extents[i].name;
+        SecurityPlayerPrefs::SetStore(nullptr);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PopupFakes.h"
+#include "ReadableText.h"
 #include "SpinFixture.h"
 #include "game/widgets/UI.h"
 
@@ -140,16 +141,16 @@ const std::vector<Row>& Rows() {
         {"pay table", "CoverView", "Paytable", [](Game& g) { g.ShowPaytable(); },
          {
              {"", {0, 0}, WIN, {}},
-             {"Paytable Panel", CENTRE, {600, 1000}, {}},
-             {"Paytable Panel/Title", {0, 445}, {420, 80}, "PAY TABLE"},
-             {"Paytable Panel/Paytable Bet", {0, 398}, {560, 30}, "PAYS AT 3 CREDITS PER LINE"},
-             {"Paytable Panel/Return", {0, -240}, {570, 48},
+             {"Paytable Panel", CENTRE, {600, 1300}, {}},
+             {"Paytable Panel/Title", {0, 600}, {420, 70}, "PAY TABLE"},
+             {"Paytable Panel/Paytable Bet", {0, 556}, {560, 30}, "PAYS AT 3 CREDITS PER LINE"},
+             {"Paytable Panel/Return", {0, -282}, {570, 56},
               "Over the long run this machine returns 77.0 % of the credits played at 3 \u00d7 20 lines."},
-             {"Paytable Panel/Wild Mode Return", {0, -291}, {570, 54},
+             {"Paytable Panel/Wild Mode Return", {0, -380}, {570, 134},
               "In WILD MODE, with fewer wilds drawn again, it returns 84.3 % at 3 \u00d7 20 lines. It runs 7 to "
               "11 spins, started by a spin that leaves less than 10 \u00d7 the bet per line, or by chance: in 5 of "
               "1000 spins under 1,000 credits, 4 under 5,000, else 3."},
-             {"Paytable Panel/Paytable Close", {262, 462}, {64, 64}, {}},
+             {"Paytable Panel/Paytable Close", {262, 612}, {64, 64}, {}},
          },
          false},
         {"stake notice", "GameView/BG", "StakeNotice",
@@ -222,6 +223,27 @@ TEST_F(SpinFixture, EveryPopupMatchesItsLayout) {
         if (row.complete) {
             EXPECT_EQ(CountTree(*overlay), int(row.layout.size())) << "elements beyond the layout";
         }
+        host.reset();
+    }
+}
+
+// Every text the game shows reads at 12 CSS pixels or more on a phone 360 CSS pixels wide
+// (1080 × 2400 at a pixel ratio of 3): the main screen and each popup open in turn, at the
+// size each text is drawn (a text shrunk into its box counts at its shrunk size).
+TEST_F(SpinFixture, EveryTextIsAtLeastTwelveCssPixelsHighOnA360PixelPhone) {
+    constexpr float kPixelRatio = 3, kSmallest = 12;
+    screen = ScreenInfo{1080, 2400, 0, 0, 1080, 2400, 160 * kPixelRatio};
+    PermissionNotifications denied(platform::NotificationService::Permission::Denied);
+    auto rows = Rows();
+    rows.insert(rows.begin(), Row{"the main screen", "GameView", "BG", [](Game&) {}, {}, false});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.popup);
+        services.notifications = &denied;
+        StartGame(1);
+        row.open(*game);
+        host->Step();
+        testsupport::ExpectTextsAtLeast(*host->root(), kSmallest, game->metrics().unitsPerPixel * kPixelRatio,
+                                        kPixelRatio);
         host.reset();
     }
 }

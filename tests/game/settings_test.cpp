@@ -210,7 +210,7 @@ TEST_F(Settings, AStorePressOpensTheStoreOrItsWebFormOrSaysThatNeitherOpensHere)
             auto* alert = host->root()->FindPath("CoverView/AlertBG/Popup");
             ASSERT_EQ(alert != nullptr, !opened);
             if (alert) {
-                EXPECT_EQ(alert->Find("Body")->label->text, "The store can't be opened on this computer.");
+                EXPECT_EQ(alert->Find("Body")->label->text, "The store can't be opened on this device.");
                 ASSERT_TRUE(TapAtPlace("Ok Button"));
                 host->Step();
                 EXPECT_EQ(host->root()->FindPath("CoverView/AlertBG"), nullptr);

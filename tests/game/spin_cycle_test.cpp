@@ -74,6 +74,31 @@ TEST_F(SpinFixture, AWinningSpinEndsOnlyAfterTheCreditsHaveCountedUp) {
     EXPECT_EQ(Text("Win Number"), Utilities::GroupDigits(win));
 }
 
+// The wait after a win is the credits counting up, on game time: a device drawing 10 frames a
+// second frees SPIN when one drawing 60 does (the issue was 25 s against 2 s for a big win).
+TEST_F(SpinFixture, TheWaitAfterAWinIsTheSameAtTenFramesASecondAsAtSixty) {
+    const uint64_t seed = FindSeed([](const Machine& m) { return m.win() >= 300 && m.scatter() == 0; });
+    auto waitAfterWin = [&](double framesPerSecond) {
+        host.reset();
+        store.DeleteAll();  // each rate starts the same new game
+        StartGame(seed);
+        EXPECT_TRUE(Tap("Spin Button"));
+        for (int i = 0; i < 6000 && SecurityPlayerPrefs::GetInt("PlayCount", 0) == 0; ++i) host->Step(1.0 / framesPerSecond);
+        double waited = 0;
+        for (int i = 0; i < 60000 && game->IsSpinning(); ++i) {
+            host->Step(1.0 / framesPerSecond);
+            waited += 1.0 / framesPerSecond;
+        }
+        EXPECT_FALSE(game->IsSpinning()) << framesPerSecond << " frames a second";
+        EXPECT_EQ(Text("CreditNumber"), Utilities::GroupDigits(940 + game->machine().win()));
+        return waited;
+    };
+    const double at60 = waitAfterWin(60);
+    EXPECT_GT(at60, 1.0);  // a win this size counts for a while
+    const double at10 = waitAfterWin(10);
+    EXPECT_NEAR(at10, at60, 0.1 * at60);
+}
+
 TEST_F(SpinFixture, TooFewCreditsOpenTheFreeCreditsInsteadOfSpinning) {
     StartGame(1, [] { SecurityPlayerPrefs::SetLong("Credit", 59); });
     const size_t entries = store.Entries().size();

@@ -83,6 +83,49 @@ TEST_F(CounterFixture, CallbacksOnEveryStepAndOnceOnArrival) {
     EXPECT_EQ(arrived, 1);
 }
 
+// A count runs on game time, not on frames drawn: at any frame rate it steps through the same
+// values with a sound at each, and arrives when it would at 60 frames a second (within the
+// step it was due in, a tenth of a second, and the slow frame that ran it).
+TEST_F(CounterFixture, ARollUpTakesTheSameTimeAndStepsAtAnyFrameRate) {
+    struct Run { std::vector<int64_t> steps; double seconds = 0; int arrivals = 0; };
+    auto rollUp = [&](double framesPerSecond) {
+        Run run;
+        number->SetNumber(0);
+        number->SetNumberWithAnimation(
+            1000, [&] { ++run.arrivals; }, [&] { run.steps.push_back(number->Current()); });
+        for (int frames = 0; number->Current() < number->Target() && frames < 100000; ++frames) {
+            loop.Step(1.0 / framesPerSecond);
+            run.seconds += 1.0 / framesPerSecond;
+        }
+        return run;
+    };
+    const Run at60 = rollUp(60);
+    ASSERT_EQ(at60.steps.size(), 46u);  // 1000 counts up in 46 steps, one every tenth of a second
+    EXPECT_NEAR(at60.seconds, 4.6, 0.1 + 1e-9);
+    for (double rate : {30.0, 11.0, 10.0, 7.0, 2.5}) {
+        const Run slow = rollUp(rate);
+        EXPECT_EQ(slow.steps, at60.steps) << rate << " frames a second";
+        EXPECT_EQ(slow.arrivals, 1) << rate << " frames a second";
+        EXPECT_NEAR(slow.seconds, at60.seconds, 0.1 + 1.0 / rate + 1e-9) << rate << " frames a second";
+    }
+}
+
+// At 60 frames a second a counter ticks once a frame however long the game has run: the float
+// of 1/60 s neither drops nor doubles a tick after hours of frames.
+TEST_F(CounterFixture, SixtyFramesASecondStepEverySixthFrameAfterHoursOfPlay) {
+    number->SetNumber(0);
+    for (int i = 0; i < 60 * 60 * 60 * 3; ++i) number->Update(float(FrameLoop::kHeadlessFrame));
+    number->SetNumberWithAnimation(10);
+    std::vector<int> stepFrames;
+    for (int frame = 1; frame <= 60 && number->Current() < number->Target(); ++frame) {
+        const int64_t before = number->Current();
+        number->Update(float(FrameLoop::kHeadlessFrame));
+        if (number->Current() != before) stepFrames.push_back(frame);
+    }
+    ASSERT_EQ(stepFrames.size(), 10u);
+    for (size_t i = 1; i < stepFrames.size(); ++i) EXPECT_EQ(stepFrames[i] - stepFrames[i - 1], 6) << i;
+}
+
 TEST_F(CounterFixture, FirstStepComesWithinSixFrames) {
     number->SetNumber(0);
     for (int offset = 0; offset < 6; ++offset) {

@@ -575,3 +575,55 @@ TEST_F(TestAdNetworkTest, AnAnswerKeptWithThePrivacyOptionsUnknownReadsBackAsOur
         EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
     engine::SetLogSink(nullptr);
 }
+
+// A phone turned while the network draws: the banner runs along the new screen's bottom and
+// whatever covers the whole screen (the consent form, a full-screen ad) covers the new one, as
+// a network that had started on it draws them.
+TEST_F(TestAdNetworkTest, WhatItDrawsFollowsANewScreenAsOneStartedThereDrawsIt) {
+    const platform::TestAdScreen portrait{1080, 2400, 420, {640, 1422.22f}};
+    const platform::TestAdScreen landscape{2400, 1080, 420, {1422.22f, 640}};
+    struct Drawn { engine::Vec2 bannerSize, bannerAt, formSize, adSize, adCloseAt; };
+    auto drawn = [&] {
+        Drawn d;
+        if (auto* e = Find("AdBanner")) { d.bannerSize = e->image->size; d.bannerAt = e->position; }
+        if (auto* e = Find("ConsentForm")) d.formSize = e->image->size;
+        if (auto* e = Find("AdFullScreen")) d.adSize = e->image->size;
+        if (auto* e = Find("AdClose")) d.adCloseAt = e->position;
+        return d;
+    };
+    auto play = [&](TestAdNetwork& n, const std::function<void()>& turn, const std::function<void()>& back) {
+        auto banner = n.ads().CreateBanner("unit", n.ads().AnchoredAdaptiveBannerSizePortraitFullWidth(),
+                                           AdService::AdPosition::Bottom);
+        banner->LoadAd();
+        Seconds(0.6);
+        std::shared_ptr<platform::InterstitialAd> ad;
+        n.ads().LoadInterstitial("unit", [&](auto a, const auto&) { ad = a; });
+        Seconds(0.6);
+        EXPECT_TRUE(ad);
+        if (ad) ad->Show();
+        Frames(1);
+        turn();
+        Frames(1);
+        Drawn d = drawn();
+        if (ad) { EXPECT_TRUE(Tap("AdClose")); Frames(2); }
+        back();
+        EXPECT_FALSE(GatherConsent(n).has_value());  // the form is open
+        turn();
+        Frames(1);
+        d.formSize = drawn().formSize;
+        return std::pair{d, banner};
+    };
+    auto [turned, b1] = play(Open("delay=0.5,length=0", portrait), [&] { network->SetScreen(landscape); },
+                             [&] { network->SetScreen(portrait); });
+    auto [started, b2] = play(Open("delay=0.5,length=0", landscape), [] {}, [] {});
+    for (const auto& [what, a, b] : {std::tuple{"banner size", turned.bannerSize, started.bannerSize},
+                                     std::tuple{"banner place", turned.bannerAt, started.bannerAt},
+                                     std::tuple{"consent form", turned.formSize, started.formSize},
+                                     std::tuple{"full-screen ad", turned.adSize, started.adSize},
+                                     std::tuple{"its close button", turned.adCloseAt, started.adCloseAt}}) {
+        EXPECT_NEAR(a.x, b.x, 0.01) << what;
+        EXPECT_NEAR(a.y, b.y, 0.01) << what;
+    }
+    EXPECT_NEAR(started.formSize.x, 1422.22f, 0.01);
+    EXPECT_GT(started.bannerSize.y, 0);
+}

@@ -41,7 +41,7 @@ protected:
         reminders.onSchedule = [this](const RecordingNotificationService::Call& c) {
             if (c.id == 13) ++observed.notifications;
         };
-        host = std::make_unique<GameHost>(seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), ScreenInfo{},
+        host = std::make_unique<GameHost>(seed, *platform::ParseIsoUtc("2026-12-23T09:00:00Z"), screen,
                                           std::chrono::seconds(0), services, settings);
         host->Start();
         observed = ObservedGame{};  // count what play asks for, not the start-up
@@ -104,5 +104,6 @@ protected:
     ObservedGame observed;
     GameServices services;  // what a test hands the game; empty: the do-nothing forms
     GameSettings settings;  // what a test sets about the run; empty: the build's own
+    ScreenInfo screen;      // the screen the game starts on: the design screen unless a test sets one
     RecordingNotificationService reminders;  // the notifications, unless a test hands in others
 };

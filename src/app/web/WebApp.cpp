@@ -4,9 +4,12 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "app/ScriptHooks.h"
+#include "app/web/WebOptions.h"
 #include "app/StoreDump.h"
 #include "engine/Audio.h"
 #include "engine/Input.h"
@@ -32,7 +35,35 @@ engine::PixelSize CanvasCssSize(const Options& o) {
     return {int(w), int(h)};
 }
 
+// The screen the page last measured for the game (its canvas resized or the phone turned):
+// its length in UTF-8 bytes, 0 when nothing changed since it was last taken; then the line.
+EM_JS(int, PageScreenLength, (), {
+    const line = Module.vortaluxScreen;
+    return typeof line === "string" ? lengthBytesUTF8(line) : 0;
+});
+EM_JS(void, TakePageScreen, (char* out, int size), {
+    stringToUTF8(Module.vortaluxScreen, out, size);
+    delete Module.vortaluxScreen;
+});
+
 }  // namespace
+
+void WebApp::FollowPageScreen() {
+    const int length = PageScreenLength();
+    if (length <= 0) return;
+    // The page's line is a few dozen bytes; anything much longer is cut, and then refused.
+    const int kept = std::min(length, 256);
+    std::string line(size_t(kept) + 1, '\0');
+    TakePageScreen(line.data(), kept + 1);
+    line.resize(std::strlen(line.c_str()));
+    std::string error;
+    const std::optional<ScreenInfo> screen = ParsePageScreen(line, error);
+    if (!screen) {
+        engine::Log(engine::LogLevel::Warning, error + "; the game stays laid out as it was");
+        return;
+    }
+    _session->SetScreen(*screen);
+}
 
 std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     std::unique_ptr<WebApp> app(new WebApp());
@@ -105,6 +136,7 @@ bool WebApp::AnimationFrame(double nowMs, double longestStep) {
     const double dt = _lastFrameMs < 0 ? engine::FrameLoop::kHeadlessFrame
                                        : std::clamp((nowMs - _lastFrameMs) / 1000.0, 0.0, longestStep);
     _lastFrameMs = nowMs;
+    FollowPageScreen();
     if (_paused) return true;
     const bool more = StepTimed(dt);
     _access->Update();
@@ -137,6 +169,7 @@ private:
 };
 
 long WebApp::Step(long frames) {
+    FollowPageScreen();
     DrawingHeld held(_session->host().loop());
     long run = 0;
     for (; run < frames && !_ended && !_services->StorageBusy(); ++run) StepTimed(engine::FrameLoop::kHeadlessFrame);
@@ -151,6 +184,7 @@ void WebApp::StartScript(const std::string& text) {
 
 bool WebApp::ContinueScript() {
     if (!_script) return true;
+    FollowPageScreen();
     DrawingHeld held(_session->host().loop());
     Script::Hooks hooks = MakeScriptHooks(_session->host(), _session->loop());
     hooks.report = [this](const std::string& line) { _scriptReports.push_back(line); };

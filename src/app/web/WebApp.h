@@ -56,6 +56,8 @@ private:
     class DrawingHeld;
     WebApp() = default;
     bool StepTimed(double dt);
+    // A screen the page measured anew (a resize, a rotation) is the game's from this frame on.
+    void FollowPageScreen();
 
     Options _options;
     std::unique_ptr<WebServices> _services;

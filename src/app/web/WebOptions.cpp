@@ -1,8 +1,10 @@
 #include "app/web/WebOptions.h"
 
 #include <cstdint>
+#include <sstream>
 #include <string_view>
 
+#include "app/RunSettings.h"
 #include "engine/OutsideText.h"
 
 namespace {
@@ -51,4 +53,22 @@ std::string PageLine(std::string line) {
     for (size_t at = line.find(kSeeHelp); at != std::string::npos; at = line.find(kSeeHelp, at))
         line.erase(at, kSeeHelp.size());
     return line;
+}
+
+std::optional<ScreenInfo> ParsePageScreen(const std::string& line, std::string& error) {
+    std::vector<std::string> args;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) args.push_back(word);
+    const bool screenFirst = args.size() >= 2 && args[0] == "--screen";
+    const bool safeAreaNext = args.size() == 4 && args[2] == "--safe-area";
+    if (!screenFirst || !(args.size() == 2 || safeAreaNext)) {
+        error = "the page's screen is not --screen WxH@DPI [--safe-area X,Y,W,H]: " + engine::QuotedOutsideText(line);
+        return std::nullopt;
+    }
+    const WebOptionsResult parsed = ParseWebOptions(args, false);
+    if (!parsed.error.empty()) {
+        error = "the page's screen: " + PageLine(parsed.error);
+        return std::nullopt;
+    }
+    return ScreenFor(parsed.options);
 }

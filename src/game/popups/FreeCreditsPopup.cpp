@@ -125,7 +125,9 @@ void Game::ShowFreeCredits() {
     auto popup = popups::Popup::Open(_views.freeView.Get(), PopupFrame(), {540, 600}, "BG", names::POPUP_PANEL);
     auto* panel = popup.panel();
     if (!popup.overlay() || !panel) return;
-    popup.AddLoadingLabel({_metrics.SAFE_POSITION.x, _metrics.SAFE_POSITION.y + _metrics.BANNER_HEIGHT / 2});
+    _layout.Place(popup.AddLoadingLabel({0, 0}), _metrics, [](engine::Element& e, const ScreenMetrics& m) {
+        e.position = {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.BANNER_HEIGHT / 2};
+    });
     AddFreeCreditsClose(popup);
     UI::Attach(UI::CreateImage("Title", "Images/txt_freecredits", {0, 0}), panel, {0, 240});
     creditNumber_free = AddCreditDisplay(*panel, _machine.credit());

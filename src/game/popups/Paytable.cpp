@@ -71,7 +71,9 @@ std::string WildModeSentence(double share, int bet, int lines) {
 
 namespace {
 
-constexpr Vec2 PANEL_SIZE{600, 1000};
+// Tall enough for every text at 22 units or more: 12 CSS pixels on a phone 360 pixels wide.
+constexpr Vec2 PANEL_SIZE{600, 1300};
+constexpr int TEXT_SIZE = 22;
 constexpr Color GOLD{1, 0.85f, 0.2f, 1};
 constexpr Color ROW_BG{0, 0, 0, 0.35f};
 constexpr Color CELL{0.1f, 0.05f, 0.2f, 1};
@@ -103,25 +105,26 @@ engine::Element* AddSymbol(engine::Element* parent, const std::string& name, int
     return UI::Attach(symbol, parent, position);
 }
 
-// The twelve combinations in two columns, each with its pay at the current bet.
+// The twelve combinations in two columns, each with its symbols and pay at the current bet
+// over its name.
 void AddPays(engine::Element* panel, int bet) {
     for (size_t i = 0; i < paytable::kCombinations.size(); ++i) {
         const auto& c = paytable::kCombinations[i];
         const float x = i < 6 ? -145.0f : 145.0f;
-        const float y = 355.0f - 44.0f * float(i % 6);
-        auto* row = AddRect(panel, "Pay " + std::to_string(c.winType), {280, 40}, ROW_BG, {x, y});
+        const float y = 510.0f - 64.0f * float(i % 6);
+        auto* row = AddRect(panel, "Pay " + std::to_string(c.winType), {280, 60}, ROW_BG, {x, y});
         for (int r = 0; r < 3; ++r)
-            AddSymbol(row, "Symbol " + std::to_string(r), c.symbols[size_t(r)], {-110.0f + 50.0f * float(r), 5});
-        AddLabel(row, "Pay Name", c.name, 13, style::WHITE, {170, 16}, {-60, -13});
+            AddSymbol(row, "Symbol " + std::to_string(r), c.symbols[size_t(r)], {-110.0f + 50.0f * float(r), 13});
+        AddLabel(row, "Pay Name", c.name, TEXT_SIZE, style::WHITE, {272, 26}, {0, -16});
         const int pay = Machine::EvaluateLine(c.symbols, 1, bet).pay;
-        AddLabel(row, "Pay Amount", Utilities::GroupDigits(pay), 30, GOLD, {120, 40}, {75, 2}, Anchor::MiddleRight,
+        AddLabel(row, "Pay Amount", Utilities::GroupDigits(pay), 30, GOLD, {120, 34}, {75, 13}, Anchor::MiddleRight,
                  style::NUMBER_FONT);
     }
     const int top = Machine::EvaluateLine(paytable::kCombinations[0].symbols, Machine::PAYLINE_COUNT, bet).pay;
     AddLabel(panel, "Top Award",
              "THREE TRIPLE DIAMONDS ON LINE " + std::to_string(Machine::PAYLINE_COUNT) + " PAY " +
                  Utilities::GroupDigits(top),
-             22, GOLD, {570, 30}, {0, 95});
+             TEXT_SIZE, GOLD, {570, 30}, {0, 137});
 }
 
 void AddRules(engine::Element* panel) {
@@ -133,23 +136,23 @@ void AddRules(engine::Element* panel) {
                  x.substr(1) + std::to_string(G::MULTIPLE2 * G::MULTIPLE2) + ", " + x.substr(1) +
                  std::to_string(G::MULTIPLE1 * G::MULTIPLE2) + ", " + x.substr(1) +
                  std::to_string(G::MULTIPLE1 * G::MULTIPLE1) + ")\nCHERRIES PAY ON ANY REEL OF A LINE",
-             17, style::WHITE, {580, 66}, {0, 45});
-    AddSymbol(panel, "Scatter", G::SCATTER, {-255, -13});
+             TEXT_SIZE, style::WHITE, {580, 106}, {0, 68});
+    AddSymbol(panel, "Scatter", G::SCATTER, {-265, -22});
     AddLabel(panel, "Scatter Rule",
              "THREE SCATTERS IN VIEW AWARD " + std::to_string(G::FREE_GAMES_PER_AWARD) +
                  " FREE GAMES\nEVERY WIN DOUBLED \u00b7 AT MOST " + std::to_string(G::MAX_FREE_GAMES) +
                  " IN A SERIES",
-             17, style::WHITE, {500, 44}, {25, -13});
+             TEXT_SIZE, style::WHITE, {520, 56}, {30, -22});
 }
 
 // The twenty paylines as 3 × 3 diagrams (upper row on top), the ones in play lit.
 void AddPaylines(engine::Element* panel, int linesPlayed) {
-    AddLabel(panel, "Paylines Title", "PAYLINES \u00b7 " + std::to_string(linesPlayed) + " IN PLAY", 20,
-             style::MAGENTA, {400, 28}, {0, -52});
+    AddLabel(panel, "Paylines Title", "PAYLINES \u00b7 " + std::to_string(linesPlayed) + " IN PLAY", TEXT_SIZE,
+             style::MAGENTA, {400, 28}, {0, -72});
     for (size_t n = 0; n < Machine::PAYLINE.size(); ++n) {
         const bool inPlay = int(n) < linesPlayed;
         const float x = -243.0f + 54.0f * float(n % 10);
-        const float y = n < 10 ? -95.0f : -165.0f;
+        const float y = n < 10 ? -118.0f : -198.0f;
         auto* diagram = AddRect(panel, "Payline " + std::to_string(n + 1), {46, 46}, inPlay ? GOLD : IDLE_FRAME,
                                 {x, y});
         for (int reel = 0; reel < Machine::REEL_COUNT; ++reel)
@@ -159,16 +162,17 @@ void AddPaylines(engine::Element* panel, int linesPlayed) {
                 AddRect(diagram, onLine ? "Line Cell" : "Cell", {12, 12}, color,
                         {-14.0f + 14.0f * float(reel), -14.0f + 14.0f * float(row)});
             }
-        AddLabel(diagram, "Number", std::to_string(n + 1), 16, inPlay ? style::WHITE : DIM_TEXT, {50, 18}, {0, -33});
+        AddLabel(diagram, "Number", std::to_string(n + 1), TEXT_SIZE, inPlay ? style::WHITE : DIM_TEXT, {52, 26},
+                 {0, -37});
     }
 }
 
 void AddReturn(engine::Element* panel, int bet, int lines) {
-    AddLabel(panel, "Return", paytable::ReturnSentence(mathmodel::LongRunReturn(bet, lines, false), bet, lines), 19,
-             style::WHITE, {570, 48}, {0, -240});
+    AddLabel(panel, "Return", paytable::ReturnSentence(mathmodel::LongRunReturn(bet, lines, false), bet, lines),
+             TEXT_SIZE, style::WHITE, {570, 56}, {0, -282});
     AddLabel(panel, "Wild Mode Return",
-             paytable::WildModeSentence(mathmodel::LongRunReturn(bet, lines, true), bet, lines), 15, GOLD,
-             {570, 54}, {0, -291});
+             paytable::WildModeSentence(mathmodel::LongRunReturn(bet, lines, true), bet, lines), TEXT_SIZE, GOLD,
+             {570, 134}, {0, -380});
 }
 
 void AddFigures(engine::Element* panel) {
@@ -185,12 +189,12 @@ void AddFigures(engine::Element* panel) {
          Utilities::GroupDigits(SecurityPlayerPrefs::GetInt(keys::FREE_SERIES, 0))},
         {"Achievements Won", "ACHIEVEMENTS WON", std::to_string(wonTypes) + " OF 9"},
     };
-    AddLabel(panel, "Figures Title", "YOUR PLAY", 22, style::MAGENTA, {400, 28}, {0, -336});
-    float y = -362;
+    AddLabel(panel, "Figures Title", "YOUR PLAY", TEXT_SIZE, style::MAGENTA, {400, 28}, {0, -468});
+    float y = -496;
     for (const Figure& f : figures) {
-        AddLabel(panel, std::string(f.name) + " Caption", f.caption, 19, style::WHITE, {300, 26}, {-100, y},
+        AddLabel(panel, std::string(f.name) + " Caption", f.caption, TEXT_SIZE, style::WHITE, {330, 26}, {-95, y},
                  Anchor::MiddleLeft);
-        AddLabel(panel, f.name, f.value, 19, GOLD, {200, 26}, {150, y}, Anchor::MiddleRight);
+        AddLabel(panel, f.name, f.value, TEXT_SIZE, GOLD, {200, 26}, {150, y}, Anchor::MiddleRight);
         y -= 26;
     }
 }
@@ -206,14 +210,15 @@ void Game::ShowPaytable() {
     if (!panel) return;
     // The panel stands in the middle of the safe area above the banner; where a tall banner
     // leaves less than its height, it is drawn smaller.
-    const ScreenMetrics& m = _metrics;
-    const float room = std::min(m.SAFE_SIZE.y - m.BANNER_HEIGHT, m.SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
-    if (room > 0 && room < PANEL_SIZE.y) panel->scale = Vec2{1, 1} * (room / PANEL_SIZE.y);
-    AddLabel(panel, "Title", "PAY TABLE", 56, GOLD, {420, 80}, {0, 445}, Anchor::MiddleCenter, TITLE_FONT);
+    _layout.Place(panel, _metrics, [](engine::Element& e, const ScreenMetrics& m) {
+        const float room = std::min(m.SAFE_SIZE.y - m.BANNER_HEIGHT, m.SAFE_SIZE.x * PANEL_SIZE.y / PANEL_SIZE.x);
+        e.scale = room > 0 && room < PANEL_SIZE.y ? Vec2{1, 1} * (room / PANEL_SIZE.y) : Vec2{1, 1};
+    });
+    AddLabel(panel, "Title", "PAY TABLE", 56, GOLD, {420, 70}, {0, 600}, Anchor::MiddleCenter, TITLE_FONT);
     const int bet = _machine.bet();
     AddLabel(panel, "Paytable Bet", "PAYS AT " + std::to_string(bet) + (bet == 1 ? " CREDIT" : " CREDITS") +
                                         " PER LINE",
-             22, style::MAGENTA, {560, 30}, {0, 398});
+             TEXT_SIZE, style::MAGENTA, {560, 30}, {0, 556});
     AddPays(panel, bet);
     AddRules(panel);
     AddPaylines(panel, _machine.linesPlayed());
@@ -237,5 +242,6 @@ void Game::AddPaytableArea() {
     // machine's lamps; it draws nothing.
     auto area = UI::CreateButton(paytable::AREA, "", {568, 178}, Color::Clear(), [this] { ShowPaytable(); });
     area->button->caption = "PAY TABLE";
-    UI::Attach(area, bg, machine->position + Vec2{0, 145});
+    _layout.Place(UI::Attach(area, bg, {0, 0}), _metrics,
+                  [](engine::Element& e, const ScreenMetrics& m) { PlaceOnBoard(e, m, {0, 145}); });
 }

@@ -13,6 +13,13 @@ Popup Popup::Open(engine::Element* view, const Frame& frame, engine::Vec2 panelS
     auto* overlay = UI::Attach(UI::CreateImage(overlayName, "", frame.winSize, style::OVERLAY), view, {0, 0});
     auto* panel = UI::Attach(UI::CreateImage(panelName, "Images/popup", panelSize, true), overlay,
                              {frame.safePosition.x, frame.safePosition.y + frame.bannerHeight * 0.5f});
+    if (frame.layout && frame.metrics) {
+        frame.layout->Place(overlay, *frame.metrics,
+                            [](engine::Element& e, const ScreenMetrics& m) { e.image->size = m.WIN_SIZE; });
+        frame.layout->Place(panel, *frame.metrics, [](engine::Element& e, const ScreenMetrics& m) {
+            e.position = {m.SAFE_POSITION.x, m.SAFE_POSITION.y + m.BANNER_HEIGHT * 0.5f};
+        });
+    }
     p._overlay = overlay->Self();
     p._panel = panel->Self();
     p._panelSize = panelSize;
@@ -32,12 +39,14 @@ engine::Element* Popup::AddCloseButton(std::function<void()> onClose, engine::Ve
     return close;
 }
 
-void Popup::AddLoadingLabel(engine::Vec2 position) const {
+engine::Element* Popup::AddLoadingLabel(engine::Vec2 position) const {
     auto* o = overlay();
-    if (!o) return;
+    if (!o) return nullptr;
     constexpr engine::Color LOADING_YELLOW{1, 1, 0.5f, 1};
-    UI::Attach(UI::CreateLabel("Loading", style::COMMON_FONT, "LOADING...", 50, LOADING_YELLOW, {640, 100}), o, position)
-        ->SetSiblingIndex(0);
+    auto* label =
+        UI::Attach(UI::CreateLabel("Loading", style::COMMON_FONT, "LOADING...", 50, LOADING_YELLOW, {640, 100}), o, position);
+    label->SetSiblingIndex(0);
+    return label;
 }
 
 void Popup::Close() const {

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "engine/Element.h"
+#include "game/ScreenLayout.h"
 
 // The modal popup block every popup and dialog of the game is built from: a half-transparent
 // black overlay of the window's size that takes every tap, the panel "Images/popup" on it at
@@ -14,6 +15,10 @@ struct Frame {
     engine::Vec2 safePosition;  // SAFE_POSITION
     engine::Vec2 winSize;       // WIN_SIZE
     float bannerHeight = 0;     // BANNER_HEIGHT
+    // The game's layout, which places the overlay and the panel again for a new screen
+    // (null: they stay where they were opened).
+    ScreenLayout* layout = nullptr;
+    const ScreenMetrics* metrics = nullptr;
 };
 
 class Popup {
@@ -31,7 +36,7 @@ public:
     engine::Element* AddCloseButton(std::function<void()> onClose, engine::Vec2 position);
     // "LOADING..." on the overlay at position, under the panel: seen once the panel has gone
     // and the full-screen ad that follows it is on its way.
-    void AddLoadingLabel(engine::Vec2 position) const;
+    engine::Element* AddLoadingLabel(engine::Vec2 position) const;
     // Closes the popup: the overlay and everything on it go at the end of the frame.
     void Close() const;
 

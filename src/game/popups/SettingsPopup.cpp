@@ -42,7 +42,7 @@ void AddTitle(engine::Element& panel) {
 }
 
 void AddVersion(engine::Element& panel) {
-    auto version = UI::CreateLabel("Version", Game::BOLD_FONT, std::string("Ver ") + Game::PROJECT_VERSION, 20,
+    auto version = UI::CreateLabel("Version", Game::BOLD_FONT, std::string("Ver ") + Game::PROJECT_VERSION, 22,
                                    style::WHITE, {400, 50});
     version->label->outline = engine::Outline{style::TEXT_OUTLINE};
     UI::Attach(version, &panel, {0, -360});

@@ -43,8 +43,20 @@ int64_t Number::StepFor(int64_t r) {
     return step < r ? step : r;
 }
 
-void Number::Update(float) {
-    timer = (timer + 1) % 6;
+void Number::Update(float dt) {
+    _untickedTime += double(dt) * TICKS_PER_SECOND;
+    // A frame of 1/60 s arrives as a float a hair off one tick: the error is absorbed, not
+    // carried, so that 60 frames a second tick exactly once a frame however long the game runs.
+    constexpr double kRoundingSlack = 1e-3;
+    while (_untickedTime + kRoundingSlack >= 1.0) {
+        _untickedTime -= 1.0;
+        Tick();
+    }
+    if (_untickedTime < kRoundingSlack) _untickedTime = 0;
+}
+
+void Number::Tick() {
+    timer = (timer + 1) % TICKS_PER_STEP;
     if (timer != 0) return;
     if (_current >= _number) return;
     _current += StepFor(_number - _current);

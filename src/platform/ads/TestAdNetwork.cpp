@@ -444,6 +444,25 @@ void TestAdNetwork::Attach(engine::Element* layer, const TestAdScreen& screen) {
     layer->AddComponent<TestAdTicker>(weak_from_this());
 }
 
+void TestAdNetwork::SetScreen(const TestAdScreen& screen) {
+    _screen = screen;
+    const Vec2 size = _screen.size;
+    if (auto* banner = _banner.Get(); banner && banner->image) {
+        banner->image->size.x = size.x;
+        banner->position = {0, -size.y / 2 + banner->image->size.y / 2};
+        for (auto& child : banner->children())
+            if (child->label) child->label->size.x = size.x - 20;
+    }
+    // What covers the whole screen covers the new one; its panels stay in the middle.
+    if (auto* form = _consentForm.Get(); form && form->image) form->image->size = size;
+    if (!_fullScreen) return;
+    if (auto* view = _fullScreen->view.Get(); view && view->image) {
+        view->image->size = size;
+        if (auto* close = view->Find("AdClose")) close->position = {size.x / 2 - 120, size.y / 2 - 140};
+    }
+    if (auto* question = _fullScreen->question.Get(); question && question->image) question->image->size = size;
+}
+
 void TestAdNetwork::After(double seconds, std::function<void()> fn) {
     _timers.push_back({_now + std::max(0.0, seconds), _timerOrder++, std::move(fn)});
 }
@@ -581,7 +600,7 @@ bool TestAdNetwork::ShowConsentForm(std::function<void()> onAnswer) {
     AddLabel(panel.get(), "ConsentTitle", BOLD_FONT, "Ads and your privacy", 38, ink, {520, 60}, {0, 260});
     AddLabel(panel.get(), "ConsentText", BODY_FONT,
              "VORTALUX is free and shows ads. In this game they come from a built-in test network: "
-             "no ad is fetched and nothing about you leaves this computer.\n\n"
+             "no ad is fetched and nothing about you leaves this device.\n\n"
              "May the ads be chosen for you? You can change your answer later in the settings.",
              25, ink, {520, 300}, {0, 70});
     auto answer = [self = weak_from_this(), onAnswer](bool given) {

@@ -43,6 +43,9 @@ public:
 
     // Where to draw, before the game starts its ads. Events wait until then.
     void Attach(engine::Element* layer, const TestAdScreen& screen);
+    // The device's screen changed (turned, resized): the banner shown runs along the new
+    // screen's bottom, and what is drawn from now on fits the new screen.
+    void SetScreen(const TestAdScreen& screen);
 
     AdService& ads() { return *_ads; }
     VideoAdService& videoAds() { return *_video; }

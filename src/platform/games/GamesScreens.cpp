@@ -78,7 +78,7 @@ void AddHeader(Element* panel, Vec2 panelSize, const std::string& kicker, const 
                std::function<void()> onClose) {
     const float top = panelSize.y / 2;
     Add(panel, Rect("Header Bar", {panelSize.x, 6}, ACCENT), {0, top - 3});
-    Add(panel, Text("Header Kicker", kicker, FONT, 20, SOFT_TEXT, {panelSize.x - 160, 30}), {0, top - 40});
+    Add(panel, Text("Header Kicker", kicker, FONT, 22, SOFT_TEXT, {panelSize.x - 160, 30}), {0, top - 40});
     Add(panel, Text("Header Title", title, HEAVY_FONT, 40, TEXT, {panelSize.x - 160, 50}), {0, top - 82});
     Add(panel, TextButton(CLOSE_BUTTON, "X", {64, 64}, MUTED_BUTTON, std::move(onClose)),
         {panelSize.x / 2 - 48, top - 52})
@@ -94,9 +94,9 @@ ElementPtr SignInDialog(Vec2 screenSize, const std::string& playerName, std::fun
     auto root = Screen(SIGN_IN, screenSize, size, panel);
     Add(panel, Rect("Header Bar", {size.x, 6}, ACCENT), {0, size.y / 2 - 3});
     Add(panel, Text("GamesSignIn Title", "GAMES PROFILE", HEAVY_FONT, 34, TEXT, {460, 50}), {0, 140});
-    Add(panel, Text("GamesSignIn Prompt", "Sign in on this computer as", FONT, 22, SOFT_TEXT, {460, 34}), {0, 80});
+    Add(panel, Text("GamesSignIn Prompt", "Sign in on this device as", FONT, 22, SOFT_TEXT, {460, 34}), {0, 80});
     Add(panel, Text("GamesSignIn Player", playerName, HEAVY_FONT, 40, ACCENT, {460, 56}), {0, 30});
-    Add(panel, Text("GamesSignIn Note", "Scores and achievements stay on this computer.", FONT, 18, SOFT_TEXT, {460, 30}),
+    Add(panel, Text("GamesSignIn Note", "Scores and achievements stay on this device.", FONT, 22, SOFT_TEXT, {460, 56}),
         {0, -30});
     Add(panel, TextButton(CANCEL_BUTTON, "CANCEL", {210, 76}, MUTED_BUTTON, std::move(onCancel)), {-120, -120})
         ->button->isBack = true;
@@ -111,7 +111,7 @@ ElementPtr LeaderboardScreen(Vec2 screenSize, const LeaderboardView& view, std::
     AddHeader(panel, size, "LEADERBOARD", view.title, std::move(onClose));
 
     Element* row = Add(panel, Rect("Leaderboard Row", {500, 280}, ROW), {0, -70});
-    Add(row, Text("Leaderboard Player Label", "YOUR BEST", FONT, 20, SOFT_TEXT, {460, 30}), {0, 105});
+    Add(row, Text("Leaderboard Player Label", "YOUR BEST", FONT, 22, SOFT_TEXT, {460, 30}), {0, 105});
     Add(row, Text("Leaderboard Player", view.playerName, HEAVY_FONT, 30, TEXT, {460, 44}), {0, 65});
     const bool scored = !view.score.empty();
     Add(row, Text("Leaderboard Score", scored ? view.score : "No score yet", HEAVY_FONT, scored ? 64 : 36,
@@ -123,7 +123,8 @@ ElementPtr LeaderboardScreen(Vec2 screenSize, const LeaderboardView& view, std::
 }
 
 ElementPtr AchievementsScreen(Vec2 screenSize, const std::vector<AchievementRow>& rows, std::function<void()> onClose) {
-    constexpr float ROW_HEIGHT = 84, ROW_STEP = 92;
+    // A row holds the name over a description of two lines.
+    constexpr float ROW_HEIGHT = 94, ROW_STEP = 100;
     const Vec2 size{600, 200 + ROW_STEP * float(rows.size())};
     Element* panel = nullptr;
     auto root = Screen(ACHIEVEMENTS, screenSize, size, panel);
@@ -140,10 +141,10 @@ ElementPtr AchievementsScreen(Vec2 screenSize, const std::vector<AchievementRow>
         auto dim = [open](Color c) { return open ? c : Color{c.r, c.g, c.b, c.a * DIMMED}; };
         Element* row = Add(panel, Rect(name, {560, ROW_HEIGHT}, dim(ROW)), {0, y});
         if (!a.picture.empty()) Add(row, Picture(name + " Icon", a.picture, {106, 60}, dim(TEXT)), {-213, 0});
-        Add(row, Text(name + " Name", a.name, HEAVY_FONT, 26, dim(TEXT), {280, 36}, Anchor::MiddleLeft), {-5, 16});
-        Add(row, Text(name + " Description", a.description, FONT, 18, dim(SOFT_TEXT), {280, 28}, Anchor::MiddleLeft),
-            {-5, -20});
-        Add(row, Text(name + " Date", open ? a.unlockedAt : "LOCKED", FONT, 20, open ? ACCENT : dim(SOFT_TEXT),
+        Add(row, Text(name + " Name", a.name, HEAVY_FONT, 26, dim(TEXT), {280, 32}, Anchor::MiddleLeft), {-5, 26});
+        Add(row, Text(name + " Description", a.description, FONT, 22, dim(SOFT_TEXT), {280, 56}, Anchor::MiddleLeft),
+            {-5, -17});
+        Add(row, Text(name + " Date", open ? a.unlockedAt : "LOCKED", FONT, 22, open ? ACCENT : dim(SOFT_TEXT),
                       {120, 30}, Anchor::MiddleRight),
             {205, 0});
     }

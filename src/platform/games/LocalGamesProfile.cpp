@@ -47,6 +47,9 @@ LocalGamesProfile::~LocalGamesProfile() {
 void LocalGamesProfile::Attach(engine::Element* layer, engine::Vec2 screenSize, const Clock& clock) {
     _clock = &clock;
     _screenSize = screenSize;
+    // A dialog or screen open over a screen that changed (a phone turned) covers the new one.
+    for (const engine::ElementRef* open : {&_dialog, &_screen})
+        if (auto* e = open->Get(); e && e->image) e->image->size = screenSize;
     if (!layer || _layer.Get() == layer) return;
     if (_layer && _delivery) _delivery->profile = nullptr;
     _layer = layer->Self();
