@@ -1,9 +1,10 @@
 # How the desktop's programs are compiled and linked beyond the build type: Debian's hardening
 # flags for C++ (what dpkg-buildflags gives: fortified calls, stack protector and clash
 # protection, control-flow protection, format checks, read-only relocations bound at start),
-# since the game decodes pictures and text fetched from the web; or, with VORTALUX_SANITIZE,
+# since the game decodes pictures and text fetched from the web; with VORTALUX_SANITIZE also
 # the address and undefined-behaviour sanitizers for the tests (`make test-sanitize`), which
-# stop at their first report.
+# stop at their first report. The sanitized programs keep the hardening, so that the tests of
+# the installed programs hold for them too.
 include(CheckCXXCompilerFlag)
 
 option(VORTALUX_SANITIZE "Build with -fsanitize=address,undefined, stopping at the first report" OFF)
@@ -12,7 +13,9 @@ if(VORTALUX_SANITIZE)
   set(_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_sanitize})
   add_link_options(${_sanitize})
-  return()
+  # The sanitizers name each source in the program for their reports: by its path in the
+  # checkout, not the build machine's.
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 endif()
 
 set(_hardening -fstack-protector-strong -Wformat -Werror=format-security)

@@ -70,15 +70,19 @@ protected:
         return ss.str();
     }
     // Runs the consent steps as the game does; returns the form's answer (none: still open).
+    // The answer is kept in the fixture, not on this call's stack: a form still open answers
+    // later, when the player taps it.
     std::optional<std::optional<AdError>> GatherConsent(TestAdNetwork& n) {
-        std::optional<std::optional<AdError>> result;
-        n.ads().UpdateConsentInfo({}, [&](const std::optional<AdError>& e) {
-            if (e) result = e;
-            else n.ads().LoadAndShowConsentFormIfRequired([&](const std::optional<AdError>& d) { result = d; });
+        consentAnswer.reset();
+        auto* answer = &consentAnswer;
+        n.ads().UpdateConsentInfo({}, [&n, answer](const std::optional<AdError>& e) {
+            if (e) *answer = e;
+            else n.ads().LoadAndShowConsentFormIfRequired([answer](const std::optional<AdError>& d) { *answer = d; });
         });
         Frames(3);
-        return result;
+        return consentAnswer;
     }
+    std::optional<std::optional<AdError>> consentAnswer;  // GatherConsent's, once the form answered
 
     testsupport::TempDir dir;
     engine::FrameLoop loop;
