@@ -13,8 +13,8 @@ if(VORTALUX_SANITIZE)
   set(_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_sanitize})
   add_link_options(${_sanitize})
-  # The sanitizers name each source in the program for their reports: by its path in the
-  # checkout, not the build machine's.
+  # The sanitizers' reports name the sources by their paths in the checkout (GCC 12 still
+  # keeps the full paths of headers in UBSan's records: a sanitized program is no package).
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 endif()
 

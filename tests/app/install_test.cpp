@@ -467,6 +467,9 @@ TEST_F(Package, SaysItsLicencesAndItsChanges) {
 // protector, fortified calls), stripped without the compilers' notes, and hold no path of the
 // machine they were built on.
 TEST_F(Package, ProgramsAreHardenedStrippedAndFreeOfBuildPaths) {
+#ifdef VORTALUX_SANITIZED
+    GTEST_SKIP() << "a sanitized build's programs carry the sanitizers' records of the sources; the plain build's package is the one checked";
+#endif
     const fs::path build = fs::canonical(VORTALUX_BUILD_FOLDER), source = fs::canonical(VORTALUX_SOURCE_DIR);
     for (const char* name : {"vortalux", "vortalux-sim"}) {
         SCOPED_TRACE(name);
@@ -513,6 +516,9 @@ TEST_F(Package, IsTheSameEveryTimeItIsMade) {
 // lintian, where it is installed, finds nothing to say: no error, no warning, and every
 // remark of its information and pedantic levels either fixed or overridden with a reason.
 TEST_F(Package, LintianFindsNothingToSay) {
+#ifdef VORTALUX_SANITIZED
+    GTEST_SKIP() << "a sanitized build's programs carry the sanitizers' records of the sources; the plain build's package is the one checked";
+#endif
     if (testsupport::Run("command -v lintian").status != 0) GTEST_SKIP() << "lintian is not installed";
     const auto r = testsupport::Run("lintian --pedantic --display-info --fail-on error,warning,info,pedantic " + Quote(deb.string()));
     std::string remarks;

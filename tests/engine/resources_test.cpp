@@ -238,7 +238,9 @@ TEST(ResourceRoot, EachProgramFindsTheFolderThatBelongsToIt) {
     for (const Row& row : rows) {
         const auto found = Resources::FindRoot(row.programFolder, row.installFolder);
         ASSERT_EQ(found.has_value(), row.expected.has_value()) << row.what;
-        if (found) EXPECT_TRUE(fs::equivalent(*found, *row.expected)) << row.what;
+        if (found) {
+            EXPECT_TRUE(fs::equivalent(*found, *row.expected)) << row.what;
+        }
     }
     // A share/vortalux without pictures is not a resource folder.
     fs::remove_all(movedShare / "Images");

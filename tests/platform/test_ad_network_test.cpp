@@ -71,8 +71,8 @@ protected:
     }
     // Runs the consent steps as the game does; returns the form's answer (none: still open).
     // The answer is kept in the fixture, not on this call's stack: a form still open answers
-    // later, when the player taps it.
-    std::optional<std::optional<AdError>> GatherConsent(TestAdNetwork& n) {
+    // later, when the player taps it, and the answer returned shows it then.
+    std::optional<std::optional<AdError>>& GatherConsent(TestAdNetwork& n) {
         consentAnswer.reset();
         auto* answer = &consentAnswer;
         n.ads().UpdateConsentInfo({}, [&n, answer](const std::optional<AdError>& e) {
@@ -119,7 +119,7 @@ TEST(TestAdSettings, ParsesEveryKeyAndRefusesBadValuesWithOneLine) {
 TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopensIt) {
     TestAdNetwork& n = Open();
     EXPECT_EQ(n.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::Unknown);
-    auto answer = GatherConsent(n);
+    auto& answer = GatherConsent(n);
     EXPECT_FALSE(answer);  // the form waits for the player
     ASSERT_TRUE(Find("ConsentForm"));
     EXPECT_FALSE(n.ads().CanRequestAds());
@@ -159,7 +159,7 @@ TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopens
 
 TEST_F(TestAdNetworkTest, TheBrowserKeepsTheConsentAnswerInItsStorageNotInAFile) {
     platform::MemoryItemStorage items;
-    auto answer = GatherConsent(Open("", {}, &items));
+    auto& answer = GatherConsent(Open("", {}, &items));
     ASSERT_TRUE(Tap("Consent Button"));
     Frames(2);
     ASSERT_TRUE(answer);
