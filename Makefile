@@ -27,12 +27,12 @@ test: build web-configure
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The desktop's tests built with the address and undefined-behaviour sanitizers in a folder of
-# their own; the first report stops the test that made it, and the run fails.
+# their own; the first report (a leak too) stops the test that made it, and the run fails.
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTALUX_SANITIZE=ON -DVORTALUX_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && \
-	  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=1 \
+	  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E Browser
 
