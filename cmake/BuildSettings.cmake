@@ -90,9 +90,13 @@ foreach(_font VORTALUX_DIGITS_FONT VORTALUX_FALLBACK_FONT)
   endif()
 endforeach()
 
-# Where a program finds its resources: beside itself (../share/vortalux), else under the
-# install prefix, else, for the build folder's programs, in the checkout.
+# Where a program finds its resources: beside itself (../share/vortalux), else, for the build
+# folder's programs, in the checkout through the link the build folder holds, else under the
+# install prefix. The checkout's and the build folder's paths are in no program.
 set(_install_resources "${CMAKE_INSTALL_FULL_DATADIR}/vortalux")
+if(NOT EMSCRIPTEN)
+  file(CREATE_LINK "${PROJECT_SOURCE_DIR}/resources" "${CMAKE_BINARY_DIR}/checkout-resources" SYMBOLIC)
+endif()
 
 # The source of the settings, as C++ literals: cxx_<NAME> for NAME of src/BuildSettings.cpp.in.
 function(vortalux_setting name value)
@@ -100,9 +104,7 @@ function(vortalux_setting name value)
   string(REPLACE "\"" "\\\"" value "${value}")
   set(cxx_${name} "\"${value}\"" PARENT_SCOPE)
 endfunction()
-vortalux_setting(RESOURCE_DIR "${PROJECT_SOURCE_DIR}/resources")
 vortalux_setting(INSTALL_RESOURCE_DIR "${_install_resources}")
-vortalux_setting(BUILD_DIR "${CMAKE_BINARY_DIR}")
 vortalux_setting(DIGITS_FONT "${VORTALUX_DIGITS_FONT}")
 vortalux_setting(FALLBACK_FONT "${VORTALUX_FALLBACK_FONT}")
 # Set by cmake/Libraries.cmake on the desktop; the browser links its mixer and has no others.

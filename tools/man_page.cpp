@@ -8,8 +8,14 @@
 //   "  --name VALUE   words"    an option (its words may go on, indented, on the next lines)
 //   deeper indented lines       a table of its own values: "key=VALUE   words", more words deeper
 //   lines at the left margin    plain text; a blank line ends a paragraph
+// A --help made of headed tables (vortalux-sim's: "modes", "options", "figures") fills a
+// template with `.\" TEXT FROM HELP` (the paragraphs before the first heading) and
+// `.\" SECTIONS FROM HELP` (a section per heading, its rows "  NAME   words" as a list):
+//   a line at the left margin followed by an indented one   a heading
+//   "  NAME   words", more words deeper                       a row of its table
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -19,7 +25,8 @@
 
 namespace {
 
-const std::string OPTIONS_MARK = ".\\\" OPTIONS FROM HELP", TEXT_MARK = ".\\\" TEXT FROM HELP";
+const std::string OPTIONS_MARK = ".\\\" OPTIONS FROM HELP", TEXT_MARK = ".\\\" TEXT FROM HELP",
+                  SECTIONS_MARK = ".\\\" SECTIONS FROM HELP";
 
 size_t IndentOf(const std::string& line) {
     const size_t n = line.find_first_not_of(' ');
@@ -31,13 +38,28 @@ std::string Trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-// Text safe in a roff line: backslashes and hyphens escaped, no control character at its start.
+// Text safe in a roff line: backslashes and hyphens escaped, characters beyond ASCII named by
+// their code point (\[u2014]) as troff reads them without preconv, no control character at
+// its start.
 std::string Roff(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more > 0 && i + more < text.size()) {
+            unsigned code = c & (0x3F >> more);
+            for (int k = 1; k <= more; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            char name[16];
+            std::snprintf(name, sizeof name, "\\[u%04X]", code);
+            out += name;
+            i += more;
+        } else if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += char(c);
+        }
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
     return out;
@@ -147,6 +169,59 @@ Rendered Render(const std::string& help) {
     return r;
 }
 
+// A --help of headed tables: the paragraphs before the first heading, and a section per heading.
+struct Sectioned {
+    std::string text, sections;
+};
+
+Sectioned RenderSections(const std::string& help) {
+    std::vector<std::string> lines;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto blank = [&](size_t j) { return j >= lines.size() || Trim(lines[j]).empty(); };
+
+    Sectioned r;
+    size_t i = 0;
+    if (i < lines.size() && lines[i].rfind("usage:", 0) == 0) {
+        for (++i; !blank(i) && IndentOf(lines[i]) > 0; ++i) {}  // the usage's own lines
+    }
+    bool headed = false, paragraphOpen = false;
+    size_t column = 0;  // where the current table's words start
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (blank(i)) {
+            paragraphOpen = false;
+            continue;
+        }
+        const size_t indent = IndentOf(line);
+        if (indent == 0 && !blank(i + 1) && IndentOf(lines[i + 1]) > 0) {  // a heading and its table
+            std::string title = Trim(line);
+            std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+            r.sections += ".SH " + Quoted(title) + "\n";
+            headed = true;
+            paragraphOpen = false;
+            column = std::string::npos;
+            for (size_t j = i + 1; !blank(j); ++j) {
+                const size_t deeper = IndentOf(lines[j]);
+                if (deeper >= 4) column = std::min(column, deeper);
+            }
+        } else if (indent == 0) {  // plain text
+            std::string& out = headed ? r.sections : r.text;
+            if (!paragraphOpen && !out.empty()) out += ".PP\n";
+            paragraphOpen = true;
+            out += Roff(Trim(line)) + "\n";
+        } else if (indent < column) {  // a row: "NAME   words"
+            std::string left, words;
+            SplitOption(line, column, left, words);
+            r.sections += ".TP\n" + (left.rfind("-", 0) == 0 ? OptionHeading(left) : ".B " + Quoted(left)) + "\n";
+            if (!words.empty()) r.sections += Roff(words) + "\n";
+        } else {  // more of a row's words
+            r.sections += Roff(Trim(line)) + "\n";
+        }
+    }
+    return r;
+}
+
 bool RunForHelp(const std::string& program, std::string& help) {
     const std::string command = "'" + program + "' --help";  // a build path: no quote in it
     if (program.find('\'') != std::string::npos) return false;
@@ -174,20 +249,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "man_page: %s --help failed\n", argv[2]);
         return 1;
     }
-    const Rendered r = Render(help);
-    if (r.options.empty()) {
-        std::fprintf(stderr, "man_page: no options in the help of %s\n", argv[2]);
-        return 1;
-    }
     std::ostringstream page;
-    int marks = 0;
+    std::vector<std::string> lines;
+    bool sectioned = false;
     for (std::string line; std::getline(templ, line);) {
-        if (line == OPTIONS_MARK) page << r.options, ++marks;
-        else if (line == TEXT_MARK) page << r.text, ++marks;
+        lines.push_back(line);
+        sectioned = sectioned || line == SECTIONS_MARK;
+    }
+    // The marks each kind of template needs, and what fills each.
+    std::vector<std::pair<std::string, std::string>> fill;
+    if (sectioned) {
+        const Sectioned r = RenderSections(help);
+        if (r.sections.empty()) {
+            std::fprintf(stderr, "man_page: no headed table in the help of %s\n", argv[2]);
+            return 1;
+        }
+        fill = {{TEXT_MARK, r.text}, {SECTIONS_MARK, r.sections}};
+    } else {
+        const Rendered r = Render(help);
+        if (r.options.empty()) {
+            std::fprintf(stderr, "man_page: no options in the help of %s\n", argv[2]);
+            return 1;
+        }
+        fill = {{OPTIONS_MARK, r.options}, {TEXT_MARK, r.text}};
+    }
+    size_t marks = 0;
+    for (const std::string& line : lines) {
+        auto it = std::find_if(fill.begin(), fill.end(), [&](const auto& f) { return f.first == line; });
+        if (it != fill.end()) page << it->second, ++marks;
         else page << line << "\n";
     }
-    if (marks != 2) {
-        std::fprintf(stderr, "man_page: %s needs the lines %s and %s\n", argv[1], OPTIONS_MARK.c_str(), TEXT_MARK.c_str());
+    if (marks != fill.size()) {
+        std::fprintf(stderr, "man_page: %s needs the lines %s and %s\n", argv[1], fill[0].first.c_str(),
+                     fill[1].first.c_str());
         return 1;
     }
     std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);

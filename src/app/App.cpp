@@ -100,6 +100,7 @@ int App::Run() {
         return status;
     }
     if (!LoadScript()) return 2;
+    if (!FindResources()) return 1;
     std::string why;
     const auto locked = _lock.Acquire(_options.dataDir, why);
     if (locked == platform::DesktopSaveLock::Result::AlreadyRunning) {
@@ -113,6 +114,20 @@ int App::Run() {
         engine::Log(engine::LogLevel::Warning, "no lock on the data folder (" + why + "); the saved game can't be written either");
     OpenStore();
     return Play();
+}
+
+// Without its pictures the game would draw an empty screen: it says where it looked instead.
+bool App::FindResources() {
+    const auto root = engine::Resources::Root();
+    if (engine::Resources::IsResourceFolder(root)) return true;
+    if (const char* env = std::getenv("VORTALUX_RESOURCES"); env && *env) {
+        std::fprintf(stderr, "vortalux: VORTALUX_RESOURCES=%s holds none of the game's resources (no Images folder)\n",
+                     engine::QuotedOutsideText(env).c_str());
+    } else {
+        std::fprintf(stderr, "vortalux: the game's resources are not installed (looked in %s)\n",
+                     engine::QuotedOutsideText(engine::Resources::WhereLooked(engine::Resources::ProgramFolder())).c_str());
+    }
+    return false;
 }
 
 bool App::LoadScript() {

@@ -29,6 +29,7 @@ private:
     // Loads --script, if any, before anything is opened; false (with a line on stderr) when
     // it is not a script that can be played.
     bool LoadScript();
+    bool FindResources();
     // The window, or the headless target; false (with a line on stderr) when a window was
     // asked for and none can be shown.
     bool OpenDisplay();

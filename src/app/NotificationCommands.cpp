@@ -51,8 +51,10 @@ int Deliver(const Options& options) {
     if (options.now) fixed = std::make_unique<platform::FakeClock>(*options.now, platform::LocalOffsetAt(*options.now));
     const platform::Clock& clock = fixed ? static_cast<const platform::Clock&>(*fixed) : system;
     platform::LocalNotificationService service(std::move(schedule), clock, NotificationPermissionMode(options));
+    // With --notifications off the due ones are dropped unshown, the others shown.
+    const char* done = options.notifications == NotificationChoice::Off ? "dropped" : "delivered";
     for (const auto& entry : service.DeliverDue())
-        std::printf("delivered %d %s %s\n", entry.id, platform::FormatLocalIso(entry.notification.fireTime).c_str(),
+        std::printf("%s %d %s %s\n", done, entry.id, platform::FormatLocalIso(entry.notification.fireTime).c_str(),
                     entry.notification.title.c_str());
     return 0;
 }

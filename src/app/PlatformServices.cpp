@@ -9,8 +9,8 @@ platform::LocalNotificationService::PermissionMode NotificationPermissionMode(co
     switch (options.notifications) {
         case NotificationChoice::Allowed: return Mode::Allowed;
         case NotificationChoice::Denied: return Mode::Denied;
-        case NotificationChoice::Ask:
-        case NotificationChoice::Off: break;
+        case NotificationChoice::Off: return Mode::Off;
+        case NotificationChoice::Ask: break;
     }
     return Mode::Ask;
 }

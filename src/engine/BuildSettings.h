@@ -5,11 +5,10 @@
 // setting rebuilds that one file.
 namespace engine::build {
 
-// Where a program looks for its resources (Resources::FindRoot): the checkout's resources/,
-// the install prefix's share/vortalux, and the build folder whose programs play the checkout's.
-extern const char RESOURCE_DIR[];
+// Where a program looks for its resources when none lie beside it (Resources::FindRoot): the
+// install prefix's share/vortalux. No path of the build machine is a setting: a build
+// folder's programs find the checkout's resources through the link beside them.
 extern const char INSTALL_RESOURCE_DIR[];
-extern const char BUILD_DIR[];
 
 // The faces the game takes from the system: the counters' digits, and the face that draws
 // whatever a label's own face lacks. A resource folder's Fonts/ may hold them instead (the

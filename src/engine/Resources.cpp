@@ -125,8 +125,13 @@ fs::path SystemFont(const char* systemPath) {
 fs::path Resources::Root() {
     if (!C().root.empty()) return C().root;
     if (const char* env = std::getenv("VORTALUX_RESOURCES"); env && *env) return fs::path(env);
-    if (!C().found) C().found = FindRoot(ProgramFolder());
+    if (!C().found) C().found = FindRoot(ProgramFolder()).value_or(fs::path());
     return *C().found;
+}
+
+bool Resources::IsResourceFolder(const fs::path& folder) {
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder / "Images", ec);
 }
 
 fs::path Resources::ProgramFolder() {
@@ -137,30 +142,27 @@ fs::path Resources::ProgramFolder() {
     return folder;
 }
 
-fs::path Resources::FindRoot(const fs::path& programFolder, const RootCandidates& where) {
-    auto holdsResources = [](const fs::path& folder) {
-        std::error_code ec;
-        return !folder.empty() && fs::is_directory(folder / "Images", ec);
-    };
-    auto same = [](const fs::path& a, const fs::path& b) {
-        std::error_code ec;
-        return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
-    };
+std::optional<fs::path> Resources::FindRoot(const fs::path& programFolder, const fs::path& installFolder) {
     if (!programFolder.empty()) {
-        // Installed (or the installed tree moved as a whole): bin/ beside share/vortalux/.
+        // Installed (or the installed tree moved as a whole): games/ or bin/ beside share/vortalux/.
         const fs::path beside = programFolder / ".." / "share" / "vortalux";
-        if (holdsResources(beside)) return beside.lexically_normal();
-        // The build folder's programs play the checkout's resources, even where an older
-        // version is installed under the prefix.
-        if (same(programFolder, where.buildFolder) && holdsResources(where.sourceFolder)) return where.sourceFolder;
+        if (IsResourceFolder(beside)) return beside.lexically_normal();
+        // A program of the build folder plays the checkout's resources, through the link the
+        // build folder holds, even where an older version is installed under the prefix.
+        const fs::path checkout = programFolder / BUILD_FOLDER_LINK;
+        if (IsResourceFolder(checkout)) return checkout;
     }
-    if (holdsResources(where.installFolder)) return where.installFolder;
-    return where.sourceFolder;
+    if (IsResourceFolder(installFolder)) return installFolder;
+    return std::nullopt;
 }
 
-Resources::RootCandidates Resources::BuiltInCandidates() {
-    return {fs::path(build::INSTALL_RESOURCE_DIR), fs::path(build::BUILD_DIR), fs::path(build::RESOURCE_DIR)};
+std::string Resources::WhereLooked(const fs::path& programFolder, const fs::path& installFolder) {
+    std::string where;
+    if (!programFolder.empty()) where = (programFolder / ".." / "share" / "vortalux").lexically_normal().string() + ", ";
+    return where + installFolder.string();
 }
+
+fs::path Resources::InstallFolder() { return fs::path(build::INSTALL_RESOURCE_DIR); }
 
 void Resources::SetRoot(const fs::path& root) {
     C().root = root;

@@ -31,7 +31,8 @@ struct FontInfo {
 //   fonts    "Fonts/x"  → the font table, else Fonts/x.{woff2,ttf,otf,woff},
 //   sounds   "Sounds/x" → Sounds/x.wav (or .ogg).
 // The folder is, in this order: the one given to SetRoot, $VORTALUX_RESOURCES, the one
-// FindRoot picks for the running program (installed, moved or in its build folder).
+// FindRoot picks for the running program (installed, moved or in its build folder); an
+// empty path when FindRoot finds none.
 // Nothing here needs a window or a renderer.
 // Failures are logged once per name and answered with "nothing"; no exceptions.
 class Resources {
@@ -40,20 +41,22 @@ public:
     // An empty path goes back to the environment or the built-in folder.
     static void SetRoot(const std::filesystem::path& root);
 
-    // Where a program may find its resources: the install prefix's share/vortalux, and the
-    // build folder with the checkout's resources/ it was built from.
-    struct RootCandidates {
-        std::filesystem::path installFolder;
-        std::filesystem::path buildFolder;
-        std::filesystem::path sourceFolder;
-    };
-    static RootCandidates BuiltInCandidates();
+    // The name of the link a build folder holds to the checkout's resources/: only its own
+    // programs know where the checkout is.
+    static constexpr const char* BUILD_FOLDER_LINK = "checkout-resources";
     // The resource folder of a program in programFolder: ../share/vortalux beside it
-    // (installed or moved with its tree), else the checkout's for a program of the build
-    // folder, else the install prefix's, else the checkout's. A folder counts when it has
-    // an Images/ folder.
-    static std::filesystem::path FindRoot(const std::filesystem::path& programFolder,
-                                          const RootCandidates& where = BuiltInCandidates());
+    // (installed, or moved with its tree), else the checkout's for a program of a build
+    // folder, else installFolder (the prefix it was built to be installed under); none when
+    // none of them is a resource folder.
+    static std::optional<std::filesystem::path> FindRoot(const std::filesystem::path& programFolder,
+                                                         const std::filesystem::path& installFolder = InstallFolder());
+    // The folders FindRoot looks in, for a message: "A, B".
+    static std::string WhereLooked(const std::filesystem::path& programFolder,
+                                   const std::filesystem::path& installFolder = InstallFolder());
+    // share/vortalux under the prefix this program was built to be installed under.
+    static std::filesystem::path InstallFolder();
+    // A folder counts as a resource folder when it has an Images/ folder.
+    static bool IsResourceFolder(const std::filesystem::path& folder);
     // The running program's folder; empty where it can't be told.
     static std::filesystem::path ProgramFolder();
 

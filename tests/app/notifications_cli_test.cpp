@@ -129,26 +129,36 @@ TEST(NotificationsProgram, AFirstStartSchedulesTheGiftsReturnsAndHolidaysStillAh
     }
 }
 
-TEST(NotificationsProgram, ATimerDeliversWhatIsDueAndMarksItDelivered) {
+TEST(NotificationsProgram, ATimerMarksOnlyWhatItShowedOrDroppedOnPurpose) {
     TempDir dir;
     ASSERT_EQ(testsupport::Run(Game("--headless --data-dir " + Quote(dir.str()) +
                                     " --now 2026-12-23T09:00:00Z --frames 2 --notifications allowed"))
                   .status,
               0);
-    // A week later: the gifts, the 3- and 5-day reminders and Christmas Eve and Day.
-    auto r = testsupport::Run(
-        Game("--data-dir " + Quote(dir.str()) + " --deliver-notifications --now 2026-12-30T09:00:00Z"));
+    // A week later the gifts, the 3- and 5-day reminders and Christmas Eve and Day are due;
+    // with no permission remembered (and no notification daemon here) none is shown, so none
+    // is marked delivered: each stays for a later run, with one line saying why.
+    const std::string due = " --deliver-notifications --now 2026-12-30T09:00:00Z";
+    auto r = testsupport::Run("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent " + Game("--data-dir " + Quote(dir.str()) + due));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("not shown: notifications are not allowed"), std::string::npos) << r.err;
+    for (const auto& [id, l] : List(dir)) EXPECT_EQ(l.status, "scheduled") << id;
+
+    // With the reminders off they are dropped on purpose: marked, each said.
+    r = testsupport::Run(Game("--data-dir " + Quote(dir.str()) + due + " --notifications off"));
     ASSERT_EQ(r.status, 0) << r.err;
     std::set<int> delivered;
-    std::regex line(R"(delivered (\d+) )");
+    std::regex line(R"(dropped (\d+) )");
     for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), line); it != std::sregex_iterator(); ++it)
         delivered.insert(std::stoi((*it)[1]));
     EXPECT_EQ(delivered, (std::set<int>{1, 2, 13, 15, 108, 109}));
+    EXPECT_NE(r.err.find("dropped unshown: notifications are off"), std::string::npos) << r.err;
     const auto listed = List(dir);
     for (const auto& [id, l] : listed) EXPECT_EQ(l.status, delivered.count(id) ? "delivered" : "scheduled") << id;
 
     // Nothing more is due the same moment; a second timer run delivers nothing twice.
-    r = testsupport::Run(Game("--data-dir " + Quote(dir.str()) + " --deliver-notifications --now 2026-12-30T09:00:00Z"));
+    r = testsupport::Run(Game("--data-dir " + Quote(dir.str()) + due));
     EXPECT_EQ(r.out, "");
 
     // The next start takes the shown ones off and schedules them again from then.

@@ -66,7 +66,7 @@ protected:
                                   "<rect x='2' width='1' height='1' fill='#ff0000'/><rect x='3' width='1' height='1' fill='#00ff00'/>");
         WriteSvg("solid", 30, 30, "<rect width='30' height='30' fill='#ffffff'/>");
         std::ofstream(images / "slices.txt") << "frame 10 10 10 10\nsolid 10 10 10 10\n";
-        fs::create_directory_symlink(fs::path(engine::build::RESOURCE_DIR) / "Fonts", dir.path() / "Fonts");
+        fs::create_directory_symlink((fs::path(VORTALUX_SOURCE_DIR) / "resources") / "Fonts", dir.path() / "Fonts");
         Resources::SetRoot(dir.path());
         SetLogSink([this](engine::LogLevel, const std::string& line) { log.push_back(line); });
         display = Display::OpenHeadless(kPx, kPx);

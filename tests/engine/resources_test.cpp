@@ -204,44 +204,58 @@ TEST_F(ResourceFolder, RootCanBeChosenAtRunTime) {
     EXPECT_EQ(Resources::NaturalSize("Images/only_here"), Vec2(5, 6));
     unsetenv("VORTALUX_RESOURCES");
     Resources::SetRoot({});
-    EXPECT_EQ(Resources::Root(), fs::path(engine::build::RESOURCE_DIR));
+    EXPECT_TRUE(fs::equivalent(Resources::Root(), fs::path(VORTALUX_SOURCE_DIR) / "resources"));
 }
 
 // Where a program finds its resources: installed, moved with its tree, in its build folder,
-// copied somewhere alone. Each row names the folders that hold resources (an Images/ folder).
+// copied somewhere alone. Each row names the folders that hold resources (an Images/ folder);
+// a program that finds none is told so (nullopt), never handed a folder without pictures.
 TEST(ResourceRoot, EachProgramFindsTheFolderThatBelongsToIt) {
     testsupport::TempDir dir;
     const fs::path prefix = dir.path() / "usr", moved = dir.path() / "opt" / "game", build = dir.path() / "build",
                    source = dir.path() / "checkout" / "resources", elsewhere = dir.path() / "bin-copy";
     const fs::path installed = prefix / "share" / "vortalux", movedShare = moved / "share" / "vortalux";
+    const fs::path nothing = dir.path() / "none";
     for (const fs::path& p : {installed, movedShare, source}) fs::create_directories(p / "Images");
-    for (const fs::path& p : {prefix / "bin", moved / "bin", build, elsewhere}) fs::create_directories(p);
-    const Resources::RootCandidates where{installed, build, source};
-    const Resources::RootCandidates nothingInstalled{dir.path() / "none", build, source};
+    for (const fs::path& p : {prefix / "games", moved / "games", build, elsewhere}) fs::create_directories(p);
+    // The build folder's link to its checkout, as CMake makes it.
+    fs::create_directory_symlink(source, build / Resources::BUILD_FOLDER_LINK);
     struct Row {
         const char* what;
         fs::path programFolder;
-        Resources::RootCandidates where;
-        fs::path expected;
+        fs::path installFolder;
+        std::optional<fs::path> expected;
     } rows[] = {
-        {"installed", prefix / "bin", where, installed},
-        {"installed tree moved", moved / "bin", where, movedShare},
-        {"build folder, with an older version installed", build, where, source},
-        {"build folder, nothing installed", build, nothingInstalled, source},
-        {"program copied alone", elsewhere, where, installed},
-        {"program copied alone, nothing installed", elsewhere, nothingInstalled, source},
-        {"folder unknown", fs::path(), where, installed},
+        {"installed", prefix / "games", installed, installed},
+        {"installed tree moved", moved / "games", installed, movedShare},
+        {"build folder, with an older version installed", build, installed, source},
+        {"build folder, nothing installed", build, nothing, source},
+        {"program copied alone", elsewhere, installed, installed},
+        {"program copied alone, nothing installed", elsewhere, nothing, std::nullopt},
+        {"folder unknown", fs::path(), installed, installed},
+        {"folder unknown, nothing installed", fs::path(), nothing, std::nullopt},
     };
-    for (const Row& row : rows)
-        EXPECT_TRUE(fs::equivalent(Resources::FindRoot(row.programFolder, row.where), row.expected)) << row.what;
+    for (const Row& row : rows) {
+        const auto found = Resources::FindRoot(row.programFolder, row.installFolder);
+        ASSERT_EQ(found.has_value(), row.expected.has_value()) << row.what;
+        if (found) {
+            EXPECT_TRUE(fs::equivalent(*found, *row.expected)) << row.what;
+        }
+    }
     // A share/vortalux without pictures is not a resource folder.
     fs::remove_all(movedShare / "Images");
-    EXPECT_TRUE(fs::equivalent(Resources::FindRoot(moved / "bin", where), installed));
+    EXPECT_EQ(Resources::FindRoot(moved / "games", installed), installed);
+    EXPECT_FALSE(Resources::FindRoot(moved / "games", nothing).has_value());
+    // The message of a program that found nothing names where it looked.
+    EXPECT_EQ(Resources::WhereLooked(moved / "games", nothing),
+              (moved / "share" / "vortalux").string() + ", " + nothing.string());
 }
 
 TEST(ResourceRoot, TheTestProgramOfTheBuildFolderPlaysTheCheckoutsResources) {
     EXPECT_FALSE(Resources::ProgramFolder().empty());
-    EXPECT_TRUE(fs::equivalent(Resources::FindRoot(Resources::ProgramFolder()), fs::path(engine::build::RESOURCE_DIR)));
+    const auto found = Resources::FindRoot(Resources::ProgramFolder());
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(fs::equivalent(*found, fs::path(VORTALUX_SOURCE_DIR) / "resources"));
 }
 
 // ---- sounds ----

@@ -76,7 +76,7 @@ TEST(DesktopWindow, FullScreenAndBackKeepsTheWindowsSizeToRemember) {
 TEST(DesktopWindow, TheIconIsDrawnFromTheProgramsPicture) {
     auto window = DummyWindow(100, 100);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->SetIcon(std::filesystem::path(engine::build::RESOURCE_DIR) / "Icons" / "vortalux.svg"));
-    EXPECT_FALSE(window->SetIcon(std::filesystem::path(engine::build::RESOURCE_DIR) / "Icons" / "missing.svg"));
-    EXPECT_FALSE(Display::OpenHeadless(10, 10)->SetIcon(std::filesystem::path(engine::build::RESOURCE_DIR) / "Icons" / "vortalux.svg"));
+    EXPECT_TRUE(window->SetIcon((std::filesystem::path(VORTALUX_SOURCE_DIR) / "resources") / "Icons" / "vortalux.svg"));
+    EXPECT_FALSE(window->SetIcon((std::filesystem::path(VORTALUX_SOURCE_DIR) / "resources") / "Icons" / "missing.svg"));
+    EXPECT_FALSE(Display::OpenHeadless(10, 10)->SetIcon((std::filesystem::path(VORTALUX_SOURCE_DIR) / "resources") / "Icons" / "vortalux.svg"));
 }

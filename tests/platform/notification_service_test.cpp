@@ -2,6 +2,8 @@
 // and the permission asked once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -147,32 +149,61 @@ TEST_F(DesktopNotifications, DueNotificationsAreDeliveredOnceByLocalTime) {
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));  // shown by the other one, not twice
 }
 
-TEST_P(EitherSchedule, WithoutADaemonOrWithoutPermissionTheyAreMarkedDeliveredAndLogged) {
+// A reminder is marked delivered only once it was shown, or dropped on purpose with the
+// mode Off. One that could not be shown stays scheduled, is logged once, and is tried again
+// after RETRY_AFTER, so that a daemon that comes back (or a later permission) still shows it.
+TEST_P(EitherSchedule, OnlyAShownOrDeliberatelyDroppedReminderIsMarkedDelivered) {
     struct Case {
         Mode mode;
         bool daemon;
-        bool shownExpected;
+        bool triesToShow;
+        bool markedDelivered;
         const char* logged;
     };
     const Case cases[] = {
-        {Mode::Allowed, false, true, "delivered but not shown (no notification daemon)"},
-        {Mode::Denied, true, false, "not shown: notifications are not allowed"},
-        {Mode::Ask, true, false, "not shown: notifications are not allowed"},  // never answered
+        {Mode::Allowed, true, true, true, nullptr},
+        {Mode::Allowed, false, true, false, "not shown (no notification daemon); kept to be shown later"},
+        {Mode::Denied, true, false, false, "not shown: notifications are not allowed"},
+        {Mode::Ask, true, false, false, "not shown: notifications are not allowed"},  // never answered
+        {Mode::Off, true, false, true, "dropped unshown: notifications are off"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.logged);
+        SCOPED_TRACE(c.logged ? c.logged : "shown");
         ForgetSchedule();
         shown.clear();
         log.clear();
         daemon = c.daemon;
         auto service = Open(c.mode);
         service->SendNotificationWithExplicitID(Reminder("a", "2026-12-23T08:59:00"), "default_channel", 1);
-        EXPECT_EQ(service->DeliverDue().size(), 1u);
-        EXPECT_EQ(shown.empty(), !c.shownExpected);
-        EXPECT_EQ(service->CheckScheduledNotificationStatus(1), Service::Status::Delivered);
-        bool found = false;
-        for (const auto& line : log) found = found || line.find(c.logged) != std::string::npos;
-        EXPECT_TRUE(found);
+        EXPECT_EQ(service->DeliverDue().size(), c.markedDelivered ? 1u : 0u);
+        EXPECT_EQ(shown.size(), c.triesToShow ? 1u : 0u);
+        EXPECT_EQ(service->CheckScheduledNotificationStatus(1),
+                  c.markedDelivered ? Service::Status::Delivered : Service::Status::Scheduled);
+        const auto lines = std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+            return c.logged && line.find(c.logged) != std::string::npos;
+        });
+        EXPECT_EQ(lines, c.logged ? 1 : 0);
+        if (c.markedDelivered) continue;
+
+        // Not tried again at every frame, and logged once however often it is looked at.
+        for (int i = 0; i < 30; ++i) {
+            clock.Advance(seconds(1));
+            service->Update();
+        }
+        EXPECT_EQ(shown.size(), c.triesToShow ? 1u : 0u);
+        clock.Advance(LocalNotificationService::RETRY_AFTER);
+        daemon = true;  // the desktop's daemon is back
+        service->Update();
+        if (c.triesToShow) {
+            EXPECT_EQ(shown.size(), 2u);
+            EXPECT_EQ(service->CheckScheduledNotificationStatus(1), Service::Status::Delivered);
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(service->CheckScheduledNotificationStatus(1), Service::Status::Scheduled);
+        }
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }),
+                  1);
     }
 }
 

@@ -70,15 +70,19 @@ protected:
         return ss.str();
     }
     // Runs the consent steps as the game does; returns the form's answer (none: still open).
-    std::optional<std::optional<AdError>> GatherConsent(TestAdNetwork& n) {
-        std::optional<std::optional<AdError>> result;
-        n.ads().UpdateConsentInfo({}, [&](const std::optional<AdError>& e) {
-            if (e) result = e;
-            else n.ads().LoadAndShowConsentFormIfRequired([&](const std::optional<AdError>& d) { result = d; });
+    // The answer is kept in the fixture, not on this call's stack: a form still open answers
+    // later, when the player taps it, and the answer returned shows it then.
+    std::optional<std::optional<AdError>>& GatherConsent(TestAdNetwork& n) {
+        consentAnswer.reset();
+        auto* answer = &consentAnswer;
+        n.ads().UpdateConsentInfo({}, [&n, answer](const std::optional<AdError>& e) {
+            if (e) *answer = e;
+            else n.ads().LoadAndShowConsentFormIfRequired([answer](const std::optional<AdError>& d) { *answer = d; });
         });
         Frames(3);
-        return result;
+        return consentAnswer;
     }
+    std::optional<std::optional<AdError>> consentAnswer;  // GatherConsent's, once the form answered
 
     testsupport::TempDir dir;
     engine::FrameLoop loop;
@@ -115,7 +119,7 @@ TEST(TestAdSettings, ParsesEveryKeyAndRefusesBadValuesWithOneLine) {
 TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopensIt) {
     TestAdNetwork& n = Open();
     EXPECT_EQ(n.ads().GetPrivacyOptionsRequirementStatus(), AdService::PrivacyOptionsRequirementStatus::Unknown);
-    auto answer = GatherConsent(n);
+    auto& answer = GatherConsent(n);
     EXPECT_FALSE(answer);  // the form waits for the player
     ASSERT_TRUE(Find("ConsentForm"));
     EXPECT_FALSE(n.ads().CanRequestAds());
@@ -155,7 +159,7 @@ TEST_F(TestAdNetworkTest, TheConsentFormComesOnceAndThePrivacyOptionsFormReopens
 
 TEST_F(TestAdNetworkTest, TheBrowserKeepsTheConsentAnswerInItsStorageNotInAFile) {
     platform::MemoryItemStorage items;
-    auto answer = GatherConsent(Open("", {}, &items));
+    auto& answer = GatherConsent(Open("", {}, &items));
     ASSERT_TRUE(Tap("Consent Button"));
     Frames(2);
     ASSERT_TRUE(answer);

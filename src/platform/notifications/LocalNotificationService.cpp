@@ -39,7 +39,7 @@ LocalNotificationService::LocalNotificationService(std::unique_ptr<NotificationS
                                                        const Clock& clock, PermissionMode mode)
     : _schedule(std::move(schedule)), _clock(&clock), _mode(mode) {
     if (mode == PermissionMode::Allowed) _answer = true;
-    else if (mode == PermissionMode::Denied) _answer = false;
+    else if (mode == PermissionMode::Denied || mode == PermissionMode::Off) _answer = false;
     else if (auto remembered = _schedule->Setting(kPermissionKey)) _answer = *remembered == "allowed";
 }
 
@@ -159,24 +159,47 @@ std::string LocalNotificationService::IconPath(const Notification& n) const {
 
 std::vector<NotificationSchedule::Entry> LocalNotificationService::DeliverDue() {
     std::vector<NotificationSchedule::Entry> delivered;
-    for (auto& entry : _schedule->Due(LocalNow())) {
-        if (!_schedule->MarkDelivered(entry.id, entry.notification.fireTime)) continue;  // another program did
-        entry.status = Status::Delivered;
+    const LocalTime now = LocalNow();
+    for (auto& entry : _schedule->Due(now)) {
+        const LocalTime fireTime = entry.notification.fireTime;
         const std::string what = "notification " + std::to_string(entry.id) + " \"" + entry.notification.title + "\"";
-        if (_answer != true) {
-            engine::Log(engine::LogLevel::Warning, "notifications: " + what + " is due but not shown: notifications are not allowed");
+        if (auto held = _held.find(entry.id); held != _held.end() && held->second.fireTime == fireTime && now < held->second.until)
+            continue;  // not shown a moment ago: tried again later
+        if (_mode == PermissionMode::Off) {
+            if (!_schedule->MarkDelivered(entry.id, fireTime)) continue;  // another program did
+            engine::Log(engine::LogLevel::Info, "notifications: " + what + " dropped unshown: notifications are off");
+        } else if (_answer != true) {
+            Hold(entry, "is due but not shown: notifications are not allowed; kept until they are");
+            continue;
         } else {
+            if (!_schedule->MarkDelivered(entry.id, fireTime)) continue;  // another program shows it
             std::string why;
             const bool shown = _show ? _show(entry, why)
                                      : _notifier.Show(entry.id, entry.notification.title, entry.notification.text,
                                                       IconPath(entry.notification), why);
-            if (!shown)
-                engine::Log(engine::LogLevel::Warning, "notifications: " + what + " delivered but not shown (" + why + ")");
+            if (!shown) {
+                _schedule->ReleaseDelivered(entry.id, fireTime);
+                Hold(entry, "not shown (" + why + "); kept to be shown later");
+                continue;
+            }
         }
+        _held.erase(entry.id);
+        entry.status = Status::Delivered;
         delivered.push_back(std::move(entry));
     }
     _nextCheck.reset();
     return delivered;
+}
+
+void LocalNotificationService::Hold(const NotificationSchedule::Entry& entry, const std::string& why) {
+    const LocalTime fireTime = entry.notification.fireTime;
+    Held& held = _held[entry.id];
+    if (held.fireTime != fireTime) held = Held{fireTime, {}, false};
+    held.until = LocalNow() + RETRY_AFTER;
+    if (held.logged) return;
+    held.logged = true;
+    engine::Log(engine::LogLevel::Warning, "notifications: notification " + std::to_string(entry.id) + " \"" +
+                                               entry.notification.title + "\" " + why);
 }
 
 void LocalNotificationService::Update() {

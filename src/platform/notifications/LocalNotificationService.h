@@ -6,7 +6,9 @@
 // `vortalux --deliver-notifications` while it does not; a closed page shows none — and
 // the permission asked once through a small dialog on the services' layer and remembered
 // in the schedule's file.
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,8 +24,11 @@ namespace platform {
 class LocalNotificationService : public NotificationService {
 public:
     // Ask: the remembered answer, or the dialog when there is none. Allowed / Denied: the
-    // answer for this run, without the dialog (scripts and tests).
-    enum class PermissionMode { Ask, Allowed, Denied };
+    // answer for this run, without the dialog (scripts and tests). Off: no reminders at all,
+    // and those due are dropped (marked delivered unshown, and logged).
+    enum class PermissionMode { Ask, Allowed, Denied, Off };
+    // How long a due notification that could not be shown waits before it is tried again.
+    static constexpr std::chrono::seconds RETRY_AFTER{60};
 
     // The element names of the permission dialog.
     static constexpr const char* DIALOG = "Notification Permission";
@@ -59,9 +64,10 @@ public:
     void BeginChanges() override { _schedule->BeginChanges(); }
     void EndChanges() override { _schedule->EndChanges(); }
 
-    // Delivers every notification due by the clock's local time and marks it delivered;
-    // returns those this call delivered. Shown only with the permission; without a
-    // notification daemon they are marked delivered and the failure is logged.
+    // Shows every notification due by the clock's local time and marks it delivered; returns
+    // those this call marked. One that can't be shown (no permission, no notification
+    // daemon) stays scheduled, is logged once and tried again RETRY_AFTER later; with the
+    // mode Off, due ones are dropped: marked delivered unshown, each logged.
     std::vector<NotificationSchedule::Entry> DeliverDue();
     // The schedule as a JSON array: id, channel, title, text, fireTime (local ISO
     // date-time), number, status.
@@ -76,6 +82,8 @@ private:
     void Answer(bool allowed);
     void Schedule(int id, const Notification& n, const std::string& channel);
     std::string IconPath(const Notification& n) const;
+    // Keeps a due notification that was not shown for a later try; logs why, once.
+    void Hold(const NotificationSchedule::Entry& entry, const std::string& why);
 
     std::unique_ptr<NotificationSchedule> _schedule;
     const Clock* _clock;
@@ -84,8 +92,14 @@ private:
     engine::Element* _layer = nullptr;
     engine::ElementRef _dialog;
     SystemNotifier _notifier;
-    std::optional<LocalTime> _nextCheck;
-    Show _show;  // when Update next looks at the schedule
+    std::optional<LocalTime> _nextCheck;  // when Update next looks at the schedule
+    Show _show;
+    struct Held {
+        LocalTime fireTime;
+        LocalTime until;
+        bool logged = false;
+    };
+    std::map<int, Held> _held;  // due notifications not shown, by id
 };
 
 }  // namespace platform

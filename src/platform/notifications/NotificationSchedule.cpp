@@ -151,6 +151,7 @@ public:
     bool Put(const Entry& entry) override;
     bool Remove(int id) override;
     bool MarkDelivered(int id, LocalTime fireTime) override;
+    bool ReleaseDelivered(int id, LocalTime fireTime) override;
     void PutChannel(const NotificationService::Channel& channel) override;
     std::optional<std::string> Setting(const std::string& key) const override;
     void SetSetting(const std::string& key, const std::string& value) override;
@@ -293,6 +294,13 @@ bool SqliteNotificationSchedule::Remove(int id) {
 bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
     Statement s(_statements,
                 "UPDATE notifications SET status = 'delivered' WHERE id = ? AND status = 'scheduled' AND fire_local = ?");
+    s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
+    return s.Done() && sqlite3_changes(_db) == 1;
+}
+
+bool SqliteNotificationSchedule::ReleaseDelivered(int id, LocalTime fireTime) {
+    Statement s(_statements,
+                "UPDATE notifications SET status = 'scheduled' WHERE id = ? AND status = 'delivered' AND fire_local = ?");
     s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
     return s.Done() && sqlite3_changes(_db) == 1;
 }

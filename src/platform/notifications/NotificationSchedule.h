@@ -70,6 +70,8 @@ public:
     // Marks id delivered when it is still scheduled for fireTime; true when this call did,
     // so that two programs never deliver one notification twice.
     virtual bool MarkDelivered(int id, LocalTime fireTime) = 0;
+    // Puts id back to scheduled after this program marked it delivered but could not show it.
+    virtual bool ReleaseDelivered(int id, LocalTime fireTime) = 0;
 
     virtual void PutChannel(const NotificationService::Channel& channel) = 0;
     virtual std::optional<std::string> Setting(const std::string& key) const = 0;

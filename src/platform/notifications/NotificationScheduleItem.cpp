@@ -64,6 +64,14 @@ public:
         Persist();
         return true;  // delivered once whatever the storage says: only this page delivers
     }
+    bool ReleaseDelivered(int id, LocalTime fireTime) override {
+        auto it = _entries.find(id);
+        if (it == _entries.end() || it->second.status != Status::Delivered || it->second.notification.fireTime != fireTime)
+            return false;
+        it->second.status = Status::Scheduled;
+        Persist();
+        return true;
+    }
     void PutChannel(const NotificationService::Channel& channel) override {
         _channels[channel.id] = channel;
         Persist();
