@@ -201,4 +201,9 @@ bool AppLoop::Screenshot(const std::string& file) {
     return _display->Screenshot(file);
 }
 
-bool AppLoop::DumpScene(const std::string& file) { return WriteFile(file, engine::DumpTree(*_host.root())); }
+std::string AppLoop::SceneJson() const {
+    const engine::Vec2 px = _display ? _display->PixelSizeF() : engine::Vec2{_screen.width, _screen.height};
+    return engine::DumpTree(*_host.root(), px.y / WorldSize().y);
+}
+
+bool AppLoop::DumpScene(const std::string& file) { return WriteFile(file, SceneJson()); }

@@ -73,7 +73,9 @@ public:
 
     // The current frame as a PNG (drawn first in a headless run); false without a display.
     bool Screenshot(const std::string& file);
-    // The element tree as text.
+    // The element tree as JSON, each text with the size it is drawn at on this screen; written
+    // to a file.
+    std::string SceneJson() const;
     bool DumpScene(const std::string& file);
 
 private:
