@@ -388,12 +388,8 @@ const cases = {
       await back(page, "Achievements");
     }
     if (await shown(page, "Sound Button")) await back(page, "Sound Button");
-    const videoLoaded = async () => {  // the popup's video loads, in real time
-      await new Promise((done) => setTimeout(done, 500));
-      await game.step(page, 5);
-      return true;
-    };
-    if (await open(page, "FreeCredit Button", "HourlyButton", "the free credits") && await videoLoaded() &&
+    // The popup's video loads in its first tenth of a second (the page's ads' delay).
+    if (await open(page, "FreeCredit Button", "HourlyButton", "the free credits") &&
         await open(page, "RewardAdsButton", "AdFullScreen", "a video")) {
       await expectReadable(page, "a video");
       await game.script(page, "key Escape\nframes 10\n");
