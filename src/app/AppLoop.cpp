@@ -76,6 +76,7 @@ void AppLoop::HandleInput() {
     if (events.quit) RequestQuit();
     if (events.hidden) ToBackground();
     if (events.shown) ToForeground();
+    if (events.resized && onResized) onResized(_display->Size().w, _display->Size().h);
     _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
     // The window's own keys are the window's; every other key and button goes to the game.
     std::erase_if(events.keys, [this](const std::string& key) { return WindowKey(key); });

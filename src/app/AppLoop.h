@@ -60,6 +60,8 @@ public:
     // F11 and Alt+Enter switch the window between full screen and its size; then this is
     // called (the app remembers the choice).
     std::function<void()> onFullscreenToggled;
+    // The window's pixels changed (resized, full screen or back), before the frame's input.
+    std::function<void(int width, int height)> onResized;
 
     // The app leaving the screen (minimised, hidden, closed) and coming back.
     void ToBackground();
