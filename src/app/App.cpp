@@ -182,6 +182,16 @@ engine::PixelSize WindowSizeFor(int w, int h) {
     return {std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5))};
 }
 
+// The screen of a window that plays at its own size: its pixels, all of them safe, with no
+// density given (as the default screen has none).
+ScreenInfo WindowScreen(int width, int height) {
+    ScreenInfo screen;
+    screen.width = screen.safeWidth = float(std::max(width, ScreenLimits::MIN_SIDE));
+    screen.height = screen.safeHeight = float(std::max(height, ScreenLimits::MIN_SIDE));
+    screen.dpi = 0;
+    return screen;
+}
+
 }  // namespace
 
 void App::ForgetWindowSizeBeyondTheScreen(engine::PixelSize byDefault) {
@@ -230,10 +240,20 @@ int App::Play() {
     // Pictures rasterised once are kept in the cache folder for the next start.
     if (!_options.cacheDir.empty()) engine::PictureCache::SetFolder(_options.cacheDir / "pictures");
     if (!OpenDisplay()) return 1;
+    // A window plays at its own size, as a page does, unless a screen was asked for: laid out
+    // for it from the start and again at each resize, with everything in play going on.
+    const bool followsWindow = !_options.headless && _display && !_options.screenGiven;
+    if (followsWindow) {
+        const ScreenInfo own = WindowScreen(_display->Size().w, _display->Size().h);
+        _options.screenWidth = int(own.width);
+        _options.screenHeight = int(own.height);
+    }
 
     GameSession session(_options, {_display.get(), _store.get(), _storeInMemory, _services.get(), &_systemClock,
                                    true, started});
     session.loop().onFullscreenToggled = [this] { SaveDesktopSettings(); };
+    if (followsWindow)
+        session.loop().onResized = [&session](int width, int height) { session.SetScreen(WindowScreen(width, height)); };
     // SDL has no bridge to a screen reader: the window's log says what the game says aloud.
     if (!_options.headless)
         session.host().game().announcer().Listen(

@@ -76,6 +76,7 @@ void AppLoop::HandleInput() {
     if (events.quit) RequestQuit();
     if (events.hidden) ToBackground();
     if (events.shown) ToForeground();
+    if (events.resized && onResized) onResized(_display->Size().w, _display->Size().h);
     _input.Handle(root, events, _display->PixelSizeF(), WorldSize());
     // The window's own keys are the window's; every other key and button goes to the game.
     std::erase_if(events.keys, [this](const std::string& key) { return WindowKey(key); });
@@ -201,4 +202,9 @@ bool AppLoop::Screenshot(const std::string& file) {
     return _display->Screenshot(file);
 }
 
-bool AppLoop::DumpScene(const std::string& file) { return WriteFile(file, engine::DumpTree(*_host.root())); }
+std::string AppLoop::SceneJson() const {
+    const engine::Vec2 px = _display ? _display->PixelSizeF() : engine::Vec2{_screen.width, _screen.height};
+    return engine::DumpTree(*_host.root(), px.y / WorldSize().y);
+}
+
+bool AppLoop::DumpScene(const std::string& file) { return WriteFile(file, SceneJson()); }

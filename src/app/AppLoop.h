@@ -60,6 +60,8 @@ public:
     // F11 and Alt+Enter switch the window between full screen and its size; then this is
     // called (the app remembers the choice).
     std::function<void()> onFullscreenToggled;
+    // The window's pixels changed (resized, full screen or back), before the frame's input.
+    std::function<void(int width, int height)> onResized;
 
     // The app leaving the screen (minimised, hidden, closed) and coming back.
     void ToBackground();
@@ -73,7 +75,9 @@ public:
 
     // The current frame as a PNG (drawn first in a headless run); false without a display.
     bool Screenshot(const std::string& file);
-    // The element tree as text.
+    // The element tree as JSON, each text with the size it is drawn at on this screen; written
+    // to a file.
+    std::string SceneJson() const;
     bool DumpScene(const std::string& file);
 
 private:

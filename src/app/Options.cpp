@@ -178,8 +178,10 @@ cli::OptionTable Table(Options& o) {
            cli::InBrowser::Refused});
     t.Add({"--screen", "WxH[@DPI]",
            "the phone to play on, in pixels (default 640x1136, 0 dpi;\n"
-           "at most " + MostPixels() + " pixels in all); the window shows it scaled",
+           "at most " + MostPixels() + " pixels in all); a window shows it scaled\n"
+           "(without it, a window plays at its own size and follows it)",
            [&o](const std::string& v) -> std::string {
+               o.screenGiven = true;
                if (!ParseScreen(v, o))
                    return "--screen needs WxH or WxH@DPI in pixels, " + std::to_string(ScreenLimits::MIN_SIDE) + " to " +
                           std::to_string(ScreenLimits::MAX_SIDE) + " a side and at most " + MostPixels() +
@@ -194,6 +196,7 @@ cli::OptionTable Table(Options& o) {
                std::array<int, 4> area;
                if (!ParseSafeArea(v, area)) return "--safe-area needs X,Y,W,H in pixels, got " + engine::QuotedOutsideText(v);
                o.safeArea = area;
+               o.screenGiven = true;
                return "";
            }});
     t.Add({"--script", "FILE",

@@ -35,6 +35,9 @@ struct Options {
     // The simulated phone: pixels, dots per inch, and the safe area in pixels with its
     // lower-left corner measured from the screen's lower-left corner.
     int screenWidth = 640, screenHeight = 1136;
+    // --screen or --safe-area given: a window shows that screen scaled instead of playing at its
+    // own size.
+    bool screenGiven = false;
     float dpi = 0;
     std::optional<std::array<int, 4>> safeArea;
     std::optional<std::filesystem::path> script;

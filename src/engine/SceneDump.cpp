@@ -1,10 +1,12 @@
 #include "engine/SceneDump.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <typeinfo>
 
 #include "engine/Json.h"
+#include "engine/Text.h"
 
 namespace engine {
 
@@ -19,7 +21,7 @@ std::string Str(const std::string& s) { return JsonString(s); }
 std::string Pair(Vec2 v) { return "[" + Num(v.x) + ", " + Num(v.y) + "]"; }
 std::string Rgba(Color c) { return "[" + Num(c.r) + ", " + Num(c.g) + ", " + Num(c.b) + ", " + Num(c.a) + "]"; }
 
-void Dump(const Element& e, std::string& out, int depth) {
+void Dump(const Element& e, std::string& out, int depth, float pixelsPerUnit) {
     const std::string pad(size_t(depth) * 2, ' ');
     out += pad + "{\"name\": " + Str(e.name());
     std::string parts;
@@ -42,6 +44,12 @@ void Dump(const Element& e, std::string& out, int depth) {
         out += ", \"text\": " + Str(e.label->text) + ", \"font\": " + Str(e.label->font) +
                ", \"fontSize\": " + std::to_string(e.label->fontSize) + ", \"box\": " + Pair(e.label->size) +
                ", \"anchor\": " + std::to_string(int(e.label->anchor));
+        if (pixelsPerUnit > 0) {
+            const float drawnAt = pixelsPerUnit * std::fabs(e.WorldScale().y);
+            auto& text = TextEngine::Get();
+            out += ", \"drawnSize\": " + std::to_string(text.FittedSize(*e.label, drawnAt)) +
+                   ", \"drawnWidth\": " + Num(text.Measure(*e.label, drawnAt).x);
+        }
         if (!e.image) out += ", \"color\": " + Rgba(e.label->color);
         if (e.label->outline) out += ", \"outline\": " + Rgba(e.label->outline->color);
     }
@@ -61,7 +69,7 @@ void Dump(const Element& e, std::string& out, int depth) {
         if (c->IsDestroyed()) continue;
         out += any ? ",\n" : ", \"children\": [\n";
         any = true;
-        Dump(*c, out, depth + 1);
+        Dump(*c, out, depth + 1, pixelsPerUnit);
     }
     if (any) out += "\n" + pad + "]";
     out += "}";
@@ -69,9 +77,9 @@ void Dump(const Element& e, std::string& out, int depth) {
 
 }  // namespace
 
-std::string DumpTree(const Element& root) {
+std::string DumpTree(const Element& root, float pixelsPerUnit) {
     std::string out;
-    Dump(root, out, 0);
+    Dump(root, out, 0, pixelsPerUnit);
     out += "\n";
     return out;
 }

@@ -72,6 +72,60 @@ TEST(DesktopWindowRun, OpensAtItsRememberedSizeAndRemembersIt) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// The line of an element tree's dump for the first element of that name: its position, scale
+// and size (its children are on lines of their own).
+std::string DumpLine(const std::string& dump, const std::string& name) {
+    const size_t at = dump.find("{\"name\": \"" + name + "\"");
+    return at == std::string::npos ? "no " + name : dump.substr(at, dump.find('\n', at) - at);
+}
+
+// A window without --screen plays at its own size: laid out as a game started headless on a
+// screen of the window's pixels, from the start and after it goes full screen (the dummy
+// screen, 1024 × 768) or back, also in the middle of a spin, which lands and is paid. With
+// --screen the window shows that screen whatever its size.
+TEST(DesktopWindowRun, AWindowIsLaidOutForItsOwnSizeAndFollowsItUnlessAScreenIsGiven) {
+    struct Case {
+        const char* what;
+        const char* settings;
+        const char* options;
+        const char* script;
+        const char* laidOutAs;  // the headless run's --screen
+    } cases[] = {
+        {"a remembered size", "fullscreen=0\nwindow=300x500\n", "", "frames 3\nquit\n", "300x500"},
+        {"full screen in a spin", "fullscreen=0\nwindow=450x799\n", "", "tap Spin Button\nframes 20\nkey F11\nwait 6\nquit\n",
+         "1024x768"},
+        {"full screen and back", "fullscreen=0\nwindow=300x500\n", "", "key F11\nframes 5\nkey F11\nframes 5\nquit\n",
+         "300x500"},
+        {"a screen asked for", "fullscreen=0\nwindow=450x799\n", "--screen 1080x2400 ", "key F11\nframes 5\nquit\n",
+         "1080x2400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Desktop desktop;
+        desktop.WriteSettings(c.settings);
+        const fs::path script = desktop.home.path() / "play.txt", windowDump = desktop.home.path() / "window.json",
+                       headlessDump = desktop.home.path() / "headless.json";
+        std::ofstream(script) << c.script;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto window = desktop.Play(std::string(c.options) + "--script " + Quote(script.string()) + " --dump-scene " +
+                                   Quote(windowDump.string()));
+        unsetenv("SDL_VIDEODRIVER");
+        ASSERT_EQ(window.status, 0) << window.err;
+        auto started = testsupport::Run(std::string("timeout 120 ") + VORTALUX_BINARY + " --headless --frames 3 --seed 7 --ads off" +
+                                        " --notifications off --screen " + c.laidOutAs + " --data-dir " +
+                                        Quote((desktop.home.path() / "headless").string()) + " --dump-scene " +
+                                        Quote(headlessDump.string()));
+        ASSERT_EQ(started.status, 0) << started.err;
+        const std::string shown = ReadFile(windowDump), expected = ReadFile(headlessDump);
+        for (const char* name : {"BG", "Machine", "SettingButton", "Spin Button", "Paytable Area"})
+            EXPECT_EQ(DumpLine(shown, name), DumpLine(expected, name)) << name;
+        if (std::string(c.script).find("Spin") != std::string::npos) {
+            EXPECT_EQ(testsupport::ReadStore((desktop.home.path() / "data").string(), {"PlayCount"}).at("PlayCount"), "1")
+                << "the spin lands and is paid";
+        }
+    }
+}
+
 TEST(DesktopWindowRun, ARememberedSizeBeyondTheScreenOpensAtTheDefaultAndIsNotKept) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);  // a 1024 × 768 screen
     const struct {

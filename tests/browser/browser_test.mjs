@@ -205,6 +205,73 @@ async function turnTo(page, viewport) {
   await game.step(page, 2);
 }
 
+// Every element of the tree on screen with where it is drawn: its world position and scale
+// (its parents' positions scaled by their parents' scales), active through all its parents.
+function drawnElements(node, at = [0, 0], scale = [1, 1], out = []) {
+  if (node.active === false) return out;
+  const local = node.position || [0, 0], own = node.scale || [1, 1];
+  const here = [at[0] + local[0] * scale[0], at[1] + local[1] * scale[1]];
+  const worldScale = [scale[0] * own[0], scale[1] * own[1]];
+  out.push({ node, at: here, scale: worldScale });
+  for (const child of node.children || []) drawnElements(child, here, worldScale, out);
+  return out;
+}
+
+// CSS pixels a design unit is drawn at on the page's canvas: the screen's units (the game
+// view's background) fitted into the canvas's box, as the game fits them.
+async function cssPixelsPerUnit(page, scene) {
+  const bg = findActive(scene, "GameView") && findActive(findActive(scene, "GameView"), "BG");
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return [r.width, r.height];
+  });
+  return Math.min(box[0] / bg.size[0], box[1] / bg.size[1]);
+}
+
+// Each text on screen with the height its smallest letters are drawn at in CSS pixels: its
+// size as drawn (a text shrunk into its box at its shrunk size, a <size=N> part in proportion).
+async function textHeights(page) {
+  const scene = await game.scene(page);
+  const perUnit = await cssPixelsPerUnit(page, scene);
+  return drawnElements(scene).filter(({ node }) => node.text).map(({ node, scale }) => {
+    const sizes = [node.fontSize, ...[...node.text.matchAll(/<size=(\d+)>/g)].map((m) => Number(m[1]))];
+    const drawn = Math.min(...sizes) * (node.drawnSize / node.fontSize);
+    return { name: node.name, text: node.text, css: drawn * Math.abs(scale[1]) * perUnit };
+  });
+}
+
+// Every text on screen at least `smallest` CSS pixels high, as `what` shows it.
+async function expectReadable(page, what, smallest = 12) {
+  const texts = await textHeights(page);
+  expect(texts.length > 0, `${what}: texts on screen`);
+  for (const t of texts) {
+    expect(t.css >= smallest - 0.01,
+           `${what}: "${t.text.slice(0, 60)}" (${t.name}) is ${t.css.toFixed(1)} CSS px high, under ${smallest}`);
+  }
+}
+
+// The counters' captions, BET/LINE the last of them, end inside the machine's frame (its rim
+// is 20 units of its 640, so its inside reaches 300 units either side of its centre) on the
+// screen the page has now. A text's drawn width is whole pixels: its edge is known to a pixel.
+const FRAME_INNER = 300;
+async function expectCaptionsInFrame(page, what) {
+  const scene = await game.scene(page);
+  const onePixel = 1 / ((await cssPixelsPerUnit(page, scene)) * (await page.evaluate(() => devicePixelRatio)));
+  const placedNow = drawnElements(scene);
+  const machine = placedNow.find((e) => e.node.name === "Machine");
+  if (!expect(!!machine, `${what}: the machine is on screen`)) return;
+  for (const name of ["CreditLabel", "Win Label", "Line Label", "Bet Label"]) {
+    const caption = placedNow.find((e) => e.node.name === name);
+    if (!expect(!!caption && caption.node.drawnWidth > 0, `${what}: ${name} is drawn`)) continue;
+    const scale = Math.abs(machine.scale[0]);
+    const half = caption.node.drawnWidth * Math.abs(caption.scale[0]) / scale / 2;
+    const centre = (caption.at[0] - machine.at[0]) / scale;
+    expect(centre - half >= -FRAME_INNER - onePixel && centre + half <= FRAME_INNER + onePixel,
+           `${what}: "${caption.node.text}" from ${(centre - half).toFixed(1)} to ${(centre + half).toFixed(1)} ` +
+           `of the machine's units, outside its frame's ±${FRAME_INNER}`);
+  }
+}
+
 // The wait after a win (from its settlement to the credits shown counted up) in game time, on
 // a page whose animation frames come at framesPerSecond of a clock of the test's own: each
 // frame advances the page's clock by exactly one frame, however fast the machine runs them.
@@ -245,6 +312,107 @@ async function waitAfterWinAt(browser, site, framesPerSecond) {
 }
 
 const cases = {
+  // A phone 360 CSS px wide: every text of the main screen and of each popup opened in turn
+  // reads at 12 CSS px or more as drawn, the pay table's paragraph included, and BET/LINE ends
+  // inside the machine's frame there, turned to landscape and on a desktop.
+  async readable({ browser, site }) {
+    const phone = { width: 360, height: 800, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    // A page of the game on a screen of its own from its first frame.
+    const openOn = async (viewport, params) => {
+      const page = await openGame(browser, site.url, params, await (await browser.createBrowserContext()).newPage());
+      await page.setViewport(viewport);
+      await page.reload({ waitUntil: "load" });
+      await page.waitForFunction(() => window.vortalux);
+      await page.evaluate(() => vortalux.ready);
+      const pixels = viewport.width * (viewport.deviceScaleFactor || 1);
+      expectEqual(await page.evaluate(() => document.getElementById("canvas").width), pixels, `the canvas is ${pixels} pixels wide`);
+      return page;
+    };
+    const shown = async (page, name) => !!findActive(await game.scene(page), name);
+    // A full-screen ad that comes between screens is read, then played to its end and closed.
+    const throughAd = async (page, what) => {
+      if (!(await shown(page, "AdFullScreen"))) return;
+      await expectReadable(page, `the ad ${what}`);
+      await game.script(page, "wait 6\n");
+      if (await shown(page, "AdFullScreen")) {
+        await expectReadable(page, `the ad ${what}, finished`);
+        await game.script(page, "tap AdClose\nframes 30\n");
+      }
+      expect(!(await shown(page, "AdFullScreen")), `the ad ${what} ends`);
+    };
+    const open = async (page, tap, name, what) => {
+      expect(await game.tap(page, tap), `${tap} can be tapped`);
+      await game.step(page, 30);
+      if (name !== "AdFullScreen") await throughAd(page, `before ${what}`);
+      return expect(await shown(page, name), `${what} (${name}) is on screen after ${tap}`);
+    };
+    const back = async (page, name) => {
+      await game.script(page, "key Escape\nframes 30\n");
+      await throughAd(page, `after ${name}`);
+      expect(!(await shown(page, name)), `${name} closes with the back key`);
+    };
+
+    const page = await openOn(phone, { seed: "7", now: START, ads: "delay=0.1" });
+    await game.step(page, 90);
+    if (expect(await shown(page, "ConsentForm"), "the consent form is on screen")) await expectReadable(page, "the consent form");
+    expect(await game.tap(page, "Consent Button"), "the consent form can be answered");
+    await game.step(page, 90);
+    if (expect(await shown(page, "Notification Permission"), "the reminders' question is on screen")) {
+      await expectReadable(page, "the reminders' question");
+      expect(await game.tap(page, "Don't Allow Button"), "the reminders' question can be answered");
+      await game.step(page, 30);
+    }
+    await expectReadable(page, "the main screen");
+    await expectCaptionsInFrame(page, "the main screen on a 360-px phone");
+
+    // Each popup from the main screen, its texts checked, then closed with the back key.
+    for (const [tap, name, what] of [["Paytable Area", "Paytable Panel", "the pay table"],
+                                     ["SettingButton", "Sound Button", "the settings"],
+                                     ["FreeCredit Button", "HourlyButton", "the free credits"]]) {
+      if (await open(page, tap, name, what)) {
+        await expectReadable(page, what);
+        if (name === "Paytable Panel") {
+          expect((await textHeights(page)).some((t) => t.name === "Wild Mode Return"), "the pay table's WILD MODE paragraph is checked");
+        }
+      }
+      await back(page, name);
+    }
+    if (await open(page, "Leaderboard Button", "GamesSignIn", "the games profile's sign-in")) {
+      await expectReadable(page, "the games profile's sign-in");
+      if (await open(page, "GamesSignIn Button", "Leaderboard", "the leaderboard")) await expectReadable(page, "the leaderboard");
+      await back(page, "Leaderboard");
+    }
+    if (await open(page, "SettingButton", "Sound Button", "the settings") &&
+        await open(page, "AchievementButton", "Achievements", "the achievements")) {
+      await expectReadable(page, "the achievements");
+      await back(page, "Achievements");
+    }
+    if (await shown(page, "Sound Button")) await back(page, "Sound Button");
+    // The popup's video loads in its first tenth of a second (the page's ads' delay).
+    if (await open(page, "FreeCredit Button", "HourlyButton", "the free credits") &&
+        await open(page, "RewardAdsButton", "AdFullScreen", "a video")) {
+      await expectReadable(page, "a video");
+      await game.script(page, "key Escape\nframes 10\n");
+      if (expect(await shown(page, "AdCloseQuestion"), "the back key in a video asks whether to close it")) {
+        await expectReadable(page, "the question whether to close a video");
+      }
+    }
+
+    // A video that is not ready yet: the game's alert.
+    const noVideo = await openOn(phone, { seed: "7", now: START, ads: "fill=0,consent=not-required", notifications: "denied" });
+    await game.step(noVideo, 30);
+    if (await open(noVideo, "FreeCredit Button", "HourlyButton", "the free credits") &&
+        await open(noVideo, "RewardAdsButton", "AlertBG", "the alert of a video not ready")) {
+      await expectReadable(noVideo, "the alert of a video not ready");
+    }
+
+    // BET/LINE on the phone turned, and on a desktop.
+    await turnTo(page, { ...phone, width: 800, height: 360, isLandscape: true });
+    await expectCaptionsInFrame(page, "the main screen on a phone turned to landscape");
+    const desktop = await openOn({ width: 1280, height: 800, deviceScaleFactor: 1 }, { seed: "7", now: START, ads: "off", notifications: "denied" });
+    await expectCaptionsInFrame(desktop, "the main screen on a 1280 × 800 desktop");
+  },
+
   // The counters step on game time: the wait after a win at 10 frames a second is the wait at 60.
   async "count-rate"({ browser, site }) {
     const at60 = await waitAfterWinAt(browser, site, 60);

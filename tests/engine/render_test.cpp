@@ -19,6 +19,7 @@
 #include "engine/RenderTiles.h"
 #include "engine/Renderer.h"
 #include "engine/Resources.h"
+#include "engine/SceneDump.h"
 #include "engine/Text.h"
 
 using namespace engine;
@@ -454,6 +455,24 @@ TEST_F(HeadlessDrawing, BestFitKeepsTextInsideItsBox) {
     EXPECT_GE(fitted.minY, -21);
     EXPECT_LE(fitted.maxY, 21);
     EXPECT_LT(TextEngine::Get().FittedSize(*e->label, 1), 40);
+}
+
+// The element tree as a test reads it says the size and width a text is drawn at on a screen,
+// a text shrunk into its box at its shrunk size, within a scaled parent at that scale's pixels.
+TEST_F(HeadlessDrawing, SceneDumpSaysWhatSizeATextIsDrawnAt) {
+    Element* parent = Add(Element::Create("parent"));
+    parent->scale = {2, 2};
+    Element* e = Add(MakeLabel("THE QUICK BROWN FOX", 40, {100, 40}), parent);
+    e->label->bestFit = true;
+    auto& text = TextEngine::Get();
+    const int fitted = text.FittedSize(*e->label, 3);
+    ASSERT_LT(fitted, 40);
+    const std::string dumped = engine::DumpTree(*scene.root(), 1.5f);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "\"drawnSize\": %d, \"drawnWidth\": %.6g", fitted,
+                  double(text.Measure(*e->label, 3).x));
+    EXPECT_NE(dumped.find(expected), std::string::npos) << dumped;
+    EXPECT_EQ(engine::DumpTree(*scene.root()).find("drawnSize"), std::string::npos) << "no screen, no drawn size";
 }
 
 TEST_F(HeadlessDrawing, LongLinesWrapAtSpacesBeforeShrinking) {

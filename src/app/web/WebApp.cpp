@@ -15,7 +15,6 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "engine/SceneDump.h"
 #include "game/Game.h"
 
 namespace {
@@ -208,7 +207,7 @@ bool WebApp::ContinueScript() {
 
 bool WebApp::Tap(const std::string& name) { return engine::Input::Tap(*_session->host().root(), name); }
 
-std::string WebApp::SceneJson() { return engine::DumpTree(*_session->host().root()); }
+std::string WebApp::SceneJson() { return _session->loop().SceneJson(); }
 
 std::string WebApp::StoreJson() {
     std::map<std::string, std::string> entries;

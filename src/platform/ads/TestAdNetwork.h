@@ -24,10 +24,10 @@ struct TestAdScreen {
     engine::Vec2 size{640, 1136};
 };
 
-// The built-in test ad network: both ad SDKs of a phone, made on this computer. It fetches
-// nothing. Loads succeed after a delay at a fill rate; the banner, full-screen ads and the
-// consent form are drawn with the engine on the layer it is attached to, above the game, and
-// a player presses their buttons. All timing is the game clock's, counted by the frames of
+// The built-in test ad network: both ad SDKs of a phone, made on the device that plays; it
+// fetches nothing. Loads succeed after a delay at a fill rate; the banner, full-screen ads and
+// the consent form are drawn with the engine on the layer it is attached to, above the game,
+// and a player presses their buttons. All timing is the game clock's, counted by the frames of
 // that layer. The consent answer and the privacy-options status are kept as SmallSettings: a
 // small file in the data folder (in the browser: a storage item, see KeepConsentIn), so the
 // form comes once.

@@ -39,7 +39,7 @@ public:
     // Runs the handlers that are due. The attached layer calls it once a frame.
     void DeliverPending();
 
-    // The name of the user logged in to this computer, fit for a screen ("Player" when none).
+    // The name of the user logged in to this device, fit for a screen ("Player" when none).
     static std::string LocalUserName();
 
     const GamesProfileFile& file() const { return *_file; }
