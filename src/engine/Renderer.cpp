@@ -1070,8 +1070,7 @@ struct Renderer::Impl {
             Paint(root, std::nullopt);
         } catch (...) {
             holdOpaque = false;
-            clearToHold.reset();
-            held.clear();
+            DrawHeld();  // what was drawn so far, as it would be without holding
             throw;
         }
         holdOpaque = false;
