@@ -234,9 +234,9 @@ struct Renderer::Impl {
         bool inPlace = false;  // px are the frame's own pixels (headless)
     } layer;
 
-    // Whole frames on the software renderer: copies that overwrite their pixels whatever is
-    // beneath (opaque cells, and the clear), held back unclipped so that a later one drawn
-    // over them takes its pixels out of theirs; handed to SDL in order before anything that
+    // On the software renderer: copies that overwrite their pixels whatever is beneath (opaque
+    // cells, and the clear), held back so that a later one drawn over them takes its pixels
+    // out of theirs; handed to SDL in order before anything that
     // blends or reads the frame. The frame's background under the machine is never drawn.
     struct HeldCopy {
         TextureState* texture;  // nullptr: the clear, a fill of `color`
@@ -402,9 +402,16 @@ struct Renderer::Impl {
     }
 
     // Holds back an unblended copy from src of t to dst (the same size), or the clear (t null):
-    // the parts of held copies under dst go, since it overwrites them. False when it can't be held.
-    bool Hold(TextureState* t, Modulation m, const PixelRect& src, const PixelRect& dst) {
-        if (!holdOpaque || clipNow || layer.active) return false;
+    // the parts of held copies under dst go, since it overwrites them. Under a clip only the
+    // part inside it is held, which is what the clipped copy draws. False when it can't be held.
+    bool Hold(TextureState* t, Modulation m, PixelRect src, PixelRect dst) {
+        if (!holdOpaque || layer.active) return false;
+        if (clipNow) {
+            const PixelRect inside = Intersection(dst, ToPixelRect(*clipNow));
+            if (inside.IsEmpty()) return true;  // draws nothing
+            src = {src.x + inside.x - dst.x, src.y + inside.y - dst.y, inside.w, inside.h};
+            dst = inside;
+        }
         heldNext.clear();
         for (const HeldCopy& c : held) {
             pieces.clear();
@@ -1011,10 +1018,7 @@ struct Renderer::Impl {
         if (area) top.clip = ToSdl(top.bounds);
         top.shown = Screen();
         SetClip(top.clip);
-        if (clearToHold) {
-            const PixelRect screen = Screen();
-            Hold(nullptr, ModsOf(*std::exchange(clearToHold, std::nullopt)), screen, screen);
-        }
+        if (clearToHold) Hold(nullptr, ModsOf(*std::exchange(clearToHold, std::nullopt)), top.bounds, top.bounds);
         Walk(root, top);
         FlushLayer();
         SetClip(std::nullopt);
@@ -1095,8 +1099,21 @@ struct Renderer::Impl {
         }
         ++stats.drawnByDamage;
         for (const PixelRect& rect : rects) stats.damagedPixels += long(rect.w) * rect.h;
-        display.BeginFrame(clear, rects);
-        for (const PixelRect& rect : rects) Paint(root, rect);
+        // The rectangles do not overlap: each is cleared as it is drawn, where nothing opaque covers it.
+        held.clear();
+        holdOpaque = software && byCells;
+        display.BeginFrame(clear, holdOpaque ? std::vector<PixelRect>{} : rects);
+        try {
+            for (const PixelRect& rect : rects) {
+                if (holdOpaque) clearToHold = clear;
+                Paint(root, rect);
+            }
+        } catch (...) {
+            holdOpaque = false;
+            DrawHeld();
+            throw;
+        }
+        holdOpaque = false;
         display.EndFrame(rects);
         EndOfFrame();
         return true;

@@ -1068,6 +1068,11 @@ TEST_F(HeadlessDrawing, WhatALaterOpaquePictureCoversIsLeftOutWithTheSamePixels)
         {"off the screen's edges", {-95, 80}, {90, -85}, {95, 95}, true, true},
         {"in a mask over them", {10, 10}, {15, 15}, {12, 12}, true, false},
     };
+    // A window's frames: only what changed from one case to the next drawn again, so that the
+    // rectangles drawn cut across what is held back.
+    auto changesDisplay = Display::OpenHeadless(kPx, kPx);
+    Renderer changes(*changesDisplay);
+    changes.clearColor = renderer->clearColor;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         first->position = c.first;
@@ -1085,6 +1090,11 @@ TEST_F(HeadlessDrawing, WhatALaterOpaquePictureCoversIsLeftOutWithTheSamePixels)
         long differing = 0;
         for (size_t i = 0; i < pixels.size(); i += 4) differing += std::memcmp(&pixels[i], &whole[i], 4) != 0;
         EXPECT_EQ(differing, 0);
+        changes.DrawChanges(*scene.root(), {kPx, kPx});
+        std::vector<uint8_t> changed;
+        PixelSize size;
+        ASSERT_TRUE(changesDisplay->ReadPixels(changed, size));
+        EXPECT_EQ(changed, whole);
     }
 
     // A frame covered whole by one opaque picture draws that picture alone.
