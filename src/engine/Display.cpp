@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "engine/Log.h"
@@ -22,7 +24,27 @@ namespace {
 
 uint8_t Byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+// What the OpenGL behind an SDL renderer calls itself (GL_RENDERER); empty for any other renderer.
+std::string OpenGlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncasecmp(info.name, "opengl", 6) != 0)
+        return {};
+    constexpr unsigned kGlRenderer = 0x1F01;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
 }  // namespace
+
+bool IsSoftwareOpenGl(const std::string& glRenderer) {
+    std::string name = glRenderer;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "software rasterizer", "swiftshader"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int widthPx, int heightPx,
                                              bool resizable) {
@@ -44,10 +66,25 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     // Drawn in software, the window's pixels go to the screen as they are: SDL would otherwise
     // show them through an OpenGL texture, drawn whole (in software too, on Mesa) every frame.
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool softwareAsked = driver && SDL_strcasecmp(driver, "software") == 0;
+    bool softwareAsked = driver && SDL_strcasecmp(driver, "software") == 0;
     if (softwareAsked) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     d->_renderer = SDL_CreateRenderer(d->_window, -1,
                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+#ifndef __EMSCRIPTEN__
+    if (d->_renderer && !driver) {
+        // An OpenGL that draws on the CPU (Mesa's llvmpipe or softpipe: no graphics card, a
+        // remote or virtual screen) shows every frame by drawing it whole again, however
+        // little changed; SDL's software renderer puts only the changed pixels on the screen,
+        // and they are the same pixels.
+        const std::string glRenderer = OpenGlRendererName(d->_renderer);
+        if (IsSoftwareOpenGl(glRenderer)) {
+            engine::Log(engine::LogLevel::Info, "display: OpenGL is drawn on the CPU (" + glRenderer + "), drawing in software");
+            SDL_DestroyRenderer(d->_renderer);
+            d->_renderer = nullptr;
+            softwareAsked = true;
+        }
+    }
+#endif
     if (!d->_renderer) {
         if (!softwareAsked)
             engine::Log(engine::LogLevel::Warning, std::string("display: no accelerated renderer (") + SDL_GetError() + "), drawing in software");

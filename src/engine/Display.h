@@ -41,6 +41,9 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+// Whether an OpenGL that calls itself glRenderer (its GL_RENDERER) draws on the CPU.
+bool IsSoftwareOpenGl(const std::string& glRenderer);
+
 // Where frames are drawn: a window, or an off-screen surface drawn by SDL's software
 // renderer (no display, no video driver needed). Each frame goes
 // BeginFrame → drawing on NativeRenderer() → EndFrame; the last finished frame can be

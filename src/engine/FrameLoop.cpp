@@ -51,7 +51,8 @@ void FrameLoop::Step(double dt) {
     ++_frames;
     if (onInput) Guard("input", onInput);
 
-    std::vector<std::pair<std::weak_ptr<Element>, Component*>> comps;
+    std::vector<std::pair<std::weak_ptr<Element>, Component*>> comps = std::move(_spareComponents);
+    comps.clear();
     CollectComponents(_scene.root(), comps);
     auto alive = [](const std::pair<std::weak_ptr<Element>, Component*>& p) {
         auto e = p.first.lock();
@@ -78,6 +79,8 @@ void FrameLoop::Step(double dt) {
     _scene.FlushDestroyed();
     if (onDraw) Guard("draw", onDraw);
     for (auto& hook : onEndFrame) Guard("end of frame", hook);
+    comps.clear();  // no element's memory is held on to till the next frame
+    _spareComponents = std::move(comps);
 }
 
 }  // namespace engine

@@ -44,6 +44,9 @@ private:
 
     Scene _scene;
     Scheduler _scheduler;
+    // The last frame's list of components, kept so a frame's list reuses its memory (a Step
+    // within a Step finds it taken and makes its own).
+    std::vector<std::pair<std::weak_ptr<Element>, Component*>> _spareComponents;
     double _time = 0.0;
     double _accumulator = 0.0;
     long _frames = 0;

@@ -18,6 +18,20 @@ PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void AppendDifference(const PixelRect& a, const PixelRect& b, std::vector<PixelRect>& out) {
+    if (a.IsEmpty()) return;
+    const PixelRect inside = Intersection(a, b);
+    if (inside.IsEmpty()) {
+        out.push_back(a);
+        return;
+    }
+    const int ax1 = a.x + a.w, ay1 = a.y + a.h, ix1 = inside.x + inside.w, iy1 = inside.y + inside.h;
+    if (inside.y > a.y) out.push_back({a.x, a.y, a.w, inside.y - a.y});
+    if (iy1 < ay1) out.push_back({a.x, iy1, a.w, ay1 - iy1});
+    if (inside.x > a.x) out.push_back({a.x, inside.y, inside.x - a.x, inside.h});
+    if (ix1 < ax1) out.push_back({ix1, inside.y, ax1 - ix1, inside.h});
+}
+
 namespace {
 
 // Rectangles covering the cells whose bit is in `kinds`: runs along each row, and runs

@@ -14,6 +14,10 @@ struct PixelRect {
 
 // The part of a that lies in b (empty when they do not meet).
 PixelRect Intersection(const PixelRect& a, const PixelRect& b);
+// Appends to out the parts of a outside b: none when b holds a, a itself when they do not
+// meet, else up to four rectangles (the rows above and below b, then the columns beside it)
+// that do not overlap and together cover exactly a without b.
+void AppendDifference(const PixelRect& a, const PixelRect& b, std::vector<PixelRect>& out);
 
 // Which parts of a bitmap show, found once when the bitmap is made so that drawing can
 // leave out what is fully transparent and copy what is fully opaque without blending.

@@ -234,6 +234,21 @@ struct Renderer::Impl {
         bool inPlace = false;  // px are the frame's own pixels (headless)
     } layer;
 
+    // On the software renderer: copies that overwrite their pixels whatever is beneath (opaque
+    // cells, and the clear), held back so that a later one drawn over them takes its pixels
+    // out of theirs; handed to SDL in order before anything that
+    // blends or reads the frame. The frame's background under the machine is never drawn.
+    struct HeldCopy {
+        TextureState* texture;  // nullptr: the clear, a fill of `color`
+        Modulation mod;
+        PixelRect src, dst;
+    };
+    static constexpr size_t kMaxHeldCopies = 96;
+    std::vector<HeldCopy> held, heldNext;
+    std::vector<PixelRect> pieces;
+    bool holdOpaque = false;  // this frame holds them back
+    std::optional<Color> clearToHold;
+
     // What each frame showed, piece by piece, and so what the next one must draw again.
     DamageTracker damage;
     bool surveying = false;  // the walk only notes the pieces, drawing nothing
@@ -275,6 +290,7 @@ struct Renderer::Impl {
             if (e.scaled.size() >= kScaledPerBitmap) {  // the longest unused one goes
                 auto oldest = std::min_element(e.scaled.begin(), e.scaled.end(),
                                                [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
+                DrawHeld();  // a held copy may be of it
                 if (oldest->entry) Destroy(*oldest->entry);
                 e.scaled.erase(oldest);
             }
@@ -321,6 +337,7 @@ struct Renderer::Impl {
 
     // Starts holding the screen pixels of `region` (which lies on the screen).
     bool BeginLayer(const PixelRect& region) {
+        DrawHeld();  // the pixels read back must be the frame's as drawn so far
         // Headless, the frame is a surface in memory: blended in place, nothing is read back
         // or put back.
         int framePitch = 0;
@@ -362,8 +379,58 @@ struct Renderer::Impl {
         return true;
     }
 
+    // Hands the held copies to SDL, in the order they came.
+    void DrawHeld() {
+        if (held.empty()) return;
+        if (clipNow) SDL_RenderSetClipRect(r, nullptr);
+        for (const HeldCopy& c : held) {
+            const SDL_Rect d = ToSdl(c.dst);
+            if (!c.texture) {
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(r, c.mod.r, c.mod.g, c.mod.b, c.mod.a);
+                SDL_RenderFillRect(r, &d);
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+                continue;
+            }
+            const SDL_Rect from = ToSdl(c.src);
+            c.texture->Use(c.mod.r, c.mod.g, c.mod.b, c.mod.a, SDL_BLENDMODE_NONE);
+            ++stats.copies;
+            SDL_RenderCopy(r, c.texture->tex, &from, &d);
+        }
+        held.clear();
+        if (clipNow) SDL_RenderSetClipRect(r, &*clipNow);
+    }
+
+    // Holds back an unblended copy from src of t to dst (the same size), or the clear (t null):
+    // the parts of held copies under dst go, since it overwrites them. Under a clip only the
+    // part inside it is held, which is what the clipped copy draws. False when it can't be held.
+    bool Hold(TextureState* t, Modulation m, PixelRect src, PixelRect dst) {
+        if (!holdOpaque || layer.active) return false;
+        if (clipNow) {
+            const PixelRect inside = Intersection(dst, ToPixelRect(*clipNow));
+            if (inside.IsEmpty()) return true;  // draws nothing
+            src = {src.x + inside.x - dst.x, src.y + inside.y - dst.y, inside.w, inside.h};
+            dst = inside;
+        }
+        heldNext.clear();
+        for (const HeldCopy& c : held) {
+            pieces.clear();
+            AppendDifference(c.dst, dst, pieces);
+            for (const PixelRect& p : pieces)
+                heldNext.push_back({c.texture, c.mod, {c.src.x + p.x - c.dst.x, c.src.y + p.y - c.dst.y, p.w, p.h}, p});
+        }
+        if (heldNext.size() >= kMaxHeldCopies) {
+            DrawHeld();  // too cut up to be worth it: drawn as they came
+            return false;
+        }
+        heldNext.push_back({t, m, src, dst});
+        held.swap(heldNext);
+        return true;
+    }
+
     // Puts the held pixels back. Called before anything else is drawn.
     void FlushLayer() {
+        DrawHeld();
         if (!layer.active) return;
         layer.active = false;
         if (std::exchange(layer.inPlace, false)) return;
@@ -595,8 +662,10 @@ struct Renderer::Impl {
         SDL_RenderCopyExF(r, e.main.tex, src, &dst, -double(angleDeg), centre, flip);
     }
 
-    void CopyRect(TextureState& t, const PixelRect& src, const PixelRect& dst) {
+    void CopyRect(TextureState& t, const PixelRect& src, const PixelRect& dst, SDL_BlendMode mode, Modulation m) {
+        if (mode == SDL_BLENDMODE_NONE && Hold(&t, m, src, dst)) return;
         FlushLayer();
+        t.Use(m.r, m.g, m.b, m.a, mode);  // the held copies drawn just now may have left it otherwise
         const SDL_Rect s = ToSdl(src), d = ToSdl(dst);
         ++stats.copies;
         SDL_RenderCopy(r, t.tex, &s, &d);
@@ -634,13 +703,9 @@ struct Renderer::Impl {
         // read-back piece of the frame are several times faster.
         if (m.a != 255 && ownBlending && !e.runs.IsEmpty() && BlendOwn(e, shows, dx, dy, m)) return;
         const auto copyAll = [&](const std::vector<PixelRect>& rects, TextureState& t, SDL_BlendMode mode) {
-            bool ready = false;
             for (const PixelRect& cell : rects) {
                 const PixelRect part = Intersection(cell, shows);
-                if (part.IsEmpty()) continue;
-                if (!ready) t.Use(m.r, m.g, m.b, m.a, mode);
-                ready = true;
-                CopyRect(t, part, {part.x + dx, part.y + dy, part.w, part.h});
+                if (!part.IsEmpty()) CopyRect(t, part, {part.x + dx, part.y + dy, part.w, part.h}, mode, m);
             }
         };
         if (m.a == 255) {
@@ -953,6 +1018,7 @@ struct Renderer::Impl {
         if (area) top.clip = ToSdl(top.bounds);
         top.shown = Screen();
         SetClip(top.clip);
+        if (clearToHold) Hold(nullptr, ModsOf(*std::exchange(clearToHold, std::nullopt)), top.bounds, top.bounds);
         Walk(root, top);
         FlushLayer();
         SetClip(std::nullopt);
@@ -997,9 +1063,21 @@ struct Renderer::Impl {
         stats.cachedLabels = labels.size();
     }
 
-    void DrawTree(const Element& root, Vec2 worldSize) {
+    // clear: the frame is cleared here (nullopt: it was cleared already).
+    void DrawTree(const Element& root, Vec2 worldSize, const std::optional<Color>& clear) {
+        held.clear();
         if (!Prepare(worldSize)) return;
-        Paint(root, std::nullopt);
+        holdOpaque = software && byCells;
+        clearToHold = clear;
+        if (clear && !holdOpaque) ClearNow(*clear);
+        try {
+            Paint(root, std::nullopt);
+        } catch (...) {
+            holdOpaque = false;
+            DrawHeld();  // what was drawn so far, as it would be without holding
+            throw;
+        }
+        holdOpaque = false;
         EndOfFrame();
         damage.Forget();  // the kept frame is this one now, whatever the last survey saw
     }
@@ -1021,11 +1099,32 @@ struct Renderer::Impl {
         }
         ++stats.drawnByDamage;
         for (const PixelRect& rect : rects) stats.damagedPixels += long(rect.w) * rect.h;
-        display.BeginFrame(clear, rects);
-        for (const PixelRect& rect : rects) Paint(root, rect);
+        // The rectangles do not overlap: each is cleared as it is drawn, where nothing opaque covers it.
+        held.clear();
+        holdOpaque = software && byCells;
+        display.BeginFrame(clear, holdOpaque ? std::vector<PixelRect>{} : rects);
+        try {
+            for (const PixelRect& rect : rects) {
+                if (holdOpaque) clearToHold = clear;
+                Paint(root, rect);
+            }
+        } catch (...) {
+            holdOpaque = false;
+            DrawHeld();
+            throw;
+        }
+        holdOpaque = false;
         display.EndFrame(rects);
         EndOfFrame();
         return true;
+    }
+
+    void ClearNow(Color c) {
+        const Modulation m = ModsOf(c);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, m.r, m.g, m.b, m.a);
+        SDL_RenderClear(r);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     }
 
     uint64_t framesLostSeen = 0;
@@ -1037,15 +1136,17 @@ Renderer::Renderer(Display& display) : _impl(std::make_unique<Impl>(display)) {}
 Renderer::~Renderer() = default;
 
 void Renderer::Draw(const Element& root, Vec2 worldSize) {
-    _impl->display.BeginFrame(clearColor);
-    DrawTree(root, worldSize);
+    _impl->display.BeginFrame(clearColor, {});  // cleared by the drawing, where nothing opaque covers it
+    DrawTree(root, worldSize, clearColor);
     _impl->display.EndFrame();
 }
 
-void Renderer::DrawTree(const Element& root, Vec2 worldSize) {
+void Renderer::DrawTree(const Element& root, Vec2 worldSize) { DrawTree(root, worldSize, std::nullopt); }
+
+void Renderer::DrawTree(const Element& root, Vec2 worldSize, const std::optional<Color>& clear) {
     _impl->byCells = drawByCells;
     try {
-        _impl->DrawTree(root, worldSize);
+        _impl->DrawTree(root, worldSize, clear);
     } catch (const std::exception& ex) {
         engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
     }

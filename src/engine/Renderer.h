@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Display.h"
@@ -54,7 +55,9 @@ struct RenderStats {
 // (headless: the frame's own pixels, in place); a bitmap drawn under the same alpha frame
 // after frame keeps its pixels premultiplied for that (BlendPremultiplied).
 // Either way the pixels are, to the bit, those of SDL blending the whole bitmap, which
-// is what drawByCells = false does.
+// is what drawByCells = false does. A whole frame there leaves out the parts of the clear
+// and of opaque cells that a later opaque cell overwrites (outside masks, until something
+// is blended), since nothing of them would show.
 class Renderer {
 public:
     explicit Renderer(Display& display);
@@ -83,6 +86,7 @@ public:
     const RenderStats& stats() const;
 
 private:
+    void DrawTree(const Element& root, Vec2 worldSize, const std::optional<Color>& clear);
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

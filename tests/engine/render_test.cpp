@@ -1058,3 +1058,110 @@ TEST_F(HeadlessDrawing, PicturesBlendedByHandFrameAfterFrameStayExact) {
         EXPECT_EQ(differing, 0);
     }
 }
+
+TEST_F(HeadlessDrawing, WhatALaterOpaquePictureCoversIsLeftOutWithTheSamePixels) {
+    // Opaque pictures overwrite what is under them, so a whole frame leaves out (the clear
+    // too) whatever a later one covers; anything blended in between must still see it.
+    WriteCellPictures([this](const std::string& n, int w, int h, const std::string& body) { WriteSvg(n, w, h, body); });
+    Element* backdrop = Add(MakeImage("Images/backdrop", {160, 160}, {10, -10}));
+    Element* first = Add(MakeImage("Images/photo", {120, 90}));
+    Element* blended = Add(MakeImage("Images/lines", {180, 120}, {}, {1, 1, 1, 0.5f}));
+    Element* second = Add(MakeImage("Images/photo", {120, 90}, {}, {1, 0.5f, 0.25f, 1}));
+    Element* missing = Add(MakeImage("Images/none", {30, 30}, {}, {0.2f, 0.9f, 0.3f, 0.7f}));
+    Element* masked = Add(Element::Create("masked"));
+    masked->mask.emplace().size = {50, 50};
+    Element* inMask = Add(MakeImage("Images/photo", {120, 90}), masked);
+    renderer->clearColor = {0.1f, 0.2f, 0.3f, 1};
+
+    struct Case {
+        const char* what;
+        Vec2 first, second, mask;  // where each goes
+        bool blend, fill;          // the lines blended, the missing picture's rectangle drawn
+    };
+    const Case cases[] = {
+        {"over the backdrop's middle", {-5, 8}, {30, -20}, {60, 60}, false, false},
+        {"the second over the first", {-5, 8}, {-3, 10}, {60, 60}, false, false},
+        {"the second over the first's corner", {-40, 40}, {20, -15}, {-70, 70}, false, false},
+        {"blended in between", {-40, 40}, {20, -15}, {-70, 70}, true, false},
+        {"a plain rectangle in between", {-5, 8}, {-3, 10}, {0, 0}, false, true},
+        {"off the screen's edges", {-95, 80}, {90, -85}, {95, 95}, true, true},
+        {"in a mask over them", {10, 10}, {15, 15}, {12, 12}, true, false},
+    };
+    // A window's frames: only what changed from one case to the next drawn again, so that the
+    // rectangles drawn cut across what is held back.
+    auto changesDisplay = Display::OpenHeadless(kPx, kPx);
+    Renderer changes(*changesDisplay);
+    changes.clearColor = renderer->clearColor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        first->position = c.first;
+        second->position = c.second;
+        masked->position = c.mask;
+        inMask->position = {c.first.x - c.mask.x, c.first.y - c.mask.y};
+        blended->SetActive(c.blend);
+        missing->SetActive(c.fill);
+        missing->position = c.second;
+        renderer->drawByCells = false;
+        Draw();
+        const std::vector<uint8_t> whole = pixels;
+        renderer->drawByCells = true;
+        Draw();
+        long differing = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) differing += std::memcmp(&pixels[i], &whole[i], 4) != 0;
+        EXPECT_EQ(differing, 0);
+        changes.DrawChanges(*scene.root(), {kPx, kPx});
+        std::vector<uint8_t> changed;
+        PixelSize size;
+        ASSERT_TRUE(changesDisplay->ReadPixels(changed, size));
+        EXPECT_EQ(changed, whole);
+    }
+
+    // A frame covered whole by one opaque picture draws that picture alone.
+    for (Element* e : {first, blended, second, missing, masked}) e->SetActive(false);
+    backdrop->image->size = {200, 200};
+    backdrop->position = {};
+    Element* cover = Add(MakeImage("Images/photo", {200, 200}));
+    cover->image->picture = "Images/backdrop";
+    Draw();  // rasterised at this size
+    const long before = renderer->stats().copies;
+    Draw();
+    EXPECT_EQ(renderer->stats().copies - before, 1);
+    renderer->drawByCells = false;
+    const std::vector<uint8_t> byCells = pixels;
+    Draw();
+    EXPECT_EQ(pixels, byCells);
+}
+
+TEST(PixelRectDifference, CoversExactlyWhatLiesOutsideTheCutAndNothingTwice) {
+    struct Case {
+        const char* what;
+        PixelRect a, b;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"apart", {0, 0, 10, 10}, {20, 20, 5, 5}, 1},
+        {"touching edges only", {0, 0, 10, 10}, {10, 0, 5, 10}, 1},
+        {"held whole", {2, 2, 4, 4}, {0, 0, 10, 10}, 0},
+        {"the same", {3, 4, 5, 6}, {3, 4, 5, 6}, 0},
+        {"a hole in the middle", {0, 0, 10, 10}, {3, 3, 4, 4}, 4},
+        {"over one corner", {0, 0, 10, 10}, {6, -2, 8, 5}, 2},
+        {"across the middle", {0, 0, 10, 10}, {-1, 4, 12, 2}, 2},
+        {"down one side", {0, 0, 10, 10}, {7, -5, 9, 30}, 1},
+        {"an empty cut", {0, 0, 10, 10}, {5, 5, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PixelRect> out{{99, 99, 1, 1}};  // what was there stays
+        AppendDifference(c.a, c.b, out);
+        ASSERT_EQ(out.size(), c.pieces + 1);
+        EXPECT_EQ(out.front(), (PixelRect{99, 99, 1, 1}));
+        for (int y = c.a.y - 1; y <= c.a.y + c.a.h; ++y)
+            for (int x = c.a.x - 1; x <= c.a.x + c.a.w; ++x) {
+                const PixelRect px{x, y, 1, 1};
+                int covering = 0;
+                for (size_t i = 1; i < out.size(); ++i) covering += Intersection(out[i], px) == px;
+                const bool wanted = Intersection(c.a, px) == px && !(Intersection(c.b, px) == px);
+                EXPECT_EQ(covering, wanted ? 1 : 0) << x << "," << y;
+            }
+    }
+}

@@ -80,3 +80,22 @@ TEST(DesktopWindow, TheIconIsDrawnFromTheProgramsPicture) {
     EXPECT_FALSE(window->SetIcon((std::filesystem::path(VORTALUX_SOURCE_DIR) / "resources") / "Icons" / "missing.svg"));
     EXPECT_FALSE(Display::OpenHeadless(10, 10)->SetIcon((std::filesystem::path(VORTALUX_SOURCE_DIR) / "resources") / "Icons" / "vortalux.svg"));
 }
+
+TEST(DesktopWindow, AnOpenGlDrawnOnTheCpuIsToldFromAGraphicsCard) {
+    struct Case {
+        const char* glRenderer;
+        bool onTheCpu;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"LLVMPIPE (LLVM 19.1.7, 128 bits)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSoftwareOpenGl(c.glRenderer), c.onTheCpu) << c.glRenderer;
+}
