@@ -70,7 +70,7 @@ set(VORTALUX_APP_ID "com.vortalux.classicslots" CACHE STRING "the game's package
 set(VORTALUX_REVIEW_URL "market://details?id=${VORTALUX_APP_ID}" CACHE STRING "the game's store page")
 set(VORTALUX_DEVELOPER_URL "market://search?q=pub:Vortalux" CACHE STRING "the publisher's games in the store")
 # Their web forms, opened where no store app takes the addresses above (the desktop); empty:
-# none, and a press tells the player that the store can't be opened on this computer.
+# none, and a press tells the player that the store can't be opened on this device.
 set(VORTALUX_REVIEW_WEB_URL "https://play.google.com/store/apps/details?id=${VORTALUX_APP_ID}" CACHE STRING
     "the game's store page on the web")
 set(VORTALUX_DEVELOPER_WEB_URL "https://play.google.com/store/search?q=pub:Vortalux" CACHE STRING
