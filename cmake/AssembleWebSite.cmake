@@ -17,9 +17,13 @@ set(_new "${SITE}.new")
 file(REMOVE_RECURSE "${_new}")
 file(MAKE_DIRECTORY "${_new}/icons" "${_new}/build")
 file(COPY "${WEB}/index.html" "${WEB}/sw.js" "${WEB}/manifest.webmanifest" DESTINATION "${_new}")
-file(COPY "${WEB}/vortalux-page.js" "${WEB}/vortalux-page.css" "${WEB}/vortalux-access.js" "${WEB}/vortalux-access.css"
-          "${WEB}/vortalux-sound.js" "${PROGRAM}/vortalux.js" "${PROGRAM}/vortalux.wasm"
-          "${PROGRAM}/vortalux.data" DESTINATION "${_new}/build")
+# One build's files: the page's own from web/, then the program emcc wrote.
+set(_page_build_files vortalux-page.js vortalux-page.css vortalux-access.js vortalux-access.css vortalux-sound.js)
+set(_program_files vortalux.js vortalux.wasm vortalux.data)
+set(_build_files ${_page_build_files} ${_program_files})
+list(TRANSFORM _page_build_files PREPEND "${WEB}/" OUTPUT_VARIABLE _page_build_paths)
+list(TRANSFORM _program_files PREPEND "${PROGRAM}/" OUTPUT_VARIABLE _program_paths)
+file(COPY ${_page_build_paths} ${_program_paths} DESTINATION "${_new}/build")
 file(COPY "${ICONS}/icon-192.png" "${ICONS}/icon-512.png" DESTINATION "${_new}/icons")
 
 # The page shows as much of a text from outside as the game's own lines do.
@@ -37,8 +41,6 @@ string(REPLACE "@FILE_BYTES@" "{ \"vortalux.wasm\": ${_wasm_bytes}, \"vortalux.d
 file(WRITE "${_new}/build/vortalux-page.js" "${_page}")
 
 set(_site_files index.html manifest.webmanifest icons/icon-192.png icons/icon-512.png)
-set(_build_files vortalux-page.js vortalux-page.css vortalux-access.js vortalux-access.css vortalux-sound.js
-    vortalux.js vortalux.wasm vortalux.data)
 set(_hashed)
 foreach(_file ${_site_files})
   list(APPEND _hashed "${_new}/${_file}")
