@@ -13,16 +13,6 @@ namespace engine {
 
 namespace {
 
-const char* KindOf(mode_t mode) {
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISDIR(mode)) return "a folder";
-    return "not a regular file";
-}
-
 std::string Named(const std::filesystem::path& path) { return OutsideText(path.string()); }
 
 // An open descriptor of a regular file of at most maxBytes, or -1 with the status and why.
@@ -38,7 +28,7 @@ int OpenChecked(const std::filesystem::path& path, size_t maxBytes, Links links,
     auto refuse = [&](const struct stat& s) {
         if (!S_ISREG(s.st_mode)) {
             result.status = SmallFile::Status::NotRegular;
-            result.why = Named(path) + " is " + KindOf(s.st_mode) + ", not a regular file; not read";
+            result.why = Named(path) + " is " + FileKind(s.st_mode) + ", not a regular file; not read";
             return true;
         }
         if (uint64_t(s.st_size) > maxBytes) {
@@ -123,6 +113,16 @@ std::FILE* OpenSmallFile(const std::filesystem::path& path, size_t maxBytes, std
         ::close(fd);
     }
     return file;
+}
+
+const char* FileKind(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    return "not a regular file";
 }
 
 }  // namespace engine

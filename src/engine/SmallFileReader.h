@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <sys/types.h>
 #include <string>
 
 namespace engine {
@@ -25,6 +26,10 @@ struct SmallFile {
 // cache folders refuse one (it would have the game read, as its own, a file it never wrote);
 // a file the player names or keeps elsewhere (a script, the window's settings) may be one.
 enum class Links { Follow, Refuse };
+
+// What a file that is no regular file is, for a log line: "a symbolic link", "a FIFO", "a
+// folder", a device or socket, else "not a regular file" (st_mode as lstat gives it).
+const char* FileKind(mode_t mode);
 
 // The whole file when it is a regular file of at most maxBytes: checked before it is opened
 // (a FIFO or device is not opened at all), opened without blocking, checked again on the

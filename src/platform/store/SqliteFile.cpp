@@ -2,6 +2,8 @@
 
 #include "platform/store/AsideName.h"
 
+#include "engine/SmallFileReader.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -121,11 +123,7 @@ std::optional<std::string> SideFileProblem(const fs::path& path, const char* sid
     const fs::path file = path.string() + side;
     struct stat st{};
     if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
-    const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
-                       : S_ISDIR(st.st_mode)  ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                                              : "not a regular file";
-    return file.string() + " is " + kind + ", not a file SQLite may keep beside the database";
+    return file.string() + " is " + engine::FileKind(st.st_mode) + ", not a file SQLite may keep beside the database";
 }
 
 std::optional<std::string> SideFilesProblem(const fs::path& path) {
