@@ -51,6 +51,8 @@ public:
     // What was drawn before is lost (a new frame, a lost device): the next frame is drawn whole.
     void Forget() { _forgotten = true; }
     const std::vector<DrawnPiece>& pieces() const { return _pieces; }
+    // The look of this frame's piece `index` is another than the one noted (it is drawn elsewhere).
+    void SetLook(size_t index, uint64_t look) { _pieces.at(index).look = look; }
 
 private:
     std::vector<DrawnPiece> _pieces, _before;

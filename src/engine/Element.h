@@ -47,6 +47,19 @@ private:
 
 enum class ImageMode { Simple, Sliced };
 
+// An animation of an image that a host may run on its own, in step with the frame clock, where
+// the frames would otherwise draw the image anew at every change (Renderer::leaveAnimationsToHost).
+// The component playing it keeps it true each frame, as it keeps the image itself.
+struct HostedAnimation {
+    enum class Kind { None, Pulse, Frames };
+    Kind kind = Kind::None;
+    // Pulse: the image's alpha rises from 0 to 1 and falls back, linearly, over `seconds`.
+    // Frames: the `pictures` in turn, `seconds` each, looping.
+    float seconds = 0;
+    std::vector<std::string> pictures;
+    double at = 0;  // seconds into the whole cycle at this frame
+};
+
 struct Image {
     std::string picture;      // resource name, e.g. "Images/reel"; empty = plain rectangle
     Vec2 size;                // design units
@@ -56,6 +69,7 @@ struct Image {
     bool raycastTarget = true;  // takes taps
     Vec2 naturalSize;           // of the picture, when known
     float fillAmount = 1.0f;
+    HostedAnimation animation;  // none unless a component says so
 };
 
 // Alignment of text in its box, numbered as the game uses them.

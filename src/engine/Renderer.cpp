@@ -253,6 +253,18 @@ struct Renderer::Impl {
     DamageTracker damage;
     bool surveying = false;  // the walk only notes the pieces, drawing nothing
 
+    // Animations the host may run (leaveAnimationsToHost): those the survey found, then those
+    // of them nothing later touches, which this frame's drawing leaves out.
+    struct AnimationFound {
+        size_t piece;
+        const Element* owner;
+        AnimationLeftOut animation;
+    };
+    bool leaveAnimations = false;
+    std::vector<AnimationFound> animationsFound;
+    std::vector<const Element*> leftOut;
+    std::vector<AnimationLeftOut> animationsLeft;
+
     // Per frame
     SDL_Renderer* r = nullptr;
     bool software = false;
@@ -736,9 +748,13 @@ struct Renderer::Impl {
                    Vec2 worldScale, float angle, const PixelRect& bounds) {
         const float w = img.size.x * std::fabs(worldScale.x) * ppuX;
         const float h = img.size.y * std::fabs(worldScale.y) * ppuY;
-        if (!(w > 0 && h > 0) || color.a <= 0) return;
+        if (!surveying && IsLeftOut(owner)) return;
+        const bool hostable = surveying && leaveAnimations && HostMayRun(img, picture, color, angle, worldScale);
+        // A pulse the host may run is noted even where its alpha passes through 0.
+        const bool pulse = hostable && img.animation.kind == HostedAnimation::Kind::Pulse;
+        if (!(w > 0 && h > 0) || (color.a <= 0 && !pulse)) return;
         const Modulation mods = ModsOf(color);
-        if (mods.a == 0 || Intersection(Reach(centre, w, h, angle), bounds).IsEmpty()) {
+        if ((mods.a == 0 && !pulse) || Intersection(Reach(centre, w, h, angle), bounds).IsEmpty()) {
             if (!surveying) ++stats.skipped;
             return;
         }
@@ -763,6 +779,19 @@ struct Renderer::Impl {
             damage.Note({&owner, 0, Intersection(Reach(centre, w, h, angle), bounds), look.value,
                          found && ScaledBySdl(angle, worldScale, w, h, *found) &&
                              !ScaledCopyReady(*found, centre, w, h, img.mode == ImageMode::Sliced && info && !info->border.IsZero())});
+            if (hostable && found) {
+                // Where an unturned picture is drawn: on whole pixels, as below.
+                const int x0 = int(std::round(centre.x - w / 2)), y0 = int(std::round(centre.y - h / 2));
+                const PixelRect on{x0, y0, int(std::round(centre.x + w / 2)) - x0, int(std::round(centre.y + h / 2)) - y0};
+                // The screen's edges may cut it (the host's layer ends there too), a mask may not.
+                if (!on.IsEmpty() && Intersection(on, bounds) == Intersection(on, Screen())) {
+                    const HostedAnimation& a = img.animation;
+                    AnimationLeftOut left{a.kind, a.kind == HostedAnimation::Kind::Pulse ? std::vector<std::string>{picture}
+                                                                                          : a.pictures,
+                                          on, a.seconds, a.at};
+                    animationsFound.push_back({damage.pieces().size() - 1, &owner, std::move(left)});
+                }
+            }
             return;
         }
         if (!found) {
@@ -1027,12 +1056,53 @@ struct Renderer::Impl {
     // Notes every piece the tree would draw, drawing nothing.
     void Survey(const Element& root) {
         damage.BeginFrame();
+        animationsFound.clear();
         surveying = true;
         Frame top;
         top.bounds = top.shown = Screen();
         Walk(root, top);
         surveying = false;
         clipNow.reset();
+    }
+
+    bool IsLeftOut(const Element& owner) const {
+        return !leftOut.empty() && std::find(leftOut.begin(), leftOut.end(), &owner) != leftOut.end();
+    }
+
+    // Whether the host could run this image's animation as the frames would draw it: untinted
+    // (a pulse's alpha aside), unturned, unmirrored, unsliced.
+    static bool HostMayRun(const Image& img, const std::string& picture, Color color, float angle, Vec2 worldScale) {
+        const HostedAnimation& a = img.animation;
+        const bool pulse = a.kind == HostedAnimation::Kind::Pulse;
+        const bool frames = a.kind == HostedAnimation::Kind::Frames && !a.pictures.empty() && color.a == 1.0f &&
+                            std::find(a.pictures.begin(), a.pictures.end(), picture) != a.pictures.end();
+        return (pulse || frames) && a.seconds > 0 && !picture.empty() && angle == 0.0f && worldScale.x > 0 &&
+               worldScale.y > 0 && img.mode == ImageMode::Simple && color.r == 1.0f && color.g == 1.0f &&
+               color.b == 1.0f;
+    }
+
+    // The animations the survey found that nothing drawn after them touches are the host's to
+    // run: this frame leaves them out, and their look is only what and where they are,
+    // wherever in their cycle.
+    void LeaveAnimationsOut() {
+        leftOut.clear();
+        animationsLeft.clear();
+        const std::vector<DrawnPiece>& pieces = damage.pieces();
+        for (AnimationFound& found : animationsFound) {
+            const PixelRect area = pieces[found.piece].area;
+            bool touched = false;
+            for (size_t later = found.piece + 1; later < pieces.size() && !touched; ++later)
+                touched = !Intersection(pieces[later].area, area).IsEmpty();
+            if (touched) continue;
+            const AnimationLeftOut& a = found.animation;
+            LookHash look;
+            look.Add(std::string("left to the host")).Add(int(a.kind)).Add(a.seconds).Add(a.area);
+            for (const std::string& picture : a.pictures) look.Add(picture);
+            damage.SetLook(found.piece, look.value);
+            leftOut.push_back(found.owner);
+            animationsLeft.push_back(std::move(found.animation));
+        }
+        animationsFound.clear();
     }
 
     // The pixels kept for scaled copies of bitmaps that, a second after they were made, have
@@ -1066,6 +1136,8 @@ struct Renderer::Impl {
     // clear: the frame is cleared here (nullopt: it was cleared already).
     void DrawTree(const Element& root, Vec2 worldSize, const std::optional<Color>& clear) {
         held.clear();
+        leftOut.clear();
+        animationsLeft.clear();
         if (!Prepare(worldSize)) return;
         holdOpaque = software && byCells;
         clearToHold = clear;
@@ -1084,12 +1156,14 @@ struct Renderer::Impl {
 
     // What changed since the last frame drawn here is drawn again into the display's kept
     // frame, and shown; nothing at all when nothing changed.
-    bool DrawChanges(const Element& root, Vec2 worldSize, Color clear) {
+    bool DrawChanges(const Element& root, Vec2 worldSize, Color clear, bool leaveAnimationsHere) {
         if (!Prepare(worldSize)) return false;
         if (display.FramesLost() != framesLostSeen || !(clear == lastClear)) damage.Forget();
         framesLostSeen = display.FramesLost();
         lastClear = clear;
+        leaveAnimations = leaveAnimationsHere;
         Survey(root);
+        LeaveAnimationsOut();
         std::vector<PixelRect> rects = damage.Changes(Screen());
         if (!rects.empty() && !display.KeepsFrame()) rects = {Screen()};
         lastDamage = rects;
@@ -1155,10 +1229,12 @@ void Renderer::DrawTree(const Element& root, Vec2 worldSize, const std::optional
 bool Renderer::DrawChanges(const Element& root, Vec2 worldSize) {
     _impl->byCells = drawByCells;
     try {
-        return _impl->DrawChanges(root, worldSize, clearColor);
+        return _impl->DrawChanges(root, worldSize, clearColor, leaveAnimationsToHost);
     } catch (const std::exception& ex) {
         engine::Log(engine::LogLevel::Warning, std::string("drawing failed: ") + ex.what());
         _impl->damage.Forget();
+        _impl->leftOut.clear();
+        _impl->animationsLeft.clear();
         return false;
     }
 }
@@ -1166,6 +1242,8 @@ bool Renderer::DrawChanges(const Element& root, Vec2 worldSize) {
 void Renderer::DamageAll() { _impl->damage.Forget(); }
 
 const std::vector<PixelRect>& Renderer::lastDamage() const { return _impl->lastDamage; }
+
+const std::vector<AnimationLeftOut>& Renderer::animationsLeftOut() const { return _impl->animationsLeft; }
 
 const RenderStats& Renderer::stats() const { return _impl->stats; }
 

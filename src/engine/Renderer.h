@@ -26,6 +26,20 @@ struct RenderStats {
     size_t cachedPictures = 0, cachedLabels = 0;  // entries held right now
 };
 
+// An image's animation (Image::animation) that DrawChanges left for the host to run over the
+// frame itself.
+struct AnimationLeftOut {
+    HostedAnimation::Kind kind = HostedAnimation::Kind::None;
+    std::vector<std::string> pictures;  // a pulse's one picture, or the frames'
+    PixelRect area;                     // the screen pixels it is drawn on (the screen may cut it)
+    float seconds = 0;
+    double at = 0;                      // seconds into its cycle at the frame drawn
+    // The same animation in the same place, wherever in its cycle.
+    bool SameAs(const AnimationLeftOut& o) const {
+        return kind == o.kind && pictures == o.pictures && area == o.area && seconds == o.seconds;
+    }
+};
+
 // Draws an element tree on a Display.
 //
 // World coordinates are design units with the origin at the centre of the screen and
@@ -79,6 +93,14 @@ public:
     void DamageAll();
     // The rectangles the last DrawChanges drew (empty: none).
     const std::vector<PixelRect>& lastDamage() const;
+
+    // On: DrawChanges leaves out each animated image (Image::animation; untinted, unturned, not
+    // cut by a mask) that nothing drawn after it touches, for the host to lay over the frame and
+    // run itself (a browser's page: an animation its compositor runs without a frame of ours);
+    // its changes then damage nothing. Whole frames (Draw, DrawTree) leave nothing out.
+    bool leaveAnimationsToHost = false;
+    // What the last frame drawn left out, in drawing order (empty after a whole frame).
+    const std::vector<AnimationLeftOut>& animationsLeftOut() const;
 
     Color clearColor{0, 0, 0, 1};
     // Off: every bitmap is blended whole by SDL, the reference the pixels are compared with.

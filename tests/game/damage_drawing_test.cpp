@@ -4,9 +4,13 @@
 // a window's, whose pictures are scaled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,8 +69,14 @@ protected:
     // One frame, drawn both ways; the first frame that differs fails the test with where.
     void Frame(const std::string& during) {
         host->Step();
-        whole->Draw(*host->root(), world);
         byDamage->DrawChanges(*host->root(), world);
+        // What a frame left to the host is left out of the whole frame it is compared with.
+        std::vector<engine::Element*> hidden;
+        for (const engine::AnimationLeftOut& a : byDamage->animationsLeftOut())
+            if (engine::Element* e = a.kind == engine::HostedAnimation::Kind::Pulse ? Glow() : Lamps()) hidden.push_back(e);
+        for (engine::Element* e : hidden) e->SetActive(false);
+        whole->Draw(*host->root(), world);
+        for (engine::Element* e : hidden) e->SetActive(true);
         ++frames;
         if (mismatched) return;
         std::vector<uint8_t> a, b;
@@ -93,6 +103,19 @@ protected:
         return done();
     }
     engine::Element* Find(const std::string& name) { return host->root()->Find(name); }
+    // The free-credit button's glow: the picture pulsing over it.
+    engine::Element* Glow() {
+        engine::Element* button = Find(names::FREE_CREDIT_BUTTON);
+        return button ? button->Find("cover") : nullptr;
+    }
+    // The machine's chasing lamps: frames drawn over it in turn.
+    engine::Element* Lamps() {
+        engine::Element* bg = Find("BG");
+        if (!bg) return nullptr;
+        for (const auto& child : bg->children())
+            if (child->image && child->image->picture.rfind("Images/machine_", 0) == 0) return child.get();
+        return nullptr;
+    }
     bool Tap(const std::string& name) { return engine::Input::Tap(*host->root(), name); }
     bool MachineCovered() {
         engine::Element* spin = Find(names::SPIN_BUTTON);
@@ -184,6 +207,101 @@ TEST_P(DamageDrawing, ASessionDrawnByDamageHasEveryFramesPixelsOfWholeFrames) {
     // The glow is drawn by damage: every idle frame draws a little of the screen again.
     EXPECT_GT(presentedIdle, 0);
     EXPECT_LT(byDamage->stats().damagedPixels, whole->stats().frames * long(GetParam().w) * GetParam().h);
+}
+
+// A browser's page runs the screen's idle animations itself (the glow's pulse on the free-credit
+// button, the machine's chasing lamps) while nothing covers them: the frames then leave them
+// out and the idle screen draws nothing at all; a popup over them has them drawn in the frames
+// again, with the pixels of whole frames.
+TEST_P(DamageDrawing, TheIdleAnimationsAreLeftToTheHostWhileNothingCoversThem) {
+    using Kind = engine::HostedAnimation::Kind;
+    byDamage->leaveAnimationsToHost = true;
+    Frames(90, "the idle main screen");
+    engine::Element* glow = Glow();
+    engine::Element* lamps = Lamps();
+    ASSERT_TRUE(glow && glow->image && lamps && lamps->image);
+    ASSERT_EQ(byDamage->animationsLeftOut().size(), 2u);
+    const engine::AnimationLeftOut pulse = byDamage->animationsLeftOut()[0];
+    const engine::AnimationLeftOut chase = byDamage->animationsLeftOut()[1];
+    EXPECT_EQ(pulse.kind, Kind::Pulse);
+    EXPECT_EQ(pulse.pictures, std::vector<std::string>{"Images/bt_free_fire"});
+    EXPECT_FLOAT_EQ(pulse.seconds, 1.0f);
+    EXPECT_EQ(chase.kind, Kind::Frames);
+    EXPECT_EQ(chase.pictures, (std::vector<std::string>{"Images/machine_1", "Images/machine_2", "Images/machine_3"}));
+    EXPECT_NEAR(chase.seconds, 0.5f, 1e-4f);
+
+    // Idle, the glow pulses and the lamps chase on, and no frame draws anything; the host is
+    // told where in their cycles they stand: the lamps' frame is the one the game shows.
+    float lowest = 1, highest = 0;
+    std::set<std::string> lampsShown;
+    for (int i = 0; i < 90; ++i) {
+        host->Step();
+        lowest = std::min(lowest, glow->image->color.a);
+        highest = std::max(highest, glow->image->color.a);
+        lampsShown.insert(lamps->image->picture);
+        EXPECT_FALSE(byDamage->DrawChanges(*host->root(), world)) << "idle frame " << i;
+        ASSERT_EQ(byDamage->animationsLeftOut().size(), 2u);
+        const engine::AnimationLeftOut& now = byDamage->animationsLeftOut()[1];
+        EXPECT_TRUE(now.SameAs(chase));
+        const size_t shown = size_t(std::floor((now.at + 1e-6) / now.seconds)) % now.pictures.size();
+        EXPECT_EQ(now.pictures[shown], lamps->image->picture) << "idle frame " << i << ", at " << now.at;
+    }
+    EXPECT_GT(highest - lowest, 0.5f) << "the glow pulses meanwhile";
+    EXPECT_EQ(lampsShown.size(), 3u) << "the lamps chase meanwhile";
+
+    // The frame kept is the screen without either; each one's pixels lie in its rectangle.
+    const auto wholeFrame = [&](std::vector<engine::Element*> without) {
+        for (engine::Element* e : without) e->SetActive(false);
+        whole->Draw(*host->root(), world);
+        for (engine::Element* e : without) e->SetActive(true);
+        std::vector<uint8_t> px;
+        engine::PixelSize size;
+        EXPECT_TRUE(wholeDisplay->ReadPixels(px, size));
+        return px;
+    };
+    std::vector<uint8_t> kept;
+    engine::PixelSize size;
+    ASSERT_TRUE(damageDisplay->ReadPixels(kept, size));
+    const std::vector<uint8_t> bare = wholeFrame({glow, lamps});
+    EXPECT_EQ(kept, bare);
+    for (const auto& [e, a] : {std::pair{glow, pulse}, std::pair{lamps, chase}}) {
+        const float alpha = std::exchange(glow->image->color.a, 1.0f);  // the glow at its brightest
+        const std::vector<uint8_t> with = wholeFrame({e == glow ? lamps : glow});
+        glow->image->color.a = alpha;
+        long own = 0, outside = 0;
+        for (size_t i = 0; i < with.size(); i += 4) {
+            if (std::memcmp(&with[i], &bare[i], 4) == 0) continue;
+            ++own;
+            const int x = int(i / 4 % size_t(size.w)), y = int(i / 4 / size_t(size.w));
+            outside += x < a.area.x || y < a.area.y || x >= a.area.x + a.area.w || y >= a.area.y + a.area.h;
+        }
+        EXPECT_GT(own, 100) << a.pictures.front();
+        EXPECT_EQ(outside, 0) << a.pictures.front();
+    }
+
+    // Held, the button pauses its glow: only the lamps are the host's, and no glow shows.
+    engine::Input finger;
+    finger.PointerDown(*host->root(), Find(names::FREE_CREDIT_BUTTON)->WorldPosition());
+    ASSERT_EQ(finger.pressed(), Find(names::FREE_CREDIT_BUTTON));
+    Frames(3, "the button held");
+    ASSERT_EQ(byDamage->animationsLeftOut().size(), 1u);
+    EXPECT_EQ(byDamage->animationsLeftOut()[0].kind, Kind::Frames);
+    finger.Cancel();
+
+    // Under a popup they are the frames' again (each compared with whole frames), and once it
+    // has closed the host's.
+    ASSERT_TRUE(Tap(names::FREE_CREDIT_BUTTON));
+    Frames(45, "the free credits over them");
+    EXPECT_TRUE(byDamage->animationsLeftOut().empty());
+    ClearScreen("closing the free credits");
+    Frames(30, "the idle main screen again");
+    EXPECT_EQ(byDamage->animationsLeftOut().size(), 2u);
+
+    // Off again, the frames draw them themselves, as whole frames do.
+    byDamage->leaveAnimationsToHost = false;
+    Frames(40, "drawn by the frames again");
+    EXPECT_TRUE(byDamage->animationsLeftOut().empty());
+    EXPECT_FALSE(mismatched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DamageDrawing, ::testing::Values(Screen{640, 1136}, Screen{450, 800}),

@@ -1,6 +1,7 @@
 #include "game/widgets/Blink.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/FrameLoop.h"
 #include "engine/Math.h"
@@ -37,7 +38,10 @@ void Blink::StartBlink(const std::string& sprite) {
 
 void Blink::PauseBlink() {
     if (isPaused || !isBlinking) return;
-    if (auto* c = cover.Get(); c && c->image) c->image->color.a = 0;
+    if (auto* c = cover.Get(); c && c->image) {
+        c->image->color.a = 0;
+        c->image->animation = {};
+    }
     isPaused = true;
 }
 
@@ -55,6 +59,11 @@ void Blink::OnReleased() {
 
 void Blink::Update(float) {
     if (!isBlinking || isPaused) return;
-    if (auto* c = cover.Get(); c && c->image)
-        c->image->color = {1, 1, 1, steady ? 1.0f : engine::Tri(2.0f * float(engine::FrameLoop::Time()))};
+    if (auto* c = cover.Get(); c && c->image) {
+        // A pulse of a second, Tri(2·t / 1 s), which a browser's page may run itself.
+        const double t = engine::FrameLoop::Time();
+        c->image->color = {1, 1, 1, steady ? 1.0f : engine::Tri(2.0f * float(t))};
+        if (steady) c->image->animation = {};
+        else c->image->animation = {engine::HostedAnimation::Kind::Pulse, kPulseSeconds, {}, std::fmod(t, double(kPulseSeconds))};
+    }
 }

@@ -19,6 +19,7 @@ public:
     bool isBlinking = false;
     bool isPaused = false;
     bool steady = false;  // shown without pulsing (reduced motion)
+    static constexpr float kPulseSeconds = 1.0f;
 
 private:
     bool HostShown() const;

@@ -62,20 +62,39 @@ void SpriteAnimation::PauseBlink(float delay, float alpha) {
 }
 
 void SpriteAnimation::FixedUpdate(float dt) {
-    if (isStopped || frames.empty()) return;
+    if (isStopped || frames.empty()) {
+        if (outputImage) outputImage->animation = {};
+        return;
+    }
     const int m = std::max(1, int(1.0f / dt / FPS));
     timer = (timer + 1) % m;
-    if (timer > 0) return;
-    if (currentFrame >= int(frames.size())) {
-        if (isLooping) {
-            currentFrame = 0;
-        } else {
-            isStopped = true;
-            return;
+    if (timer == 0) {
+        if (currentFrame >= int(frames.size())) {
+            if (isLooping) {
+                currentFrame = 0;
+            } else {
+                isStopped = true;
+                if (outputImage) outputImage->animation = {};
+                return;
+            }
         }
+        Output()->picture = frames[size_t(currentFrame)];
+        if (!isStopped) ++currentFrame;
     }
-    Output()->picture = frames[size_t(currentFrame)];
-    if (!isStopped) ++currentFrame;
+    TellHost(m, dt);
+}
+
+void SpriteAnimation::TellHost(int stepsAFrame, float dt) {
+    // A loop of unchanging frames, once past the first (which shows for two frames' time), is
+    // one a host may run itself: frame currentFrame - 1 has shown for `timer` steps.
+    engine::Image& out = *Output();
+    if (!isLooping || isBlinking || frames.size() < 2 || currentFrame == 0) {
+        out.animation = {};
+        return;
+    }
+    const double seconds = double(stepsAFrame) * double(dt);
+    out.animation = {engine::HostedAnimation::Kind::Frames, float(seconds), frames,
+                     double(currentFrame - 1) * seconds + double(timer) * double(dt)};
 }
 
 void SpriteAnimation::Update(float) {

@@ -29,4 +29,6 @@ public:
 
 private:
     engine::Image* Output();
+    // The frames as an animation the host may run (engine::HostedAnimation), or none.
+    void TellHost(int stepsAFrame, float dt);
 };
