@@ -155,6 +155,64 @@
     return measure;
   }
 
+  // The images' animations the game leaves out of its frames while it runs on its own (the
+  // glow's pulse on the free-credit button, the machine's chasing lamps; src/app/web/
+  // AnimationLayer): each is laid over the canvas where the game would draw it, from pixels
+  // rasterised once at that size, and run by a CSS animation, which the browser's compositor
+  // runs without a frame of the game's, from where the game's clock stands. A pulse fades up
+  // from nothing and down again, linearly; frames show in turn, side by side in a strip that
+  // steps along behind a window of one frame.
+  function animationLayer(canvas) {
+    const layer = document.createElement("div");
+    layer.id = "animations";
+    canvas.after(layer);
+    const pictures = new Map();  // the game's key → its frames' canvases, in order
+    const place = () => {
+      const r = canvas.getBoundingClientRect();
+      Object.assign(layer.style, { left: r.left + "px", top: r.top + "px", width: r.width + "px", height: r.height + "px" });
+    };
+    window.addEventListener("resize", place);
+    const px = (v) => v + "px";
+    const node = (a, frames, toCss) => {
+      const box = { left: px(a.x * toCss), top: px(a.y * toCss), width: px(a.w * toCss), height: px(a.h * toCss) };
+      const cycle = a.seconds * a.frames;
+      const timing = { animationDuration: cycle + "s", animationDelay: -(a.at % cycle) + "s" };
+      if (a.kind === "pulse") {
+        frames[0].className = "pulse";
+        Object.assign(frames[0].style, box, timing);
+        return frames[0];
+      }
+      const view = document.createElement("div");
+      view.className = "frames";
+      Object.assign(view.style, box);
+      const strip = view.appendChild(document.createElement("div"));
+      strip.className = "strip";
+      Object.assign(strip.style, timing, { width: frames.length * 100 + "%",
+                                           animationTimingFunction: `steps(${frames.length})` });
+      for (const f of frames) strip.appendChild(f).style.width = 100 / frames.length + "%";
+      return view;
+    };
+    return {
+      // Frame `index` of `count` of an animation's pictures, as RGBA bytes.
+      picture(key, index, count, width, height, rgba) {
+        const bitmap = document.createElement("canvas");
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+        if (!pictures.has(key) || index === 0) pictures.set(key, new Array(count));
+        pictures.get(key)[index] = bitmap;
+      },
+      // The animations of the frame now, in the canvas's pixels.
+      update(list) {
+        place();
+        const toCss = canvas.width > 0 ? canvas.getBoundingClientRect().width / canvas.width : 1;
+        const ready = (a) => pictures.has(a.key) && pictures.get(a.key).every(Boolean);
+        layer.replaceChildren(...list.filter(ready).map((a) => node(a, pictures.get(a.key), toCss)));
+        for (const key of [...pictures.keys()]) if (!list.some((a) => a.key === key)) pictures.delete(key);
+      },
+    };
+  }
+
   // The sizes of this build's large files as they are, unpacked (filled in when the site is
   // laid out, cmake/AssembleWebSite.cmake): a host that sends them gzip-packed says the packed
   // length in Content-Length, while the page reads them unpacked.
@@ -255,7 +313,8 @@
   function resumeSoundOnInput() {
     const resume = () => {
       const sound = window.Module && Module.SDL2 && Module.SDL2.audioContext;
-      if (sound && sound.state !== "running" && sound.state !== "closed") {
+      // Sound the game let rest wakes at the game's next sound.
+      if (sound && sound.state !== "running" && sound.state !== "closed" && !restingSound) {
         sound.resume().catch((e) => console.warn("sound: " + e.message));
       }
     };
@@ -263,6 +322,23 @@
       document.addEventListener(name, resume, { capture: true, passive: true });
     }
   }
+
+  // The game lets its sound rest once it has been quiet a while (src/app/web/SoundRest.h): the
+  // page suspends the sound it plays, if it plays, and resumes it at the game's next sound.
+  let restingSound = false;
+  const soundRest = {
+    rest(resting) {
+      const sound = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+      if (!sound || sound.state === "closed") return;
+      if (resting && sound.state === "running") {
+        restingSound = true;
+        sound.suspend().catch((e) => console.warn("sound: " + e.message));
+      } else if (!resting && restingSound) {
+        restingSound = false;
+        sound.resume().catch((e) => console.warn("sound: " + e.message));
+      }
+    },
+  };
 
   // The game's sound leaves through an AudioWorklet where the browser offers one, instead of
   // the deprecated script processor SDL's audio asks for: its createScriptProcessor gets an
@@ -427,6 +503,8 @@
         ? VortaluxAccess.create($("canvas"), (version, index) =>
             Module.ccall("vortalux_access_press", "number", ["number", "number"], [version, index]))
         : null,
+      vortaluxAnimations: animationLayer($("canvas")),
+      vortaluxSound: soundRest,
       onGameRefused: () => {
         keepForOffline();
         rejectStarted(new Error($("message-text").textContent));

@@ -67,12 +67,18 @@ engine::Vec2 AppLoop::WorldSize() const {
 
 void AppLoop::HandleInput() {
     engine::Element& root = *_host.root();
+    bool input = !_tapsAsked.empty();
     for (const engine::Vec2 point : std::exchange(_tapsAsked, {})) {
         _input.PointerDown(root, point);
         _input.PointerUp(root, point);
     }
-    if (!_display) return;
+    if (!_display) {
+        _framesWithInput += input;
+        return;
+    }
     engine::DisplayEvents events = _display->PollEvents();
+    input = input || !events.pointer.empty() || !events.keys.empty() || !events.pad.empty();
+    _framesWithInput += input;
     if (events.quit) RequestQuit();
     if (events.hidden) ToBackground();
     if (events.shown) ToForeground();
@@ -113,6 +119,15 @@ void AppLoop::Draw() {
     // A window out of sight draws nothing; it is drawn whole when it comes back.
     if (_inBackground && !_headless) return;
     if (_renderer->DrawChanges(*_host.root(), WorldSize())) ++_presented;
+}
+
+void AppLoop::LeaveAnimationsToPage(bool leave) {
+    if (_renderer) _renderer->leaveAnimationsToHost = leave;
+}
+
+const std::vector<engine::AnimationLeftOut>& AppLoop::AnimationsLeftOut() const {
+    static const std::vector<engine::AnimationLeftOut> none;
+    return _renderer ? _renderer->animationsLeftOut() : none;
 }
 
 void AppLoop::DrawWhole() {

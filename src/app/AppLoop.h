@@ -17,6 +17,7 @@ class GameHost;
 namespace engine {
 class Display;
 class Renderer;
+struct AnimationLeftOut;
 }  // namespace engine
 
 // The run's frames: the display's events become taps, keys and the app's trips to the
@@ -48,6 +49,12 @@ public:
     bool QuitAsked() const { return _quitAsked; }
     // Frames drawn and shown (a frame where nothing changed shows nothing).
     long presented() const { return _presented; }
+    // Frames that had the player's input (a pointer, a key, a pad's button, a tap asked for).
+    long framesWithInput() const { return _framesWithInput; }
+    // A browser's page runs the images' animations over the frames itself while this is on
+    // (engine::Renderer::leaveAnimationsToHost); what the last frame drawn left to it.
+    void LeaveAnimationsToPage(bool leave);
+    const std::vector<engine::AnimationLeftOut>& AnimationsLeftOut() const;
     bool Over() const { return _over; }
 
     // A window key by its SDL name, or a game controller's button, as the window's own events
@@ -108,6 +115,7 @@ private:
     bool _quitAsked = false;
     bool _over = false;
     long _presented = 0;
+    long _framesWithInput = 0;
     std::chrono::steady_clock::time_point _reportStart{};
     long _reportStepped = 0, _reportPresented = 0;
 };

@@ -258,6 +258,8 @@ void AudioPlayer::Start() {
     }
 }
 
+bool Audio::Sounding() { return S().open && g_mix && g_mix->playing(-1) > 0; }
+
 void AudioPlayer::Play() { Start(); }
 
 void AudioPlayer::PlayDelayed(double seconds) {

@@ -34,6 +34,8 @@ public:
     static double Now();
     // Starts delayed plays that are due. Call once a frame.
     static void Update();
+    // Whether the device plays anything now.
+    static bool Sounding();
 
     // The last kHistorySize sounds started, oldest first.
     static const std::deque<PlayRecord>& History();

@@ -981,6 +981,71 @@ const cases = {
     }
   },
 
+  // At rest the page runs the screen's animations itself (the glow's pulse over FREE CREDITS,
+  // the machine's chasing lamps) over a canvas that draws nothing; a popup over them has the
+  // game draw them again; test frames draw them on the canvas. The sound rests after three
+  // quiet seconds and wakes at the next sound.
+  async "idle-animations"({ site }) {
+    const { browser, close } = await launch({ soundAfterInput: true });
+    try {
+      const page = await openGame(browser, site.url, { seed: "5", now: START, notifications: "denied", ads: "off" });
+      await page.setViewport(PHONE_PORTRAIT);
+      await page.reload({ waitUntil: "load" });
+      await page.waitForFunction(() => window.vortalux);
+      await page.evaluate(() => vortalux.ready);
+      const laidOver = () => page.evaluate(() => [...document.querySelectorAll("#animations > *")].map((e) => {
+        const r = e.getBoundingClientRect();
+        return { kind: e.className, x: r.x, y: r.y, w: r.width, h: r.height, frames: e.querySelectorAll("canvas").length,
+                 opacity: Number(getComputedStyle(e).opacity) };
+      }));
+      await game.step(page, 60);
+      expectEqual(await laidOver(), [], "nothing is laid over the canvas while a test steps the frames");
+
+      await page.evaluate(() => vortalux.play());
+      await page.keyboard.press("KeyB");  // a sound, and the page's first input: the sound runs
+      await new Promise((r) => setTimeout(r, 1500));
+      const over = await laidOver();
+      expectEqual(over.map((o) => o.kind), ["pulse", "frames"], "the glow and the lamps are laid over the canvas");
+      const glow = over.find((o) => o.kind === "pulse"), lamps = over.find((o) => o.kind === "frames");
+      const free = await page.evaluate(() => {
+        const b = [...document.querySelectorAll("#access button")].find((e) => e.textContent === "FREE CREDITS");
+        const r = b && b.getBoundingClientRect();
+        return r && { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      });
+      expect(glow && free && Math.abs(glow.x + glow.w / 2 - free.x) < 1.5 && Math.abs(glow.y + glow.h / 2 - free.y) < 1.5,
+             `the glow is centred on FREE CREDITS (${JSON.stringify(glow)} over ${JSON.stringify(free)})`);
+      expect(lamps && lamps.frames === 3 && lamps.w > 300, `the lamps' three frames span the machine (${JSON.stringify(lamps)})`);
+      const opacities = [];
+      for (let i = 0; i < 4; ++i) {
+        opacities.push(await page.evaluate(() => Number(getComputedStyle(document.querySelector("#animations .pulse")).opacity)));
+        await new Promise((r) => setTimeout(r, 110));
+      }
+      expect(new Set(opacities).size > 1, `the glow pulses (${opacities})`);
+      const before = await page.evaluate(() => vortalux.frames());
+      await new Promise((r) => setTimeout(r, 3000));
+      const after = await page.evaluate(() => vortalux.frames());
+      expectEqual(after.presented - before.presented, 0, "frames drawn on the canvas at rest");
+      expect(after.frames > before.frames, "the game steps on meanwhile");
+      expectEqual(await page.evaluate(() => Module.SDL2.audioContext.state), "suspended",
+                  "the sound rests after three quiet seconds");
+      await page.keyboard.press("KeyB");
+      await page.waitForFunction(() => Module.SDL2.audioContext.state === "running", { timeout: 5000 })
+        .catch(() => expect(false, "the next sound wakes the sound"));
+
+      // Under the settings the game draws them again; closed, the page runs them again.
+      expect(await game.tap(page, "SettingButton"), "SETTINGS can be tapped");
+      await new Promise((r) => setTimeout(r, 1000));
+      expectEqual(await laidOver(), [], "nothing is laid over the settings");
+      const covered = await page.evaluate(() => vortalux.frames());
+      expect(covered.presented > after.presented, "the canvas draws the settings' screen");
+      await page.keyboard.press("Escape");
+      await new Promise((r) => setTimeout(r, 1500));
+      expectEqual((await laidOver()).map((o) => o.kind), ["pulse", "frames"], "laid over again once the settings closed");
+    } finally {
+      await close();
+    }
+  },
+
   // Escape is back in the page as in the window: it closes the settings popup; on the bare
   // machine it does nothing (a page cannot close its tab, and an ended game would leave a dead
   // page), and the game plays on.

@@ -91,11 +91,13 @@ std::unique_ptr<WebApp> WebApp::Start(Options options, std::string& error) {
     a._session->Start();
     a._access = std::make_unique<AccessLayer>(*a._session);
     a._access->Update();
+    a._animations = std::make_unique<AnimationLayer>(a._session->loop());
     a._frameWorkMs.reserve(kFrameWorkKept);
     return app;
 }
 
 WebApp::~WebApp() {
+    _animations.reset();
     _access.reset();
     _session.reset();
     _display.reset();
@@ -130,6 +132,8 @@ std::vector<double> WebApp::FrameWorkMs() const {
 
 long WebApp::FramesPresented() const { return _session->loop().presented(); }
 
+long WebApp::FramesWithInput() const { return _session->loop().framesWithInput(); }
+
 bool WebApp::AnimationFrame(double nowMs, double longestStep) {
     if (_ended) return false;
     const double dt = _lastFrameMs < 0 ? engine::FrameLoop::kHeadlessFrame
@@ -137,9 +141,18 @@ bool WebApp::AnimationFrame(double nowMs, double longestStep) {
     _lastFrameMs = nowMs;
     FollowPageScreen();
     if (_paused) return true;
+    _animations->LeaveToPage(true);
     const bool more = StepTimed(dt);
     _access->Update();
+    _animations->Update();
+    RestSoundWhenQuiet(nowMs);
     return more;
+}
+
+void WebApp::RestSoundWhenQuiet(double nowMs) {
+    const bool was = _soundRest.Resting();
+    if (_soundRest.Frame(engine::Audio::Sounding(), nowMs / 1000.0) == was) return;
+    EM_ASM({ if (Module.vortaluxSound) Module.vortaluxSound.rest($0 !== 0); }, _soundRest.Resting() ? 1 : 0);
 }
 
 void WebApp::ToBackground() { _session->ToBackground(); }
@@ -169,10 +182,15 @@ private:
 
 long WebApp::Step(long frames) {
     FollowPageScreen();
-    DrawingHeld held(_session->host().loop());
+    // A test's frames draw everything on the canvas, where its pictures are taken.
+    _animations->LeaveToPage(false);
     long run = 0;
-    for (; run < frames && !_ended && !_services->StorageBusy(); ++run) StepTimed(engine::FrameLoop::kHeadlessFrame);
+    {
+        DrawingHeld held(_session->host().loop());
+        for (; run < frames && !_ended && !_services->StorageBusy(); ++run) StepTimed(engine::FrameLoop::kHeadlessFrame);
+    }
     _access->Update();
+    _animations->Update();
     return _ended ? frames : run;
 }
 
@@ -182,6 +200,13 @@ void WebApp::StartScript(const std::string& text) {
 }
 
 bool WebApp::ContinueScript() {
+    _animations->LeaveToPage(false);
+    const bool ended = RunScript();
+    _animations->Update();
+    return ended;
+}
+
+bool WebApp::RunScript() {
     if (!_script) return true;
     FollowPageScreen();
     DrawingHeld held(_session->host().loop());

@@ -7,6 +7,8 @@
 #include "app/Options.h"
 #include "app/Script.h"
 #include "app/web/AccessLayer.h"
+#include "app/web/AnimationLayer.h"
+#include "app/web/SoundRest.h"
 #include "app/web/WebServices.h"
 #include "engine/Display.h"
 #include "platform/clock/Clock.h"
@@ -25,6 +27,8 @@ public:
     bool AnimationFrame(double nowMs, double longestStep = 0.1);
     // Frames that drew something (a frame where nothing changed draws nothing).
     long FramesPresented() const;
+    // Frames that had the player's input.
+    long FramesWithInput() const;
     // Stores what is pending: the page is being left or hidden.
     void ToBackground();
     void ToForeground();
@@ -56,6 +60,10 @@ private:
     class DrawingHeld;
     WebApp() = default;
     bool StepTimed(double dt);
+    // ContinueScript's frames, drawn once they ran.
+    bool RunScript();
+    // The page's sound rests once the game has been quiet a while, and wakes at its next sound.
+    void RestSoundWhenQuiet(double nowMs);
     // A screen the page measured anew (a resize, a rotation) is the game's from this frame on.
     void FollowPageScreen();
 
@@ -65,6 +73,8 @@ private:
     std::unique_ptr<engine::Display> _display;
     std::unique_ptr<GameSession> _session;
     std::unique_ptr<AccessLayer> _access;
+    std::unique_ptr<AnimationLayer> _animations;
+    SoundRest _soundRest;
     std::unique_ptr<Script> _script;
     std::vector<std::string> _scriptReports;
     double _lastFrameMs = -1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/web/LoopPace.h"
 #include "app/web/PageArguments.h"
 #include "app/web/PageConsoleLog.h"
 #include "app/web/WebApp.h"
@@ -30,30 +31,22 @@ std::string g_answer;  // the last text handed to the page; valid until the next
 bool g_firstFrameTold = false;
 Options g_options;  // the checked parameters, until the game starts with them
 
-// The page's loop runs on animation frames while something on the screen moves. Once nothing
-// has been drawn for half a second it runs on a timer, ten frames a second (a tap still
-// answers within a tenth of a second), and so it does while the page is hidden, where a
-// browser gives no animation frames but the game's timers, services and commits go on.
-struct LoopPace {
-    static constexpr long kStillFramesBeforeTimer = 30;
-    static constexpr int kStillFrameMs = 100;
-    static constexpr int kHiddenFrameMs = 250;
-    bool hidden = false;
-    long stillFrames = 0;
-    long presentedSeen = 0;
+// How often the page steps the game (src/app/web/LoopPace.h), told to the browser's loop.
+struct PageLoop {
+    LoopPace pace;
+    long presentedSeen = 0, inputSeen = 0;
     int timerMs = 0;  // 0: on animation frames
-};
-LoopPace g_pace;
 
-void PaceLoop() {
-    const int wanted = g_pace.hidden                                               ? LoopPace::kHiddenFrameMs
-                       : g_pace.stillFrames >= LoopPace::kStillFramesBeforeTimer ? LoopPace::kStillFrameMs
-                                                                                  : 0;
-    if (wanted == g_pace.timerMs) return;
-    g_pace.timerMs = wanted;
-    if (wanted > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, wanted);
-    else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-}
+    void Apply() {
+        const int wanted = pace.TimerMs();
+        if (wanted == timerMs) return;
+        timerMs = wanted;
+        if (wanted > 0) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, wanted);
+        else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    }
+};
+PageLoop g_pace;
+
 
 void Fail(const std::string& text) {
     const std::string line = PageLine(text);
@@ -109,9 +102,8 @@ void StartWhenLocked() {
         if (!g_app) return;
         if (hidden) g_app->ToBackground();
         else g_app->ToForeground();
-        g_pace.hidden = hidden;
-        g_pace.stillFrames = 0;
-        PaceLoop();
+        g_pace.pace.SetHidden(hidden);
+        g_pace.Apply();
     });
     EM_ASM({ if (Module.onGameStarted) Module.onGameStarted(); });
 }
@@ -122,11 +114,12 @@ void OnAnimationFrame(void*) {
         return;
     }
     try {
-        const bool more = g_app->AnimationFrame(emscripten_get_now(), g_pace.hidden ? 1.0 : 0.1);
-        const long presented = g_app->FramesPresented();
-        g_pace.stillFrames = presented != g_pace.presentedSeen ? 0 : g_pace.stillFrames + 1;
+        const bool more = g_app->AnimationFrame(emscripten_get_now(), g_pace.pace.Hidden() ? 1.0 : 0.1);
+        const long presented = g_app->FramesPresented(), input = g_app->FramesWithInput();
+        g_pace.pace.Frame(presented != g_pace.presentedSeen, input != g_pace.inputSeen);
         g_pace.presentedSeen = presented;
-        PaceLoop();
+        g_pace.inputSeen = input;
+        g_pace.Apply();
         if (!g_firstFrameTold && g_app->Frames() > 0) {
             g_firstFrameTold = true;
             EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
