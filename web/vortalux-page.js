@@ -172,9 +172,12 @@
       Object.assign(layer.style, { left: r.left + "px", top: r.top + "px", width: r.width + "px", height: r.height + "px" });
     };
     window.addEventListener("resize", place);
-    const px = (v) => v + "px";
-    const node = (a, frames, toCss) => {
-      const box = { left: px(a.x * toCss), top: px(a.y * toCss), width: px(a.w * toCss), height: px(a.h * toCss) };
+    // Where on the layer, which lies over the canvas: in parts of the canvas's pixels, so that
+    // it stays in place however the canvas is scaled.
+    const percent = (v, of) => (of > 0 ? (100 * v) / of : 0) + "%";
+    const node = (a, frames) => {
+      const box = { left: percent(a.x, canvas.width), top: percent(a.y, canvas.height),
+                    width: percent(a.w, canvas.width), height: percent(a.h, canvas.height) };
       const cycle = a.seconds * a.frames;
       const timing = { animationDuration: cycle + "s", animationDelay: -(a.at % cycle) + "s" };
       if (a.kind === "pulse") {
@@ -205,9 +208,8 @@
       // The animations of the frame now, in the canvas's pixels.
       update(list) {
         place();
-        const toCss = canvas.width > 0 ? canvas.getBoundingClientRect().width / canvas.width : 1;
         const ready = (a) => pictures.has(a.key) && pictures.get(a.key).every(Boolean);
-        layer.replaceChildren(...list.filter(ready).map((a) => node(a, pictures.get(a.key), toCss)));
+        layer.replaceChildren(...list.filter(ready).map((a) => node(a, pictures.get(a.key))));
         for (const key of [...pictures.keys()]) if (!list.some((a) => a.key === key)) pictures.delete(key);
       },
     };

@@ -1007,13 +1007,16 @@ const cases = {
       const over = await laidOver();
       expectEqual(over.map((o) => o.kind), ["pulse", "frames"], "the glow and the lamps are laid over the canvas");
       const glow = over.find((o) => o.kind === "pulse"), lamps = over.find((o) => o.kind === "frames");
-      const free = await page.evaluate(() => {
-        const b = [...document.querySelectorAll("#access button")].find((e) => e.textContent === "FREE CREDITS");
-        const r = b && b.getBoundingClientRect();
-        return r && { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-      });
-      expect(glow && free && Math.abs(glow.x + glow.w / 2 - free.x) < 1.5 && Math.abs(glow.y + glow.h / 2 - free.y) < 1.5,
-             `the glow is centred on FREE CREDITS (${JSON.stringify(glow)} over ${JSON.stringify(free)})`);
+      const onFreeCredits = async (glow, where) => {
+        const free = await page.evaluate(() => {
+          const b = [...document.querySelectorAll("#access button")].find((e) => e.textContent === "FREE CREDITS");
+          const r = b && b.getBoundingClientRect();
+          return r && { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+        });
+        expect(glow && free && Math.abs(glow.x + glow.w / 2 - free.x) < 1.5 && Math.abs(glow.y + glow.h / 2 - free.y) < 1.5,
+               `the glow is centred on FREE CREDITS ${where} (${JSON.stringify(glow)} over ${JSON.stringify(free)})`);
+      };
+      await onFreeCredits(glow, "held upright");
       expect(lamps && lamps.frames === 3 && lamps.w > 300, `the lamps' three frames span the machine (${JSON.stringify(lamps)})`);
       const opacities = [];
       for (let i = 0; i < 4; ++i) {
@@ -1041,6 +1044,11 @@ const cases = {
       await page.keyboard.press("Escape");
       await new Promise((r) => setTimeout(r, 1500));
       expectEqual((await laidOver()).map((o) => o.kind), ["pulse", "frames"], "laid over again once the settings closed");
+
+      // A turned phone: they follow the machine to its new place.
+      await page.setViewport(PHONE_LANDSCAPE);
+      await new Promise((r) => setTimeout(r, 1500));
+      await onFreeCredits((await laidOver()).find((o) => o.kind === "pulse"), "in landscape");
     } finally {
       await close();
     }

@@ -114,7 +114,9 @@ void OnAnimationFrame(void*) {
         return;
     }
     try {
-        const bool more = g_app->AnimationFrame(emscripten_get_now(), g_pace.pace.Hidden() ? 1.0 : 0.1);
+        // A step on a timer may come a little late; a longer gap than these is a stall.
+        const double longest = g_pace.pace.Hidden() ? 1.0 : g_pace.timerMs > 0 ? 0.25 : 0.1;
+        const bool more = g_app->AnimationFrame(emscripten_get_now(), longest);
         const long presented = g_app->FramesPresented(), input = g_app->FramesWithInput();
         g_pace.pace.Frame(presented != g_pace.presentedSeen, input != g_pace.inputSeen);
         g_pace.presentedSeen = presented;
