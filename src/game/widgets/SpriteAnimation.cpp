@@ -93,8 +93,13 @@ void SpriteAnimation::TellHost(int stepsAFrame, float dt) {
         return;
     }
     const double seconds = double(stepsAFrame) * double(dt);
-    out.animation = {engine::HostedAnimation::Kind::Frames, float(seconds), frames,
-                     double(currentFrame - 1) * seconds + double(timer) * double(dt)};
+    engine::HostedAnimation& a = out.animation;
+    a.at = double(currentFrame - 1) * seconds + double(timer) * double(dt);
+    // Said whole once; from then on only where in the cycle it is (no copies at every step).
+    if (a.kind == engine::HostedAnimation::Kind::Frames && a.seconds == float(seconds) && a.pictures == frames) return;
+    a.kind = engine::HostedAnimation::Kind::Frames;
+    a.seconds = float(seconds);
+    a.pictures = frames;
 }
 
 void SpriteAnimation::Update(float) {
