@@ -175,17 +175,24 @@
     // Where on the layer, which lies over the canvas: in parts of the canvas's pixels, so that
     // it stays in place however the canvas is scaled.
     const percent = (v, of) => (of > 0 ? (100 * v) / of : 0) + "%";
+    // Each animation shows through a window of the part the game shows of it (what an opaque
+    // picture over a side of it hides, it leaves out), and fills its whole area in it.
     const node = (a, frames) => {
-      const box = { left: percent(a.x, canvas.width), top: percent(a.y, canvas.height),
-                    width: percent(a.w, canvas.width), height: percent(a.h, canvas.height) };
+      const [sx, sy, sw, sh] = a.shown;
+      const window_ = document.createElement("div");
+      window_.className = "shown";
+      Object.assign(window_.style, { left: percent(sx, canvas.width), top: percent(sy, canvas.height),
+                                     width: percent(sw, canvas.width), height: percent(sh, canvas.height) });
+      const box = { left: percent(a.x - sx, sw), top: percent(a.y - sy, sh), width: percent(a.w, sw), height: percent(a.h, sh) };
       const cycle = a.seconds * a.frames;
       const timing = { animationDuration: cycle + "s", animationDelay: -(a.at % cycle) + "s" };
       if (a.kind === "pulse") {
         frames[0].className = "pulse";
         Object.assign(frames[0].style, box, timing);
-        return frames[0];
+        window_.appendChild(frames[0]);
+        return window_;
       }
-      const view = document.createElement("div");
+      const view = window_.appendChild(document.createElement("div"));
       view.className = "frames";
       Object.assign(view.style, box);
       const strip = view.appendChild(document.createElement("div"));
@@ -193,7 +200,7 @@
       Object.assign(strip.style, timing, { width: frames.length * 100 + "%",
                                            animationTimingFunction: `steps(${frames.length})` });
       for (const f of frames) strip.appendChild(f).style.width = 100 / frames.length + "%";
-      return view;
+      return window_;
     };
     return {
       // Frame `index` of `count` of an animation's pictures, as RGBA bytes.

@@ -33,6 +33,10 @@ struct DrawnPiece {
     PixelRect area;
     uint64_t look = 0;
     bool drawnWhole = false;
+    // The pixels it can ink, without the margin `area` keeps for rounding (empty: as `area`).
+    PixelRect inked;
+    // The pixels it covers whole with opaque ones (empty: none known).
+    PixelRect covers;
 };
 
 // The screen's damage from one frame to the next: the pieces of each frame are noted in drawing

@@ -100,6 +100,26 @@ struct TextureState {
 Modulation ModsOf(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
 // Pixels a turned or stretched rectangle may touch, with a pixel to spare.
+// r less the side of it that `cover` spans whole (r itself when it spans none; nothing when it
+// holds all of r).
+PixelRect WithoutSideCovered(const PixelRect& r, const PixelRect& cover) {
+    if (cover.IsEmpty() || Intersection(r, cover).IsEmpty()) return r;
+    const int rx1 = r.x + r.w, ry1 = r.y + r.h, cx1 = cover.x + cover.w, cy1 = cover.y + cover.h;
+    const bool acrossWidth = cover.x <= r.x && cx1 >= rx1, acrossHeight = cover.y <= r.y && cy1 >= ry1;
+    if (acrossWidth && acrossHeight) return {};
+    if (acrossWidth && cover.y <= r.y) return {r.x, cy1, r.w, ry1 - cy1};
+    if (acrossWidth && cy1 >= ry1) return {r.x, r.y, r.w, cover.y - r.y};
+    if (acrossHeight && cover.x <= r.x) return {cx1, r.y, rx1 - cx1, r.h};
+    if (acrossHeight && cx1 >= rx1) return {r.x, r.y, cover.x - r.x, r.h};
+    return r;
+}
+
+// Reach's rectangle without the pixel of margin it adds on every side.
+PixelRect WithoutMargin(const PixelRect& reach) {
+    if (reach.w <= 2 || reach.h <= 2) return {};
+    return {reach.x + 1, reach.y + 1, reach.w - 2, reach.h - 2};
+}
+
 PixelRect Reach(Vec2 centre, float w, float h, float angleDeg) {
     float ex = w / 2, ey = h / 2;
     if (std::fabs(std::fmod(angleDeg, 360.0f)) >= 1e-3f) {
@@ -776,9 +796,23 @@ struct Renderer::Impl {
             LookHash look;
             look.Add(picture).Add(mods).Add(centre).Add(w).Add(h).Add(angle).Add(worldScale).Add(int(img.mode))
                 .Add(bounds).Add(found ? found->w : -1).Add(found ? found->h : -1);
-            damage.Note({&owner, 0, Intersection(Reach(centre, w, h, angle), bounds), look.value,
+            const PixelRect reach = Reach(centre, w, h, angle);
+            // Unturned and opaque, it covers whole the pixels it is drawn on: a picture on whole
+            // pixels (as below), a plain rectangle on those whose every part it fills.
+            PixelRect covers;
+            if (angle == 0.0f && mods.a == 255 && (!found || found->cover.IsOpaque())) {
+                const float x0 = centre.x - w / 2, y0 = centre.y - h / 2, x1 = centre.x + w / 2, y1 = centre.y + h / 2;
+                const auto whole = [](float a, float b, bool snapped) {
+                    return snapped ? std::pair{int(std::round(a)), int(std::round(b))} : std::pair{int(std::ceil(a)), int(std::floor(b))};
+                };
+                const auto [left, right] = whole(x0, x1, found != nullptr);
+                const auto [top, bottom] = whole(y0, y1, found != nullptr);
+                if (right > left && bottom > top) covers = Intersection({left, top, right - left, bottom - top}, bounds);
+            }
+            damage.Note({&owner, 0, Intersection(reach, bounds), look.value,
                          found && ScaledBySdl(angle, worldScale, w, h, *found) &&
-                             !ScaledCopyReady(*found, centre, w, h, img.mode == ImageMode::Sliced && info && !info->border.IsZero())});
+                             !ScaledCopyReady(*found, centre, w, h, img.mode == ImageMode::Sliced && info && !info->border.IsZero()),
+                         Intersection(WithoutMargin(reach), bounds), covers});
             if (hostable && found) {
                 // Where an unturned picture is drawn: on whole pixels, as below.
                 const int x0 = int(std::round(centre.x - w / 2)), y0 = int(std::round(centre.y - h / 2));
@@ -788,7 +822,7 @@ struct Renderer::Impl {
                     const HostedAnimation& a = img.animation;
                     AnimationLeftOut left{a.kind, a.kind == HostedAnimation::Kind::Pulse ? std::vector<std::string>{picture}
                                                                                           : a.pictures,
-                                          on, a.seconds, a.at};
+                                          on, Intersection(on, Screen()), a.seconds, a.at};
                     animationsFound.push_back({damage.pieces().size() - 1, &owner, std::move(left)});
                 }
             }
@@ -939,7 +973,8 @@ struct Renderer::Impl {
             const bool scaled = !turned && (float(e.w) != dst.w || float(e.h) != dst.h);
             const PixelRect to{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
             const bool ready = ScaledCopyFits(to) && ScaledCopy(e, {0, 0, e.w, e.h}, to.w, to.h);
-            damage.Note({&owner, 1, Intersection(area, bounds), look.value, scaled && software && !ready});
+            damage.Note({&owner, 1, Intersection(area, bounds), look.value, scaled && software && !ready,
+                         Intersection(WithoutMargin(area), bounds), {}});
             return;
         }
         ++stats.labels;
@@ -1089,14 +1124,30 @@ struct Renderer::Impl {
         animationsLeft.clear();
         const std::vector<DrawnPiece>& pieces = damage.pieces();
         for (AnimationFound& found : animationsFound) {
-            const PixelRect area = pieces[found.piece].area;
-            bool touched = false;
-            for (size_t later = found.piece + 1; later < pieces.size() && !touched; ++later)
-                touched = !Intersection(pieces[later].area, area).IsEmpty();
+            // What the host would show: less each whole side that an opaque piece drawn after
+            // it hides (a banner over the glow's lowest rows), what lies over that being hidden
+            // too.
+            PixelRect& shown = found.animation.shown;
+            for (bool cut = true; cut && !shown.IsEmpty();) {
+                cut = false;
+                for (size_t later = found.piece + 1; later < pieces.size(); ++later) {
+                    const PixelRect rest = WithoutSideCovered(shown, pieces[later].covers);
+                    if (rest == shown) continue;
+                    shown = rest;
+                    cut = true;
+                }
+            }
+            // Against the pixels each later piece can ink: a banner whose edge meets the
+            // glow's does not cover it.
+            bool touched = shown.IsEmpty();
+            for (size_t later = found.piece + 1; later < pieces.size() && !touched; ++later) {
+                const DrawnPiece& p = pieces[later];
+                touched = !Intersection(p.inked.IsEmpty() ? p.area : p.inked, shown).IsEmpty();
+            }
             if (touched) continue;
             const AnimationLeftOut& a = found.animation;
             LookHash look;
-            look.Add(std::string("left to the host")).Add(int(a.kind)).Add(a.seconds).Add(a.area);
+            look.Add(std::string("left to the host")).Add(int(a.kind)).Add(a.seconds).Add(a.area).Add(a.shown);
             for (const std::string& picture : a.pictures) look.Add(picture);
             damage.SetLook(found.piece, look.value);
             leftOut.push_back(found.owner);

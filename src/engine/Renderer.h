@@ -31,12 +31,15 @@ struct RenderStats {
 struct AnimationLeftOut {
     HostedAnimation::Kind kind = HostedAnimation::Kind::None;
     std::vector<std::string> pictures;  // a pulse's one picture, or the frames'
-    PixelRect area;                     // the screen pixels it is drawn on (the screen may cut it)
+    PixelRect area;                     // the screen pixels it is drawn on, the screen's edges aside
+    // The part of area the host shows: within the screen, less the sides that opaque pictures
+    // drawn after it hide.
+    PixelRect shown;
     float seconds = 0;
     double at = 0;                      // seconds into its cycle at the frame drawn
     // The same animation in the same place, wherever in its cycle.
     bool SameAs(const AnimationLeftOut& o) const {
-        return kind == o.kind && pictures == o.pictures && area == o.area && seconds == o.seconds;
+        return kind == o.kind && pictures == o.pictures && area == o.area && shown == o.shown && seconds == o.seconds;
     }
 };
 
@@ -95,7 +98,8 @@ public:
     const std::vector<PixelRect>& lastDamage() const;
 
     // On: DrawChanges leaves out each animated image (Image::animation; untinted, unturned, not
-    // cut by a mask) that nothing drawn after it touches, for the host to lay over the frame and
+    // cut by a mask) that nothing drawn after it touches (but opaque pictures that hide a whole
+    // side of it, which the host then leaves out too), for the host to lay over the frame and
     // run itself (a browser's page: an animation its compositor runs without a frame of ours);
     // its changes then damage nothing. Whole frames (Draw, DrawTree) leave nothing out.
     bool leaveAnimationsToHost = false;

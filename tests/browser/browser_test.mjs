@@ -993,7 +993,7 @@ const cases = {
       await page.reload({ waitUntil: "load" });
       await page.waitForFunction(() => window.vortalux);
       await page.evaluate(() => vortalux.ready);
-      const laidOver = () => page.evaluate(() => [...document.querySelectorAll("#animations > *")].map((e) => {
+      const laidOver = () => page.evaluate(() => [...document.querySelectorAll("#animations > .shown > *")].map((e) => {
         const r = e.getBoundingClientRect();
         return { kind: e.className, x: r.x, y: r.y, w: r.width, h: r.height, frames: e.querySelectorAll("canvas").length,
                  opacity: Number(getComputedStyle(e).opacity) };

@@ -19,7 +19,7 @@ const PixelRect SCREEN{0, 0, 400, 600};
 const int A = 1, B = 2, C = 3;
 
 DrawnPiece Piece(const int& owner, PixelRect area, uint64_t look = 1, bool drawnWhole = false) {
-    return {reinterpret_cast<const engine::Element*>(&owner), 0, area, look, drawnWhole};
+    return {reinterpret_cast<const engine::Element*>(&owner), 0, area, look, drawnWhole, {}, {}};
 }
 
 // Two frames' pieces in; the second frame's damage out.

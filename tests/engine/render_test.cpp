@@ -1132,6 +1132,115 @@ TEST_F(HeadlessDrawing, WhatALaterOpaquePictureCoversIsLeftOutWithTheSamePixels)
     EXPECT_EQ(pixels, byCells);
 }
 
+TEST_F(HeadlessDrawing, AnimationsNothingLaterTouchesAreLeftToTheHostWithTheRestsPixels) {
+    // A pulsing picture 40 × 40 at the middle (pixels 80–120 both ways) and, drawn after it,
+    // another picture here or there; a mask and a tint are the host's to refuse.
+    Element* pulse = Add(MakeImage("Images/white", {40, 40}));
+    Element* later = Add(MakeImage("Images/green", {20, 20}));
+    using Kind = HostedAnimation::Kind;
+    struct Case {
+        const char* what;
+        Vec2 pulseAt, laterAt;
+        Color color;
+        float rotation;
+        Kind kind;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"the later one far away", {0, 0}, {70, 70}, Color::White(), 0, Kind::Pulse, true},
+        {"the later one's edge meeting its edge", {0, 0}, {30, 0}, Color::White(), 0, Kind::Pulse, true},
+        {"the later one over its last column", {0, 0}, {29, 0}, Color::White(), 0, Kind::Pulse, false},
+        {"the later one over its middle", {0, 0}, {0, 0}, Color::White(), 0, Kind::Pulse, false},
+        {"cut by the screen's edge", {-90, 0}, {70, 70}, Color::White(), 0, Kind::Pulse, true},
+        {"a pulse at alpha 0", {0, 0}, {70, 70}, {1, 1, 1, 0}, 0, Kind::Pulse, true},
+        {"tinted", {0, 0}, {70, 70}, {1, 0.5f, 0.5f, 1}, 0, Kind::Pulse, false},
+        {"turned", {0, 0}, {70, 70}, Color::White(), 10, Kind::Pulse, false},
+        {"frames at full alpha", {0, 0}, {70, 70}, Color::White(), 0, Kind::Frames, true},
+        {"frames faded", {0, 0}, {70, 70}, {1, 1, 1, 0.5f}, 0, Kind::Frames, false},
+        {"no animation", {0, 0}, {70, 70}, Color::White(), 0, Kind::None, false},
+    };
+    // An opaque picture drawn after it over the lowest 5 rows, all across (a banner): the host
+    // shows the rest; one that doesn't reach across, or isn't opaque, keeps it in the frames.
+    struct Cover {
+        const char* what;
+        Vec2 size;
+        float alpha;
+        bool leftOut;
+        PixelRect shown;
+    };
+    const Cover covers[] = {
+        {"an opaque band over its lowest rows", {60, 20}, 1, true, {80, 80, 40, 35}},
+        {"the same band, half see-through", {60, 20}, 0.5f, false, {}},
+        {"an opaque picture over one corner", {20, 20}, 1, false, {}},
+    };
+    auto keptDisplay = Display::OpenHeadless(kPx, kPx);
+    Renderer kept(*keptDisplay);
+    kept.leaveAnimationsToHost = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pulse->position = c.pulseAt;
+        pulse->rotation = c.rotation;
+        pulse->image->color = c.color;
+        pulse->image->animation = {c.kind, 1.0f, c.kind == Kind::Frames ? std::vector<std::string>{"Images/white", "Images/red"}
+                                                                         : std::vector<std::string>{}, 0.25};
+        later->position = c.laterAt;
+        kept.DrawChanges(*scene.root(), {kPx, kPx});
+        ASSERT_EQ(kept.animationsLeftOut().size(), c.leftOut ? 1u : 0u);
+        // The frame is the whole frame without it when it is left out, with it when not.
+        pulse->SetActive(!c.leftOut);
+        Draw();
+        pulse->SetActive(true);
+        std::vector<uint8_t> frame;
+        PixelSize size;
+        ASSERT_TRUE(keptDisplay->ReadPixels(frame, size));
+        EXPECT_EQ(frame, pixels);
+        if (!c.leftOut) continue;
+        const AnimationLeftOut& a = kept.animationsLeftOut()[0];
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.area, (PixelRect{int(80 + c.pulseAt.x), 80, 40, 40})) << "where a host draws it, beyond the screen too";
+        EXPECT_DOUBLE_EQ(a.at, 0.25);
+        // Where in its cycle it stands, and the pulse's alpha or the frame it shows, change
+        // nothing drawn.
+        if (c.kind == Kind::Frames) pulse->image->picture = "Images/red";
+        else pulse->image->color.a = 1 - pulse->image->color.a;
+        pulse->image->animation.at = 0.5;
+        EXPECT_FALSE(kept.DrawChanges(*scene.root(), {kPx, kPx}));
+        pulse->image->picture = "Images/white";
+    }
+    later->SetActive(false);
+    pulse->position = {};
+    pulse->rotation = 0;
+    pulse->image->color = Color::White();
+    pulse->image->animation = {Kind::Pulse, 1.0f, {}, 0.25};
+    Element* band = Add(MakeImage("Images/solid", {60, 20}));
+    for (const Cover& c : covers) {
+        SCOPED_TRACE(c.what);
+        band->image->size = c.size;
+        band->image->color.a = c.alpha;
+        // Its top at y = -15 (row 115): 5 rows of the pulse's 40 under it; the band across all
+        // of it, the corner from x = 10 on.
+        band->position = {c.size.x == 60 ? 0.0f : 20.0f, -15 - c.size.y / 2};
+        kept.DrawChanges(*scene.root(), {kPx, kPx});
+        ASSERT_EQ(kept.animationsLeftOut().size(), c.leftOut ? 1u : 0u);
+        if (c.leftOut) {
+            EXPECT_EQ(kept.animationsLeftOut()[0].shown, c.shown);
+            EXPECT_EQ(kept.animationsLeftOut()[0].area, (PixelRect{80, 80, 40, 40}));
+        }
+        pulse->SetActive(!c.leftOut);
+        Draw();
+        pulse->SetActive(true);
+        std::vector<uint8_t> frame;
+        PixelSize size;
+        ASSERT_TRUE(keptDisplay->ReadPixels(frame, size));
+        EXPECT_EQ(frame, pixels);
+    }
+
+    // Whole frames leave nothing out.
+    renderer->leaveAnimationsToHost = true;
+    Draw();
+    EXPECT_TRUE(renderer->animationsLeftOut().empty());
+}
+
 TEST(PixelRectDifference, CoversExactlyWhatLiesOutsideTheCutAndNothingTwice) {
     struct Case {
         const char* what;

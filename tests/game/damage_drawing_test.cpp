@@ -304,7 +304,7 @@ TEST_P(DamageDrawing, TheIdleAnimationsAreLeftToTheHostWhileNothingCoversThem) {
     EXPECT_FALSE(mismatched);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DamageDrawing, ::testing::Values(Screen{640, 1136}, Screen{450, 800}),
+INSTANTIATE_TEST_SUITE_P(Screens, DamageDrawing, ::testing::Values(Screen{640, 1136}, Screen{450, 800}, Screen{1136, 640}),
                          [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
 
 }  // namespace

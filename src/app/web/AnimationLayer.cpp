@@ -92,6 +92,8 @@ void AnimationLayer::Update() {
         list += "{\"key\":" + engine::JsonString(key) + ",\"kind\":\"" + (pulse ? "pulse" : "frames") +
                 "\",\"x\":" + std::to_string(a.area.x) + ",\"y\":" + std::to_string(a.area.y) +
                 ",\"w\":" + std::to_string(a.area.w) + ",\"h\":" + std::to_string(a.area.h) +
+                ",\"shown\":[" + std::to_string(a.shown.x) + "," + std::to_string(a.shown.y) + "," +
+                std::to_string(a.shown.w) + "," + std::to_string(a.shown.h) + "]" +
                 ",\"frames\":" + std::to_string(a.pictures.size()) + ",\"seconds\":" + std::to_string(a.seconds) +
                 ",\"at\":" + std::to_string(a.at) + "}";
     }
