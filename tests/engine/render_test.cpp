@@ -1176,6 +1176,20 @@ TEST_F(HeadlessDrawing, AnimationsNothingLaterTouchesAreLeftToTheHostWithTheRest
     auto keptDisplay = Display::OpenHeadless(kPx, kPx);
     Renderer kept(*keptDisplay);
     kept.leaveAnimationsToHost = true;
+    // A frame drawn by changes: left out or not, as expected, and then the whole frame without
+    // the animation when it is left out, with it when not.
+    const auto drawKept = [&](bool leftOut) {
+        kept.DrawChanges(*scene.root(), {kPx, kPx});
+        EXPECT_EQ(kept.animationsLeftOut().size(), leftOut ? 1u : 0u);
+        pulse->SetActive(!leftOut);
+        Draw();
+        pulse->SetActive(true);
+        std::vector<uint8_t> frame;
+        PixelSize size;
+        EXPECT_TRUE(keptDisplay->ReadPixels(frame, size));
+        EXPECT_EQ(frame, pixels);
+        return kept.animationsLeftOut().size() == (leftOut ? 1u : 0u);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pulse->position = c.pulseAt;
@@ -1184,17 +1198,7 @@ TEST_F(HeadlessDrawing, AnimationsNothingLaterTouchesAreLeftToTheHostWithTheRest
         pulse->image->animation = {c.kind, 1.0f, c.kind == Kind::Frames ? std::vector<std::string>{"Images/white", "Images/red"}
                                                                          : std::vector<std::string>{}, 0.25};
         later->position = c.laterAt;
-        kept.DrawChanges(*scene.root(), {kPx, kPx});
-        ASSERT_EQ(kept.animationsLeftOut().size(), c.leftOut ? 1u : 0u);
-        // The frame is the whole frame without it when it is left out, with it when not.
-        pulse->SetActive(!c.leftOut);
-        Draw();
-        pulse->SetActive(true);
-        std::vector<uint8_t> frame;
-        PixelSize size;
-        ASSERT_TRUE(keptDisplay->ReadPixels(frame, size));
-        EXPECT_EQ(frame, pixels);
-        if (!c.leftOut) continue;
+        if (!drawKept(c.leftOut) || !c.leftOut) continue;
         const AnimationLeftOut& a = kept.animationsLeftOut()[0];
         EXPECT_EQ(a.kind, c.kind);
         EXPECT_EQ(a.area, (PixelRect{int(80 + c.pulseAt.x), 80, 40, 40})) << "where a host draws it, beyond the screen too";
@@ -1220,19 +1224,9 @@ TEST_F(HeadlessDrawing, AnimationsNothingLaterTouchesAreLeftToTheHostWithTheRest
         // Its top at y = -15 (row 115): 5 rows of the pulse's 40 under it; the band across all
         // of it, the corner from x = 10 on.
         band->position = {c.size.x == 60 ? 0.0f : 20.0f, -15 - c.size.y / 2};
-        kept.DrawChanges(*scene.root(), {kPx, kPx});
-        ASSERT_EQ(kept.animationsLeftOut().size(), c.leftOut ? 1u : 0u);
-        if (c.leftOut) {
-            EXPECT_EQ(kept.animationsLeftOut()[0].shown, c.shown);
-            EXPECT_EQ(kept.animationsLeftOut()[0].area, (PixelRect{80, 80, 40, 40}));
-        }
-        pulse->SetActive(!c.leftOut);
-        Draw();
-        pulse->SetActive(true);
-        std::vector<uint8_t> frame;
-        PixelSize size;
-        ASSERT_TRUE(keptDisplay->ReadPixels(frame, size));
-        EXPECT_EQ(frame, pixels);
+        if (!drawKept(c.leftOut) || !c.leftOut) continue;
+        EXPECT_EQ(kept.animationsLeftOut()[0].shown, c.shown);
+        EXPECT_EQ(kept.animationsLeftOut()[0].area, (PixelRect{80, 80, 40, 40}));
     }
 
     // Whole frames leave nothing out.
