@@ -166,7 +166,8 @@
     const layer = document.createElement("div");
     layer.id = "animations";
     canvas.after(layer);
-    const pictures = new Map();  // the game's key → its frames' canvases, in order
+    const pictures = new Map();  // the game's key → its frames' canvases, in order; latest used last
+    const KEPT_UNUSED = 4;       // pictures kept while not shown (under a popup), for coming back
     const place = () => {
       const r = canvas.getBoundingClientRect();
       Object.assign(layer.style, { left: r.left + "px", top: r.top + "px", width: r.width + "px", height: r.height + "px" });
@@ -212,12 +213,22 @@
         if (!pictures.has(key) || index === 0) pictures.set(key, new Array(count));
         pictures.get(key)[index] = bitmap;
       },
+      // Whether the page holds every frame of those pictures.
+      has(key) {
+        return pictures.has(key) && pictures.get(key).every(Boolean);
+      },
       // The animations of the frame now, in the canvas's pixels.
       update(list) {
         place();
-        const ready = (a) => pictures.has(a.key) && pictures.get(a.key).every(Boolean);
-        layer.replaceChildren(...list.filter(ready).map((a) => node(a, pictures.get(a.key))));
-        for (const key of [...pictures.keys()]) if (!list.some((a) => a.key === key)) pictures.delete(key);
+        const shown = list.filter((a) => this.has(a.key));
+        for (const a of shown) {
+          const frames = pictures.get(a.key);
+          pictures.delete(a.key);
+          pictures.set(a.key, frames);
+        }
+        layer.replaceChildren(...shown.map((a) => node(a, pictures.get(a.key))));
+        const unused = [...pictures.keys()].filter((key) => !list.some((a) => a.key === key));
+        for (const key of unused.slice(0, Math.max(0, unused.length - KEPT_UNUSED))) pictures.delete(key);
       },
     };
   }

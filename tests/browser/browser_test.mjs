@@ -1035,7 +1035,13 @@ const cases = {
       await page.waitForFunction(() => Module.SDL2.audioContext.state === "running", { timeout: 5000 })
         .catch(() => expect(false, "the next sound wakes the sound"));
 
-      // Under the settings the game draws them again; closed, the page runs them again.
+      // Under the settings the game draws them again; closed, the page runs them again, from
+      // the pictures it kept.
+      await page.evaluate(() => {
+        const layer = Module.vortaluxAnimations, picture = layer.picture;
+        window.picturesHanded = 0;
+        layer.picture = (...args) => { ++window.picturesHanded; return picture.apply(layer, args); };
+      });
       expect(await game.tap(page, "SettingButton"), "SETTINGS can be tapped");
       await new Promise((r) => setTimeout(r, 1000));
       expectEqual(await laidOver(), [], "nothing is laid over the settings");
@@ -1044,6 +1050,7 @@ const cases = {
       await page.keyboard.press("Escape");
       await new Promise((r) => setTimeout(r, 1500));
       expectEqual((await laidOver()).map((o) => o.kind), ["pulse", "frames"], "laid over again once the settings closed");
+      expectEqual(await page.evaluate(() => window.picturesHanded), 0, "pictures handed to the page again");
 
       // A turned phone: they follow the machine to its new place.
       await page.setViewport(PHONE_LANDSCAPE);

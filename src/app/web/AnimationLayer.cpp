@@ -76,8 +76,10 @@ void AnimationLayer::Update() {
     std::string list = "[";
     for (const engine::AnimationLeftOut& a : now) {
         const std::string key = Key(a);
-        const bool known = std::any_of(_told.begin(), _told.end(), [&](const auto& b) { return Key(b) == key; });
-        if (!known && !HandOver(a, key)) {
+        // The page keeps the pictures it was handed a while after they went (under a popup).
+        const bool held = EM_ASM_INT({ return Module.vortaluxAnimations && Module.vortaluxAnimations.has(UTF8ToString($0)) ? 1 : 0; },
+                                     key.c_str()) != 0;
+        if (!held && !HandOver(a, key)) {
             // Left out of the canvas it would not show at all: the canvas draws them again.
             engine::Log(engine::LogLevel::Warning,
                         "the animation of " + a.pictures.front() + " could not be handed to the page; the game draws it");
