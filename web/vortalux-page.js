@@ -326,13 +326,16 @@
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("offline copy: " + e.message));
   }
 
+  // The audio context the game's sound plays in (SDL's), once there is one.
+  const gameSound = () => window.Module && Module.SDL2 && Module.SDL2.audioContext;
+
   // Browsers let sound start only inside a tap's end, a click or a key press. Emscripten's own
   // listeners try once each, a touch at its start, which gives a phone no sound for the whole
   // visit; so at every such moment the page resumes the game's sound whenever it is not playing
   // (a phone may also stop it while the page is away).
   function resumeSoundOnInput() {
     const resume = () => {
-      const sound = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+      const sound = gameSound();
       // Sound the game let rest wakes at the game's next sound.
       if (sound && sound.state !== "running" && sound.state !== "closed" && !restingSound) {
         sound.resume().catch((e) => console.warn("sound: " + e.message));
@@ -348,7 +351,7 @@
   let restingSound = false;
   const soundRest = {
     rest(resting) {
-      const sound = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+      const sound = gameSound();
       if (!sound || sound.state === "closed") return;
       if (resting && sound.state === "running") {
         restingSound = true;

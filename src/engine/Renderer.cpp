@@ -99,7 +99,6 @@ struct TextureState {
 
 Modulation ModsOf(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
-// Pixels a turned or stretched rectangle may touch, with a pixel to spare.
 // r less the side of it that `cover` spans whole (r itself when it spans none; nothing when it
 // holds all of r).
 PixelRect WithoutSideCovered(const PixelRect& r, const PixelRect& cover) {
@@ -120,6 +119,18 @@ PixelRect WithoutMargin(const PixelRect& reach) {
     return {reach.x + 1, reach.y + 1, reach.w - 2, reach.h - 2};
 }
 
+// The pixels an unturned w × h at centre is drawn on: a picture on whole pixels (its edges
+// rounded, as drawing snaps them); a plain rectangle fills whole only the pixels inside it.
+PixelRect OnWholePixels(Vec2 centre, float w, float h) {
+    const int x0 = int(std::round(centre.x - w / 2)), y0 = int(std::round(centre.y - h / 2));
+    return {x0, y0, int(std::round(centre.x + w / 2)) - x0, int(std::round(centre.y + h / 2)) - y0};
+}
+PixelRect FilledWhole(Vec2 centre, float w, float h) {
+    const int x0 = int(std::ceil(centre.x - w / 2)), y0 = int(std::ceil(centre.y - h / 2));
+    return {x0, y0, int(std::floor(centre.x + w / 2)) - x0, int(std::floor(centre.y + h / 2)) - y0};
+}
+
+// Pixels a turned or stretched rectangle may touch, with a pixel to spare.
 PixelRect Reach(Vec2 centre, float w, float h, float angleDeg) {
     float ex = w / 2, ey = h / 2;
     if (std::fabs(std::fmod(angleDeg, 360.0f)) >= 1e-3f) {
@@ -797,26 +808,16 @@ struct Renderer::Impl {
             look.Add(picture).Add(mods).Add(centre).Add(w).Add(h).Add(angle).Add(worldScale).Add(int(img.mode))
                 .Add(bounds).Add(found ? found->w : -1).Add(found ? found->h : -1);
             const PixelRect reach = Reach(centre, w, h, angle);
-            // Unturned and opaque, it covers whole the pixels it is drawn on: a picture on whole
-            // pixels (as below), a plain rectangle on those whose every part it fills.
+            const PixelRect on = OnWholePixels(centre, w, h);
+            // Unturned and opaque, it covers whole the pixels it is drawn on.
             PixelRect covers;
-            if (angle == 0.0f && mods.a == 255 && (!found || found->cover.IsOpaque())) {
-                const float x0 = centre.x - w / 2, y0 = centre.y - h / 2, x1 = centre.x + w / 2, y1 = centre.y + h / 2;
-                const auto whole = [](float a, float b, bool snapped) {
-                    return snapped ? std::pair{int(std::round(a)), int(std::round(b))} : std::pair{int(std::ceil(a)), int(std::floor(b))};
-                };
-                const auto [left, right] = whole(x0, x1, found != nullptr);
-                const auto [top, bottom] = whole(y0, y1, found != nullptr);
-                if (right > left && bottom > top) covers = Intersection({left, top, right - left, bottom - top}, bounds);
-            }
+            if (angle == 0.0f && mods.a == 255 && (!found || found->cover.IsOpaque()))
+                covers = Intersection(found ? on : FilledWhole(centre, w, h), bounds);
             damage.Note({&owner, 0, Intersection(reach, bounds), look.value,
                          found && ScaledBySdl(angle, worldScale, w, h, *found) &&
                              !ScaledCopyReady(*found, centre, w, h, img.mode == ImageMode::Sliced && info && !info->border.IsZero()),
                          Intersection(WithoutMargin(reach), bounds), covers});
             if (hostable && found) {
-                // Where an unturned picture is drawn: on whole pixels, as below.
-                const int x0 = int(std::round(centre.x - w / 2)), y0 = int(std::round(centre.y - h / 2));
-                const PixelRect on{x0, y0, int(std::round(centre.x + w / 2)) - x0, int(std::round(centre.y + h / 2)) - y0};
                 // The screen's edges may cut it (the host's layer ends there too), a mask may not.
                 if (!on.IsEmpty() && Intersection(on, bounds) == Intersection(on, Screen())) {
                     const HostedAnimation& a = img.animation;

@@ -47,7 +47,6 @@ struct PageLoop {
 };
 PageLoop g_pace;
 
-
 void Fail(const std::string& text) {
     const std::string line = PageLine(text);
     std::fprintf(stderr, "vortalux: %s\n", line.c_str());
