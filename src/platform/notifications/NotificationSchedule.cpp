@@ -160,6 +160,10 @@ public:
     const fs::path& Path() const override { return _path; }
 
 private:
+    // The entry of that id and fire time from one status to the other; false when it isn't there
+    // in the first.
+    bool SwitchStatus(int id, LocalTime fireTime, Status from, Status to);
+
     sqlitefile::Connection _connection;  // first: closed after the statements are finalized
     sqlite3* _db;
     fs::path _path;
@@ -292,16 +296,17 @@ bool SqliteNotificationSchedule::Remove(int id) {
 }
 
 bool SqliteNotificationSchedule::MarkDelivered(int id, LocalTime fireTime) {
-    Statement s(_statements,
-                "UPDATE notifications SET status = 'delivered' WHERE id = ? AND status = 'scheduled' AND fire_local = ?");
-    s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
-    return s.Done() && sqlite3_changes(_db) == 1;
+    return SwitchStatus(id, fireTime, Status::Scheduled, Status::Delivered);
 }
 
 bool SqliteNotificationSchedule::ReleaseDelivered(int id, LocalTime fireTime) {
-    Statement s(_statements,
-                "UPDATE notifications SET status = 'scheduled' WHERE id = ? AND status = 'delivered' AND fire_local = ?");
-    s.Bind(1, int64_t(id)).Bind(2, Seconds(fireTime));
+    return SwitchStatus(id, fireTime, Status::Delivered, Status::Scheduled);
+}
+
+bool SqliteNotificationSchedule::SwitchStatus(int id, LocalTime fireTime, Status from, Status to) {
+    Statement s(_statements, "UPDATE notifications SET status = ? WHERE id = ? AND status = ? AND fire_local = ?");
+    s.Bind(1, std::string(StatusText(to))).Bind(2, int64_t(id)).Bind(3, std::string(StatusText(from)));
+    s.Bind(4, Seconds(fireTime));
     return s.Done() && sqlite3_changes(_db) == 1;
 }
 

@@ -57,20 +57,10 @@ public:
         return Persist();
     }
     bool MarkDelivered(int id, LocalTime fireTime) override {
-        auto it = _entries.find(id);
-        if (it == _entries.end() || it->second.status != Status::Scheduled || it->second.notification.fireTime != fireTime)
-            return false;
-        it->second.status = Status::Delivered;
-        Persist();
-        return true;  // delivered once whatever the storage says: only this page delivers
+        return SwitchStatus(id, fireTime, Status::Scheduled, Status::Delivered);
     }
     bool ReleaseDelivered(int id, LocalTime fireTime) override {
-        auto it = _entries.find(id);
-        if (it == _entries.end() || it->second.status != Status::Delivered || it->second.notification.fireTime != fireTime)
-            return false;
-        it->second.status = Status::Scheduled;
-        Persist();
-        return true;
+        return SwitchStatus(id, fireTime, Status::Delivered, Status::Scheduled);
     }
     void PutChannel(const NotificationService::Channel& channel) override {
         _channels[channel.id] = channel;
@@ -88,6 +78,15 @@ public:
     const std::filesystem::path& Path() const override { return _noPath; }
 
 private:
+    // The entry of that id and fire time from one status to the other; false when it isn't there
+    // in the first. Switched whatever the storage says: only this page delivers.
+    bool SwitchStatus(int id, LocalTime fireTime, Status from, Status to) {
+        auto it = _entries.find(id);
+        if (it == _entries.end() || it->second.status != from || it->second.notification.fireTime != fireTime) return false;
+        it->second.status = to;
+        Persist();
+        return true;
+    }
     template <class Wanted>
     std::vector<Entry> Sorted(Wanted wanted) const {
         std::vector<Entry> out;
