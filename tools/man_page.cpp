@@ -98,14 +98,19 @@ std::string OptionHeading(const std::string& left) {
     return ".BI " + Quoted(left.substr(0, space)) + " " + Quoted(left.substr(space));
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 struct Rendered {
     std::string options, text;
 };
 
 Rendered Render(const std::string& help) {
-    std::vector<std::string> lines;
-    std::istringstream in(help);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = LinesOf(help);
 
     Rendered r;
     size_t i = 0;
@@ -175,9 +180,7 @@ struct Sectioned {
 };
 
 Sectioned RenderSections(const std::string& help) {
-    std::vector<std::string> lines;
-    std::istringstream in(help);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> lines = LinesOf(help);
     auto blank = [&](size_t j) { return j >= lines.size() || Trim(lines[j]).empty(); };
 
     Sectioned r;
