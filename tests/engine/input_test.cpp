@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ElementBoxes.h"
 #include "engine/Element.h"
 #include "engine/FrameLoop.h"
 #include "engine/Input.h"
@@ -18,12 +19,7 @@ namespace {
 class Taps : public ::testing::Test {
 protected:
     Element* Box(const std::string& name, Vec2 pos, Vec2 size, Element* parent = nullptr) {
-        auto e = Element::Create(name);
-        e->position = pos;
-        auto& img = e->image.emplace();
-        img.size = size;
-        (parent ? parent : scene.root())->AddChild(e);
-        return e.get();
+        return testsupport::AddBox(parent ? *parent : *scene.root(), name, pos, size);
     }
     Element* ButtonBox(const std::string& name, Vec2 pos, Vec2 size, Element* parent = nullptr) {
         Element* e = Box(name, pos, size, parent);

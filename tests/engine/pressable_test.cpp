@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ElementBoxes.h"
 #include "engine/Element.h"
 #include "engine/Pressable.h"
 
@@ -14,11 +15,7 @@ namespace {
 class Pressable : public ::testing::Test {
 protected:
     Element* Box(const std::string& name, Vec2 pos, Vec2 size, Element* parent = nullptr) {
-        auto e = Element::Create(name);
-        e->position = pos;
-        e->image.emplace().size = size;
-        (parent ? parent : scene.root())->AddChild(e);
-        return e.get();
+        return testsupport::AddBox(parent ? *parent : *scene.root(), name, pos, size);
     }
     Element* ButtonBox(const std::string& name, Vec2 pos, Vec2 size = {80, 40}, Element* parent = nullptr) {
         Element* e = Box(name, pos, size, parent);
